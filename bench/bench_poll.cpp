@@ -25,11 +25,14 @@ void writeFile(const QString& path, const QByteArray& content)
         f.write(content);
 }
 
-void makeInterface(const QString& root, const QString& name, int index, const QByteArray& flags)
+// The files the kernel writes for an interface (flags never hold IFF_RUNNING).
+void makeInterface(const QString& root, const QString& name, int index, const QByteArray& flags,
+                   const QByteArray& operstate)
 {
-    writeFile(root + QStringLiteral("/sys/class/net/") + name + QStringLiteral("/ifindex"),
-              QByteArray::number(index));
-    writeFile(root + QStringLiteral("/sys/class/net/") + name + QStringLiteral("/flags"), flags);
+    const QString dir = root + QStringLiteral("/sys/class/net/") + name;
+    writeFile(dir + QStringLiteral("/ifindex"), QByteArray::number(index));
+    writeFile(dir + QStringLiteral("/flags"), flags);
+    writeFile(dir + QStringLiteral("/operstate"), operstate);
 }
 
 double cpuSeconds()
@@ -70,14 +73,14 @@ int main(int argc, char* argv[])
     QDir().mkpath(QStringLiteral("config"));
 
     const QString idle = dir.filePath(QStringLiteral("idle"));
-    makeInterface(idle, QStringLiteral("lo"), 1, "0x9");
-    makeInterface(idle, QStringLiteral("eth0"), 2, "0x1003");
-    makeInterface(idle, QStringLiteral("wlan0"), 3, "0x1003");
+    makeInterface(idle, QStringLiteral("lo"), 1, "0x9", "unknown");
+    makeInterface(idle, QStringLiteral("eth0"), 2, "0x1003", "up");
+    makeInterface(idle, QStringLiteral("wlan0"), 3, "0x1003", "up");
 
     const QString connected = dir.filePath(QStringLiteral("connected"));
-    makeInterface(connected, QStringLiteral("lo"), 1, "0x9");
-    makeInterface(connected, QStringLiteral("eth0"), 2, "0x1003");
-    makeInterface(connected, QStringLiteral("ppp0"), 3, "0x10d1");
+    makeInterface(connected, QStringLiteral("lo"), 1, "0x9", "unknown");
+    makeInterface(connected, QStringLiteral("eth0"), 2, "0x1003", "up");
+    makeInterface(connected, QStringLiteral("ppp0"), 3, "0x1091", "unknown");
     writeFile(connected + QStringLiteral("/run/ppp0.pid"), "4242\n");
     writeFile(connected + QStringLiteral("/proc/4242/cmdline"),
               QByteArray("/usr/sbin/pppd\0/dev/ttyS0\0115200\0call\0provider\0", 47));

@@ -14,6 +14,12 @@ struct Seen {
     QString device;
 };
 
+// What the kernel writes in /sys/class/net/IF for a point-to-point interface (read off a real
+// one: a tun device standing in for ppp0 in a private network namespace). The flags file never
+// holds IFF_RUNNING (0x40); "running" is the operational state.
+const QByteArray pppUpFlags = "0x1091";   // UP | POINTOPOINT | NOARP | MULTICAST
+const QByteArray pppDownFlags = "0x1090"; // created by pppd, not yet brought up
+
 // A fake root: /etc/ppp/peers, /sys/class/net, /run, /proc.
 class FakeTree {
 public:
@@ -24,12 +30,16 @@ public:
     {
         writeFile(m_root + QStringLiteral("/etc/ppp/peers/") + name, "noauth\n");
     }
-    void interface(const QString& name, int index, const QByteArray& flags)
+    void interface(const QString& name, int index, const QByteArray& flags,
+                   const QByteArray& operstate)
     {
         const QString dir = m_root + QStringLiteral("/sys/class/net/") + name;
         writeFile(dir + QStringLiteral("/ifindex"), QByteArray::number(index) + '\n');
         writeFile(dir + QStringLiteral("/flags"), flags + '\n');
+        writeFile(dir + QStringLiteral("/operstate"), operstate + '\n');
     }
+    // A ppp interface as pppd leaves it once the link is up.
+    void pppUp(const QString& name, int index) { interface(name, index, pppUpFlags, "unknown"); }
     void process(int pid, const QList<QByteArray>& argv)
     {
         writeFile(m_root + QStringLiteral("/proc/%1/cmdline").arg(pid), argv.join('\0') + '\0');
@@ -87,28 +97,28 @@ private slots:
 
     void noPppInterfaceIsNoConnection()
     {
-        m_tree->interface(QStringLiteral("lo"), 1, "0x9");
-        m_tree->interface(QStringLiteral("eth0"), 2, "0x1043");
+        m_tree->interface(QStringLiteral("lo"), 1, "0x9", "unknown");
+        m_tree->interface(QStringLiteral("eth0"), 2, "0x1003", "up");
         QCOMPARE(m_probe->GetActiveConnections(), 0);
         QVERIFY(m_seen.isEmpty());
     }
 
     void entryNameComesFromTheOwningPppd()
     {
-        m_tree->interface(QStringLiteral("eth0"), 2, "0x1043");
+        m_tree->interface(QStringLiteral("eth0"), 2, "0x1003", "up");
         // ppp0: pid file in /run, pppd started with "call".
-        m_tree->interface(QStringLiteral("ppp0"), 5, "0x10d1");
+        m_tree->pppUp(QStringLiteral("ppp0"), 5);
         m_tree->pidFile(QStringLiteral("/run/"), QStringLiteral("ppp0"), 400);
         m_tree->process(400, {"/usr/sbin/pppd", "/dev/ttyS0", "115200", "call", "provider"});
-        // ppp1: pid file in /var/run, only a linkname; still negotiating (up, not running).
-        m_tree->interface(QStringLiteral("ppp1"), 6, "0x1091");
+        // ppp1: pid file in /var/run, only a linkname; still negotiating (not up yet).
+        m_tree->interface(QStringLiteral("ppp1"), 6, pppDownFlags, "down");
         m_tree->pidFile(QStringLiteral("/var/run/"), QStringLiteral("ppp1"), 401);
         m_tree->process(401, {"pppd", "linkname", "backup", "nodetach"});
         // ppp2: no pid file; found by its unit number.
-        m_tree->interface(QStringLiteral("ppp2"), 7, "0x10d1");
+        m_tree->pppUp(QStringLiteral("ppp2"), 7);
         m_tree->process(402, {"pppd", "unit", "2", "call", "third"});
         // ppp3: no owner to be found.
-        m_tree->interface(QStringLiteral("ppp3"), 8, "0x10d1");
+        m_tree->pppUp(QStringLiteral("ppp3"), 8);
 
         QCOMPARE(m_probe->GetActiveConnections(), 0);
         QCOMPARE(m_seen.size(), 4);
@@ -122,9 +132,40 @@ private slots:
         QCOMPARE(m_seen[3].entry, QStringLiteral("ppp3"));
     }
 
+    // Connected exactly when the kernel would call the interface running: up, and its
+    // operational state up or unknown.
+    void connectedIsUpAndOperational_data()
+    {
+        QTest::addColumn<QByteArray>("flags");
+        QTest::addColumn<QByteArray>("operstate");
+        QTest::addColumn<QString>("text");
+        const QString connected = QStringLiteral("Connected");
+        const QString dialling = QStringLiteral("Device connected");
+        QTest::newRow("ppp up, no carrier reporting")
+            << pppUpFlags << QByteArray("unknown") << connected;
+        QTest::newRow("up, operational") << pppUpFlags << QByteArray("up") << connected;
+        QTest::newRow("not up yet") << pppDownFlags << QByteArray("down") << dialling;
+        QTest::newRow("up, lower layer down")
+            << pppUpFlags << QByteArray("lowerlayerdown") << dialling;
+        QTest::newRow("up, dormant") << pppUpFlags << QByteArray("dormant") << dialling;
+        QTest::newRow("up, link down") << pppUpFlags << QByteArray("down") << dialling;
+        QTest::newRow("down, state unknown") << pppDownFlags << QByteArray("unknown") << dialling;
+        QTest::newRow("unreadable flags") << QByteArray("garbage") << QByteArray("up") << dialling;
+    }
+    void connectedIsUpAndOperational()
+    {
+        QFETCH(QByteArray, flags);
+        QFETCH(QByteArray, operstate);
+        QFETCH(QString, text);
+        m_tree->interface(QStringLiteral("ppp0"), 5, flags, operstate);
+        QCOMPARE(m_probe->GetActiveConnections(), 0);
+        QCOMPARE(m_seen.size(), 1);
+        QCOMPARE(m_seen[0].text, text);
+    }
+
     void aPidFileOfAnotherProgramIsNotTrusted()
     {
-        m_tree->interface(QStringLiteral("ppp0"), 5, "0x10d1");
+        m_tree->pppUp(QStringLiteral("ppp0"), 5);
         m_tree->pidFile(QStringLiteral("/run/"), QStringLiteral("ppp0"), 77);
         m_tree->process(77, {"/usr/bin/vim", "call", "wrong"});
         m_tree->process(78, {"pppd", "ifname", "ppp0", "linkname", "right"});
@@ -135,7 +176,7 @@ private slots:
     void interfaceGoneBeforeTheStatusQuery()
     {
         ras::PppRasApi api(m_root);
-        m_tree->interface(QStringLiteral("ppp0"), 5, "0x10d1");
+        m_tree->pppUp(QStringLiteral("ppp0"), 5);
         std::vector<ras::RASCONNA> buffer(ras::MaxRecords);
         buffer[0].dwSize = sizeof(ras::RASCONNA);
         std::uint32_t size = ras::MaxRecords * sizeof(ras::RASCONNA), count = 0;

@@ -10,7 +10,6 @@ namespace ras {
 namespace {
 
 constexpr unsigned IFF_UP = 0x1;
-constexpr unsigned IFF_RUNNING = 0x40;
 
 QByteArray readSmallFile(const QString& path)
 {
@@ -202,7 +201,11 @@ std::uint32_t PppRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTAT
         return ERROR_INVALID_HANDLE; // the interface went away since the enumeration
     bool ok = false;
     const unsigned flags = flagsFile.read(32).trimmed().toUInt(&ok, 0);
-    const bool running = ok && (flags & (IFF_UP | IFF_RUNNING)) == (IFF_UP | IFF_RUNNING);
+    // The kernel never writes IFF_RUNNING into the flags file: it reports "running" for an
+    // interface that is up and whose operational state is up, or unknown for drivers (ppp,
+    // tun) that have no carrier to report.
+    const QByteArray operstate = readSmallFile(dir + QStringLiteral("/operstate")).trimmed();
+    const bool running = ok && (flags & IFF_UP) && (operstate == "up" || operstate == "unknown");
     status->rasconnstate = running ? RASCS_Connected : RASCS_DeviceConnected;
     status->dwError = 0;
     setFieldText(status->szDeviceType, QByteArray("PPP"));

@@ -1,7 +1,8 @@
 #pragma once
 // The remote access service over Linux pppd. The phone-book is the peer files in
 // /etc/ppp/peers; the active connections are the ppp* network interfaces, connected when the
-// interface is up and running and still dialling otherwise. A connection's entry name comes from
+// interface is up and its operational state is up or unknown (what the kernel calls running),
+// still dialling otherwise. A connection's entry name comes from
 // the pppd that owns the interface: its "call NAME" argument, else its "linkname NAME", else
 // the interface's own name. Every absolute path is read below root, so that tests can supply a
 // small fake tree.

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The ppp backend on a real kernel interface. In a private network and mount namespace, a
+# point-to-point interface ppp0, owned by a process that looks like "pppd call NAME" and has
+# written pppd's pid file, is created, brought up and brought down; the real program, on its
+# default backend, must record exactly one row for NAME with the seconds the link was up,
+# nothing while it was only dialling, and nothing after the hang-up.
+#   ppp_kernel.sh DIALTALLY FAKE_PPPD
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+if [[ "${1:-}" != --inside ]]; then
+    [[ $(id -u) -eq 0 ]] || e2e_skip "a private network namespace needs root (CI runs as root)"
+    [[ -c /dev/net/tun ]] || e2e_skip "this machine has no /dev/net/tun"
+    need_commands unshare ip sqlite3 mount
+    unshare -n -m true 2>/dev/null || e2e_skip "network and mount namespaces are not permitted here"
+    exec unshare -n -m "$0" --inside "$@"
+fi
+shift
+program=$1
+pppd=$2
+[[ $(basename "$pppd") == pppd ]] || e2e_fail "the stand-in must be called pppd, not $pppd"
+
+# A sysfs of this network namespace, and a /run of our own for pppd's pid file.
+mount -t sysfs sysfs /sys
+mount -t tmpfs tmpfs /run
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir config
+export HOME=$work XDG_CONFIG_HOME=$work/.config QT_QPA_PLATFORM=offscreen
+unset DIALTALLY_RAS DIALTALLY_POLL_MS
+
+rows() { sqlite3 config/log.db "SELECT Entry || '|' || waktua || '|' || Duration FROM log ORDER BY id"; }
+row_count() { sqlite3 config/log.db "SELECT COUNT(*) FROM log"; }
+has_rows() { [[ $(row_count) == "$1" ]]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+wait_until 10 test -s config/log.db || e2e_fail "the program did not open its log"
+e2e_check "rows before any connection" "$(row_count)" 0
+
+"$pppd" call "My ISP" >"$work/pppd.log" 2>&1 &
+pppd_pid=$!
+pids+=("$pppd_pid")
+wait_until 5 test -e /sys/class/net/ppp0 || e2e_fail "ppp0 was not created"
+echo "ppp0 created: flags $(cat /sys/class/net/ppp0/flags), operstate $(cat /sys/class/net/ppp0/operstate)"
+sleep 2.5
+e2e_check "rows while only dialling" "$(row_count)" 0
+
+ip link set ppp0 up
+up_at=$(date +%s.%N)
+echo "ppp0 up: flags $(cat /sys/class/net/ppp0/flags), operstate $(cat /sys/class/net/ppp0/operstate)"
+wait_until 3 has_rows 1 || e2e_fail "no row within 3 s of the link coming up"
+sleep 5
+ip link set ppp0 down
+down_at=$(date +%s.%N)
+up_seconds=$(awk -v a="$up_at" -v b="$down_at" 'BEGIN { printf "%d", b - a + 0.5 }')
+sleep 2.5
+
+IFS='|' read -r entry seconds duration <<<"$(rows)"
+e2e_check "rows after the hang-up" "$(row_count)" 1
+e2e_check "entry name from pppd's call argument" "$entry" "My ISP"
+diff=$((seconds - up_seconds))
+((diff >= -1 && diff <= 1)) || e2e_fail "recorded $seconds s for a link up $up_seconds s"
+echo "ok: recorded $seconds s for a link up $up_seconds s"
+# The duration text is the one shown at the last connected poll, before its second was counted.
+e2e_check "duration text" "$duration" "0:0:$((seconds - 1))"
+
+# Hung up: the interface goes away, the program ends; nothing more is written.
+kill "$pppd_pid"
+wait_until 5 test ! -e /sys/class/net/ppp0 || e2e_fail "ppp0 did not go away"
+sleep 2
+kill -TERM "$program_pid"
+wait_until 10 ended "$program_pid" || e2e_fail "the program did not end on SIGTERM"
+e2e_check "the log at the end" "$(rows)" "My ISP|$seconds|$duration"
+echo "PASS"

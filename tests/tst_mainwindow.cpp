@@ -1,8 +1,10 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
 #include "autostart.h"
 #include "logdatabase.h"
+#include "placement.h"
 #include "simras.h"
 #include "testsupport.h"
+#include "textfit.h"
 #include "uconfig.h"
 #include "umain.h"
 #include "uprintlog.h"
@@ -19,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -29,6 +33,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installFormStyle(); }
     void init()
     {
         m_dir = std::make_unique<TempWorkdir>();
@@ -103,6 +108,77 @@ private slots:
             popup << a->text();
         QCOMPARE(popup, (QStringList{QStringLiteral("restore"), QStringLiteral("exit"),
                                      QStringLiteral("go to homepage")}));
+    }
+
+    // Texts fit their fixed places: every month in its closed list, a long online entry elided
+    // with the whole name as its tip, and a long log without a horizontal scroll bar.
+    void textsFitTheirPlaces()
+    {
+        for (const char* name : {"ComboBox2", "ComboBox3"}) {
+            auto* box = m_window->findChild<QComboBox*>(QString::fromLatin1(name));
+            const QFontMetrics metrics(box->font());
+            for (int i = 0; i < box->count(); ++i)
+                QVERIFY2(metrics.horizontalAdvance(box->itemText(i)) <= comboTextRoom(box),
+                         qPrintable(box->itemText(i)));
+        }
+
+        const QString longName = QStringLiteral("Provider with a very long phone-book entry name");
+        m_sim.conn(1, 8192, longName.toUtf8()).rewrite();
+        m_window->Timer3Timer();
+        auto* label8 = m_window->findChild<QLabel*>(QStringLiteral("Label8"));
+        QVERIFY(label8->text().endsWith(QChar(0x2026)));
+        QVERIFY(label8->fontMetrics().horizontalAdvance(label8->text()) <= label8->width());
+        QCOMPARE(label8->toolTip(), longName);
+        m_sim.clear();
+        m_sim.conn(1, 8192, "Home").rewrite();
+        m_window->Timer3Timer();
+        QCOMPARE(label8->text(), QStringLiteral("Home"));
+        QVERIFY(label8->toolTip().isEmpty());
+
+        QList<LogRow> rows;
+        for (int i = 0; i < 20; ++i)
+            rows.append({"Home", "03", "26", 60});
+        insertLogRows(m_window->database(), rows);
+        m_window->Timer2Timer();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        QVERIFY(grid->columnWidth(3) >= 60);
+    }
+
+    // Where the windows go: the rule for a frame the window manager draws, and the main
+    // window centred on the desktop when first shown.
+    void windowPlacement_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("no frame yet")
+            << QSize(100, 50) << QMargins() << QRect(0, 0, 1000, 800) << QRect(450, 375, 100, 50);
+        QTest::newRow("title bar and border") << QSize(100, 50) << QMargins(1, 20, 1, 1)
+                                              << QRect(0, 0, 1000, 800) << QRect(450, 384, 100, 50);
+        QTest::newRow("over a window") << QSize(385, 259) << QMargins(1, 20, 1, 1)
+                                       << QRect(251, 92, 521, 583) << QRect(319, 263, 385, 259);
+    }
+    void windowPlacement()
+    {
+        QFETCH(QSize, client);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, area);
+        QFETCH(QRect, placed);
+        QCOMPARE(centredClientRect(client, frame, area), placed);
+    }
+    void mainWindowOpensCentred()
+    {
+        QCOMPARE(clientRectInside(QRect(234, 167, 363, 237), QMargins(1, 20, 1, 1)),
+                 QRect(235, 187, 361, 216));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->geometry(),
+                 centredClientRect(m_window->size(), {}, m_window->screen()->availableGeometry()));
     }
 
     void linksOpenTheirAddresses_data()
@@ -326,11 +402,56 @@ private slots:
         years->setCurrentIndex(15);
         m_window->SpeedButton5Click();
         QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Old"));
-        insertLogRows(m_window->database(), {{"New", "01", "26", 1}});
-        entries->setFocus();
-        entries->showPopup();
-        QCOMPARE(entries->count(), 5);
-        entries->hidePopup();
+    }
+
+    // Entering the entry list (focus from another control) refills it and keeps the choice;
+    // focus coming back from its own popup or from another window leaves it alone.
+    void enteringTheEntryListKeepsTheChoice_data()
+    {
+        QTest::addColumn<Qt::FocusReason>("reason");
+        QTest::addColumn<bool>("refilled");
+        QTest::newRow("mouse") << Qt::MouseFocusReason << true;
+        QTest::newRow("tab") << Qt::TabFocusReason << true;
+        QTest::newRow("back tab") << Qt::BacktabFocusReason << true;
+        QTest::newRow("shortcut") << Qt::ShortcutFocusReason << true;
+        QTest::newRow("list closed") << Qt::PopupFocusReason << false;
+        QTest::newRow("window activated") << Qt::ActiveWindowFocusReason << false;
+    }
+    void enteringTheEntryListKeepsTheChoice()
+    {
+        QFETCH(Qt::FocusReason, reason);
+        QFETCH(bool, refilled);
+        insertLogRows(m_window->database(), {{"Home", "03", "26", 60}, {"Work", "03", "26", 60}});
+        m_window->Timer2Timer();
+        auto* entries = m_window->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        QCOMPARE(entries->count(), 3);
+        entries->setCurrentIndex(entries->findText(QStringLiteral("Work")));
+
+        insertLogRows(m_window->database(), {{"Another", "03", "26", 60}});
+        QFocusEvent focusIn(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(entries, &focusIn);
+        QCOMPARE(entries->count(), refilled ? 4 : 3);
+        QCOMPARE(entries->currentText(), QStringLiteral("Work"));
+
+        // "Sort log" lists the kept choice only.
+        m_window->SpeedButton5Click();
+        auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Work"));
+    }
+
+    // A refill after the chosen entry left the log (its rows were cleared) chooses nothing,
+    // which lists every entry.
+    void aChoiceNoLongerLoggedIsDropped()
+    {
+        insertLogRows(m_window->database(), {{"Home", "03", "26", 60}, {"Work", "03", "26", 60}});
+        m_window->Timer2Timer();
+        auto* entries = m_window->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        entries->setCurrentIndex(entries->findText(QStringLiteral("Work")));
+        QSqlQuery(m_window->database()).exec(QStringLiteral("DELETE FROM log WHERE Entry='Work'"));
+        m_window->ComboBox1Enter();
+        QCOMPARE(entries->count(), 2);
+        QCOMPARE(entries->currentIndex(), -1);
     }
 
     void clearingIsRefusedWhileOnline()

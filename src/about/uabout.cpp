@@ -3,6 +3,7 @@
 #include "clickablelabel.h"
 #include "formstyle.h"
 #include "links.h"
+#include "placement.h"
 #include "shell.h"
 
 #include <QApplication>
@@ -57,13 +58,15 @@ QPixmap peoplePixmap()
 
 } // namespace
 
+const QRect TFabout::designedOuter(234, 167, 363, 237);
+
 TFabout::TFabout(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Fabout"));
     setWindowTitle(QStringLiteral("Fabout"));
-    setGeometry(234, 167, 363, 237);
+    resize(designedOuter.size());
     const QFont font = formFont();
     setFont(font);
     fillBackground(this, Qt::white);
@@ -79,7 +82,7 @@ TFabout::TFabout(QWidget* parent)
     QLabel* Label1 = addLabel(Panel1, "Label1", QStringLiteral("Dialtally"), 81, 16);
     QFont title = font;
     title.setBold(true);
-    title.setPointSize(10);
+    title.setPixelSize(13); // 10 points at 96 dpi
     Label1->setFont(title);
     Label1->adjustSize();
     addLabel(Panel1, "Label11", QStringLiteral("Version        :"), 86, 38);
@@ -98,6 +101,18 @@ TFabout::TFabout(QWidget* parent)
     connect(Label5, &ClickableLabel::clicked, this, &TFabout::Label5Click);
     connect(Label20, &ClickableLabel::clicked, this, &TFabout::Label20Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &QWidget::close);
+}
+
+void TFabout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The first opening puts the box, frame included, where it was designed; later ones keep
+    // where the user left it.
+    if (!m_placer) {
+        m_placer = new WindowPlacer(
+            this, [](const QMargins& frame) { return clientRectInside(designedOuter, frame); });
+        m_placer->place();
+    }
 }
 
 void TFabout::about2Click()

@@ -2,8 +2,11 @@
 // The about box: created hidden at start-up, shown modeless from the main menu; closing hides it.
 
 #include <QDialog>
+#include <QRect>
 
 #include <functional>
+
+class WindowPlacer;
 
 class TFabout : public QDialog {
     Q_OBJECT
@@ -17,4 +20,13 @@ public:
     void about2Click();
     void Label5Click();
     void Label20Click();
+
+    // The box's outer rectangle, frame included, on its first opening.
+    static const QRect designedOuter;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    WindowPlacer* m_placer = nullptr;
 };

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFocusEvent>
 
-// A selection list that says when the user enters it: on focus and when its list opens.
+// A selection list that says when the user enters it: when the focus arrives from another
+// control (a click, Tab, a shortcut). Focus coming back from the list's own popup or from
+// another window is not entering it.
 class EntryComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
 
-    void showPopup() override
+    static bool isEntering(Qt::FocusReason reason)
     {
-        emit entered();
-        QComboBox::showPopup();
+        return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
     }
 
 signals:
@@ -20,7 +22,8 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override
     {
-        emit entered();
+        if (isEntering(event->reason()))
+            emit entered();
         QComboBox::focusInEvent(event);
     }
 };

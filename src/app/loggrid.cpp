@@ -25,4 +25,7 @@ void applyLogGridColumns(QSqlQueryModel* model, QTableView* view)
         view->setColumnWidth(column, c.width);
         ++column;
     }
+    // The last column takes what is left beside the vertical scroll bar, so that a long log
+    // needs no horizontal one over the Duration column.
+    view->horizontalHeader()->setSectionResizeMode(column - 1, QHeaderView::Stretch);
 }

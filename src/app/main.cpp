@@ -6,6 +6,7 @@
 #include "singleinstance.h"
 #include "startup.h"
 #include "termination.h"
+#include "textfit.h"
 #include "uabout.h"
 #include "uconfig.h"
 #include "umain.h"
@@ -61,8 +62,9 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dialtally"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Dialtally"));
+    // No display name: Qt would append it to every window title, and each title is its own.
     QApplication::setQuitOnLastWindowClosed(false);
+    installFormStyle();
 
     // One copy per data folder records; a later one brings the first to the front.
     SingleInstance instance(SingleInstance::instanceKey(QDir::currentPath()));

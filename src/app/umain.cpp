@@ -6,10 +6,12 @@
 #include "entrycombobox.h"
 #include "links.h"
 #include "loggrid.h"
+#include "placement.h"
 #include "promotion.h"
 #include "reportcommand.h"
 #include "reportoutput.h"
 #include "shell.h"
+#include "textfit.h"
 #include "uabout.h"
 #include "uconfig.h"
 #include "uprintlog.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
@@ -54,7 +57,8 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     Timer1->setInterval(8000);
     connect(Timer1, &QTimer::timeout, this, &TFmain::Timer1Timer);
 
-    connect(&m_tracker, &ConnectionTracker::onlineEntryShown, Label8, &QLabel::setText);
+    connect(&m_tracker, &ConnectionTracker::onlineEntryShown, this,
+            [this](const QString& text) { setFittedText(Label8, text); });
     connect(&m_records, &ConnectionRecords::written, this, &TFmain::showlog);
     connect(&m_logView, &LogView::shown, this, [this](const LogTotalsText& totals) {
         applyLogGridColumns(m_logView.model(), DBGrid1);
@@ -161,6 +165,13 @@ void TFmain::startRotation()
 void TFmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Centred on the desktop when first shown; afterwards it stays where the user put it.
+    if (!m_placer) {
+        m_placer = new WindowPlacer(this, [this](const QMargins& frame) {
+            return centredClientRect(size(), frame, screen()->availableGeometry());
+        });
+        m_placer->place();
+    }
     if (!Timer1->isActive())
         startRotation();
 }
@@ -246,9 +257,17 @@ void TFmain::SpeedButton5Click()
 
 void TFmain::ComboBox1Enter()
 {
+    // The choice on show stays chosen while the log still has it.
+    const QString chosen = ComboBox1->currentText();
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("All"));
     ComboBox1->addItems(loggedEntries(database()));
+    if (!chosen.isEmpty())
+        ComboBox1->setCurrentIndex(
+            ComboBox1->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    else
+        ComboBox1->setCurrentIndex(-1);
+    fitComboTexts(ComboBox1);
 }
 
 void TFmain::SpeedButton2Click()

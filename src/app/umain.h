@@ -30,6 +30,7 @@ class QTimer;
 class TFabout;
 class TFprintlog;
 class TFtip;
+class WindowPlacer;
 
 struct MainWindowServices {
     std::unique_ptr<TDialUp> dialUp;
@@ -147,6 +148,7 @@ private:
     QComboBox* ComboBox3 = nullptr;
     QTableView* DBGrid1 = nullptr;
     QPointer<QPrintPreviewDialog> m_preview;
+    WindowPlacer* m_placer = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QSystemTrayIcon* tray = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "formstyle.h"
 #include "links.h"
 #include "loggrid.h"
+#include "textfit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,6 +191,8 @@ void TFmain::buildWindow()
     for (int y = 2001; y <= thisYear; ++y)
         years << QString::number(y);
     ComboBox3 = addList(GroupBox1, QStringLiteral("ComboBox3"), years, 196, 40, 52);
+    for (QComboBox* box : {ComboBox2, ComboBox3})
+        fitComboTexts(box);
 
     QToolButton* SpeedButton5 = addButton(client, QStringLiteral("SpeedButton5"),
                                           QStringLiteral("Sort log"), {434, 514, 80, 24}, false);

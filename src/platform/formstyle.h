@@ -8,13 +8,17 @@
 #include <QToolButton>
 
 // MS Sans Serif 8 point where it exists, else a sans serif of close width, so that captions fit
-// the windows' fixed sizes.
+// the windows' fixed sizes. The windows are laid out in pixels at 96 dots per inch, so the size
+// is in pixels too (8 points at 96 dpi): on a screen of another resolution the texts would
+// outgrow their places.
+constexpr int formFontPixels = 11;
+
 inline QFont formFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-    font.setPointSize(8);
+    font.setPixelSize(formFontPixels);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }

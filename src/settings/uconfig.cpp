@@ -5,6 +5,7 @@
 #include "costsettings.h"
 #include "dialogs.h"
 #include "formstyle.h"
+#include "placement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +80,11 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
     QToolButton* SpeedButton3 = addButton(this, QStringLiteral("SpeedButton3"),
                                           QStringLiteral("close"), {312, 184, 81, 25}, false);
 
+    if (parent)
+        m_placer = new WindowPlacer(this, [this](const QMargins& frame) {
+            return centredClientRect(size(), frame, parentWidget()->frameGeometry());
+        });
+
     connect(SpeedButton1, &QToolButton::clicked, this, &TFconfig::refreshentry);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFconfig::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &QDialog::close);
@@ -93,8 +99,8 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
 void TFconfig::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
+    if (m_placer)
+        m_placer->place();
     refreshentry();
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     showcost();

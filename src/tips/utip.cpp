@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "formstyle.h"
+#include "placement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,8 +101,12 @@ void TFtip::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // The first opening centres the window over the main window; later ones keep its place.
     if (!m_placed && parentWidget()) {
-        move(parentWidget()->geometry().center() - rect().center());
+        auto* placer = new WindowPlacer(this, [this](const QMargins& frame) {
+            return centredClientRect(size(), frame, parentWidget()->frameGeometry());
+        });
+        placer->place();
         m_placed = true;
     }
     QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));

@@ -1,0 +1,54 @@
+#include "placement.h"
+
+#include <QWidget>
+#include <QWindow>
+
+QMargins windowFrameMargins(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle && window->isVisible() ? handle->frameMargins() : QMargins();
+}
+
+QRect centredClientRect(QSize clientSize, const QMargins& frame, const QRect& area)
+{
+    const QSize outer = clientSize.grownBy(frame);
+    const QPoint outerTopLeft(area.x() + (area.width() - outer.width()) / 2,
+                              area.y() + (area.height() - outer.height()) / 2);
+    return {outerTopLeft + QPoint(frame.left(), frame.top()), clientSize};
+}
+
+QRect clientRectInside(const QRect& outer, const QMargins& frame)
+{
+    return outer.marginsRemoved(frame);
+}
+
+WindowPlacer::WindowPlacer(QWidget* window, Rule rule)
+    : QObject(window)
+    , m_window(window)
+    , m_rule(std::move(rule))
+{
+    // The window manager frames a window shortly after it is shown, without telling the
+    // window; look for the frame for a moment.
+    m_frameWatch.setInterval(20);
+    connect(&m_frameWatch, &QTimer::timeout, this, [this] {
+        const QMargins frame = windowFrameMargins(m_window);
+        if (frame != m_applied)
+            apply(frame);
+        if (!frame.isNull() || ++m_looks >= maxLooks)
+            m_frameWatch.stop();
+    });
+}
+
+void WindowPlacer::place()
+{
+    m_looks = 0;
+    apply(windowFrameMargins(m_window));
+    if (m_applied.isNull())
+        m_frameWatch.start();
+}
+
+void WindowPlacer::apply(const QMargins& frame)
+{
+    m_applied = frame;
+    m_window->setGeometry(m_rule(frame));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Puts top-level windows where they were designed to be. Positions and outer sizes count the
+// frame the window manager draws, which is known only once the window has been framed; until
+// then it counts as nothing, and the placement is made again when the frame becomes known.
+
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+// The frame around a shown top-level window; empty before the window manager framed it.
+QMargins windowFrameMargins(const QWidget* window);
+
+// The client rectangle of a window whose client area is clientSize and whose frame is frame,
+// such that the frame's outer rectangle is centred on area.
+QRect centredClientRect(QSize clientSize, const QMargins& frame, const QRect& area);
+
+// The client rectangle inside the outer rectangle outer.
+QRect clientRectInside(const QRect& outer, const QMargins& frame);
+
+// Places window by rule (the client rectangle for the window's frame) when place() is called,
+// and again once the window's frame is known (looked for during about three seconds).
+class WindowPlacer : public QObject {
+    Q_OBJECT
+public:
+    using Rule = std::function<QRect(const QMargins& frame)>;
+    WindowPlacer(QWidget* window, Rule rule);
+
+    void place();
+
+private:
+    static constexpr int maxLooks = 150;
+    void apply(const QMargins& frame);
+
+    QWidget* m_window;
+    Rule m_rule;
+    QMargins m_applied;
+    QTimer m_frameWatch;
+    int m_looks = 0;
+};

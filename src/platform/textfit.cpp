@@ -1,0 +1,86 @@
+#include "textfit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace {
+
+class FormStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override
+    {
+        if (control != CC_ComboBox || (sub != SC_ComboBoxArrow && sub != SC_ComboBoxEditField))
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        // A 15-pixel button inside a 2-pixel frame, the text 2 pixels from the frame.
+        const QRect inner = option->rect.adjusted(2, 2, -2, -2);
+        const QRect arrow(inner.right() - 14, inner.top(), 15, inner.height());
+        if (sub == SC_ComboBoxArrow)
+            return visualRect(option->direction, option->rect, arrow);
+        const QRect field(inner.left() + 2, inner.top(), arrow.left() - inner.left() - 3,
+                          inner.height());
+        return visualRect(option->direction, option->rect, field);
+    }
+};
+
+int widestItem(const QComboBox* box, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+    return widest;
+}
+
+} // namespace
+
+void installFormStyle()
+{
+    if (!dynamic_cast<FormStyle*>(QApplication::style()))
+        QApplication::setStyle(new FormStyle);
+}
+
+int comboTextRoom(const QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    return box->style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+        .width();
+}
+
+void fitComboTexts(QComboBox* box)
+{
+    QFont font = box->font();
+    const int room = comboTextRoom(box);
+    // Condensed no further than to three quarters, and only when that makes every item fit.
+    int fitting = 100;
+    for (int stretch = 100; stretch >= 75; stretch -= 5) {
+        font.setStretch(stretch);
+        if (widestItem(box, font) <= room) {
+            fitting = stretch;
+            break;
+        }
+    }
+    font.setStretch(fitting);
+    box->setFont(font);
+    const int scrollBar = box->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    box->view()->setMinimumWidth(widestItem(box, font) + scrollBar + 8);
+}
+
+void setFittedText(QLabel* label, const QString& text)
+{
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}

@@ -10,6 +10,10 @@ e2e_skip() {
 
 e2e_fail() {
     echo "FAIL: $*" >&2
+    local log
+    for log in ${E2E_LOGS:-}; do
+        [[ -s "$log" ]] && { echo "--- $(basename "$log"):" >&2; tail -5 "$log" >&2; }
+    done
     if [[ -n "${DISPLAY:-}" ]] && command -v import >/dev/null; then
         local shot="$E2E_ARTIFACTS/$(basename "$0" .sh)-failure.png"
         import -window root "$shot" 2>/dev/null && echo "screenshot: $shot" >&2

@@ -17,8 +17,8 @@ if [[ "${1:-}" != --inside ]]; then
     exec unshare -n -m "$0" --inside "$@"
 fi
 shift
-program=$1
-pppd=$2
+program=$(realpath "$1")
+pppd=$(realpath "$2")
 [[ $(basename "$pppd") == pppd ]] || e2e_fail "the stand-in must be called pppd, not $pppd"
 
 # A sysfs of this network namespace, and a /run of our own for pppd's pid file.

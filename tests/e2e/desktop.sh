@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# The program on a real desktop: Xvfb, a window manager (openbox) and a system tray (trayer),
+# driven with the mouse through xdotool. It checks what a user sees and clicks: the windows'
+# titles and places, choosing an entry in the filter with the mouse, and that "Clear log"
+# then erases that entry's rows only, also after a visit to the report preview.
+#   desktop.sh DIALTALLY SOURCE_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+program=$(realpath "$1")
+source_dir=$(realpath "$2")
+need_commands Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo sqlite3 import realpath
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local p
+    for ((p = ${#pids[@]} - 1; p >= 0; p--)); do kill "${pids[p]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+E2E_LOGS="$work/xvfb.log $work/openbox.log $work/trayer.log $work/program.log"
+export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_RUNTIME_DIR=$work/run LC_ALL=C.UTF-8
+mkdir -m 700 run
+unset DIALTALLY_RAS DIALTALLY_POLL_MS QT_QPA_PLATFORM SESSION_MANAGER
+
+# The desktop.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_until 10 test -s "$work/display" || e2e_skip "Xvfb does not start here: $(tail -1 "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+wait_until 10 xdpyinfo || e2e_fail "cannot connect to Xvfb on $DISPLAY"
+
+# start_helper NAME CHECK COMMAND...: starts COMMAND in the background until CHECK succeeds.
+# Right after Xvfb starts, a client now and then fails to open the display, so each helper
+# gets a few tries.
+start_helper() {
+    local name=$1 check=$2 try
+    shift 2
+    for try in 1 2 3; do
+        "$@" >"$work/$name.log" 2>&1 &
+        local pid=$!
+        if wait_until 5 "$check"; then
+            pids+=("$pid")
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        sleep 0.5
+    done
+    e2e_fail "$name did not start"
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+tray_running() { xdotool search --onlyvisible --name '^panel$'; }
+start_helper openbox wm_running openbox
+start_helper trayer tray_running trayer --edge bottom --align right --widthtype request --height 24
+
+# A log with three entries this month, made by the program itself, then filled.
+mkdir config
+cp "$source_dir/config/tip.cfg" "$source_dir/config/iklan.cfg" config/
+printf '[general]\nstartminimized=0\ntipoftheday=1\n' >config/config.ini
+: >dialup.sim
+QT_QPA_PLATFORM=offscreen "$program" --ras "sim:$work/dialup.sim" >"$work/first.log" 2>&1 &
+first=$!
+wait_until 10 test -s config/log.db || e2e_fail "the program did not create its log: $(cat "$work/first.log")"
+kill -TERM "$first"
+wait "$first" || true
+for entry in Home Work Spare Home Work Spare; do
+    sqlite3 config/log.db "INSERT INTO log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua)
+        VALUES ('10:00:00','Local','$entry','0:1:0','01/01/01',0,
+                strftime('%m','now','localtime'),strftime('%Y','now','localtime') % 100,60)"
+done
+logged() { sqlite3 config/log.db "SELECT Entry FROM log ORDER BY id" | tr '\n' ' ' | sed 's/ $//'; }
+
+"$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+
+# Windows: found by their exact title; geometry of the client area and of the frame.
+window() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
+shown() { [[ -n $(window "$1") ]]; }
+gone() { [[ -z $(window "$1") ]]; }
+framed() { xprop -id "$(window "$1")" _NET_FRAME_EXTENTS | grep -q ' = '; }
+wait_window() { # waits until the window is shown and framed by the window manager
+    wait_until 10 shown "$1" || e2e_fail "no window \"$1\""
+    wait_until 10 framed "$1" || e2e_fail "the window manager did not frame \"$1\""
+    window "$1"
+}
+client() { # X Y W H of the client area
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+outer() { # X Y W H with the window manager's frame
+    local x y w h l r t b
+    read -r x y w h <<<"$(client "$1")"
+    IFS=', ' read -r l r t b <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+centre() { local x y w h; read -r x y w h <<<"$1"; echo "$((2 * x + w)) $((2 * y + h))"; }
+near() { # near WHAT "X Y" "X Y" TOLERANCE (in half pixels, as centre() doubles)
+    local ax ay bx by
+    read -r ax ay <<<"$2"
+    read -r bx by <<<"$3"
+    ((ax - bx <= $4 && bx - ax <= $4 && ay - by <= $4 && by - ay <= $4)) ||
+        e2e_fail "$1: centre (${ax}/2, ${ay}/2) is not at (${bx}/2, ${by}/2)"
+    echo "ok: $1"
+}
+title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+click() { # click WINDOW X Y: a left click at X, Y of the window's client area
+    local x y w h
+    read -r x y w h <<<"$(client "$1")"
+    xdotool mousemove $((x + $2)) $((y + $3)) click 1
+    sleep 0.3
+}
+
+main=$(wait_window Dialtally)
+tip=$(wait_window "Tip of the day")
+sleep 1 # the frames settle
+e2e_check "main window title" "$(title "$main")" "Dialtally"
+e2e_check "tip window title" "$(title "$tip")" "Tip of the day"
+# The desktop's work area: the screen less the tray's strip, when it reserves one.
+IFS=', ' read -r wx wy ww wh _ <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //')"
+near "main window centred on the desktop" "$(centre "$(outer "$main")")" \
+    "$(centre "$wx $wy $ww $wh")" 3
+near "tip window centred over the main window" "$(centre "$(outer "$tip")")" \
+    "$(centre "$(outer "$main")")" 3
+click "$tip" 336 241 # "Close"
+wait_until 5 gone "Tip of the day" || e2e_fail "the tip window did not close"
+
+# Places inside the main window's client area, below its menu bar.
+read -r _ _ _ main_h <<<"$(client "$main")"
+bar=$((main_h - 544))
+entry_box=(323 $((bar + 462)))
+grid_space=(250 $((bar + 380)))
+sort_log=(474 $((bar + 526)))
+clear_log=(82 $((bar + 22)))
+report=(132 $((bar + 22)))
+config_button=(32 $((bar + 22)))
+exit_button=(182 $((bar + 22)))
+
+# Picks ENTRY in the entry filter with the mouse: enters the list from the grid (entering
+# refills it), opens it, clicks the entry's line.
+choose_entry() {
+    click "$main" "${grid_space[@]}"
+    click "$main" "${entry_box[@]}"
+    local popup="" w x y pw ph
+    for w in $(xdotool search --onlyvisible --name ''); do
+        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+        read -r x y pw ph <<<"$(client "$w")"
+        ((x >= 0 && ph > 30)) && popup=$w
+    done
+    mapfile -t items < <(printf 'All\n'; sqlite3 config/log.db "SELECT DISTINCT entry FROM log")
+    local i
+    for i in "${!items[@]}"; do [[ ${items[i]} == "$1" ]] && break; done
+    [[ ${items[i]} == "$1" ]] || e2e_fail "$1 is not in the entry list"
+    read -r x y pw ph <<<"$(client "$popup")"
+    click "$popup" $((pw / 2)) $(((2 * i + 1) * ph / (2 * ${#items[@]})))
+    wait_until 5 bash -c "! xwininfo -id $popup | grep -q IsViewable" || e2e_fail "the list stayed open"
+    sleep 0.3
+}
+# Answers the confirmation with its default button, "&Yes", after checking its title.
+confirm_yes() {
+    local box
+    box=$(wait_window Confirm)
+    e2e_check "confirmation title" "$(title "$box")" "Confirm"
+    xdotool windowactivate --sync "$box" key Return
+    wait_until 5 gone Confirm || e2e_fail "the confirmation stayed open"
+}
+open_report_and_come_back() {
+    click "$main" "${report[@]}"
+    local preview
+    preview=$(wait_window "Dial up networking usage report")
+    sleep 0.5
+    xdotool windowactivate --sync "$preview" key Escape
+    wait_until 5 gone "Dial up networking usage report" || e2e_fail "the preview did not close"
+    sleep 0.5
+}
+
+# A pick made with the mouse is what "Sort log" lists and "Clear log" erases.
+choose_entry Work
+click "$main" "${sort_log[@]}"
+click "$main" "${clear_log[@]}"
+confirm_yes
+e2e_check "the log after clearing Work" "$(logged)" "Home Spare Home Spare"
+
+# Coming back from the report preview keeps the pick.
+choose_entry Home
+click "$main" "${sort_log[@]}"
+open_report_and_come_back
+open_report_and_come_back
+click "$main" "${clear_log[@]}"
+confirm_yes
+e2e_check "the log after clearing Home" "$(logged)" "Spare Spare"
+
+# The configuration dialog opens centred on the main window, each time at the same place.
+click "$main" "${config_button[@]}"
+config=$(wait_window config)
+sleep 0.7
+e2e_check "configuration dialog title" "$(title "$config")" "config"
+first_place=$(client "$config")
+near "configuration dialog centred on the main window" "$(centre "$(outer "$config")")" \
+    "$(centre "$(outer "$main")")" 3
+click "$config" 352 196 # "close"
+wait_until 5 gone config || e2e_fail "the configuration dialog did not close"
+click "$main" "${config_button[@]}"
+config=$(wait_window config)
+sleep 0.7
+e2e_check "configuration dialog at its second opening" "$(client "$config")" "$first_place"
+click "$config" 352 196
+wait_until 5 gone config || e2e_fail "the configuration dialog did not close"
+
+# The about box, from the "about" menu: outer size and place as designed, frame included.
+click "$main" 12 $((bar / 2)) # "file"
+xdotool key Right Right Up Up Return
+about=$(wait_window Fabout)
+sleep 0.7
+e2e_check "about box title" "$(title "$about")" "Fabout"
+e2e_check "about box outer place and size" "$(outer "$about")" "234 167 363 237"
+click "$about" 308 182 # "Close"
+wait_until 5 gone Fabout || e2e_fail "the about box did not close"
+
+# "Exit", confirmed, ends the program.
+click "$main" "${exit_button[@]}"
+confirm_yes
+wait_until 10 bash -c "! kill -0 $program_pid 2>/dev/null" || e2e_fail "the program did not end"
+wait "$program_pid" && status=0 || status=$?
+e2e_check "exit status" "$status" 0
+echo "PASS"

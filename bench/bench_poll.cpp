@@ -54,7 +54,7 @@ double measure(const QString& root, int polls)
     NowClock clock;
     auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
     TDialUp probe(std::make_unique<ras::PppRasApi>(root));
-    ConnectionRecords records(log->connection(), state, clock);
+    ConnectionRecords records(*log, state, clock);
     ConnectionTracker tracker(state, probe, records);
     tracker.poll(); // the first connected poll inserts the row
     const double start = cpuSeconds();

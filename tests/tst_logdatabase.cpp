@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 class TestLogDatabase : public QObject {
     Q_OBJECT
 
@@ -82,23 +86,6 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     }
 
-    void foreignDatabaseIsRefused()
-    {
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            db.setDatabaseName(QStringLiteral("config/log.db"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("create table log (id integer primary key, note text)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        QString error;
-        QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), &error));
-        QVERIFY2(error.contains(QStringLiteral("no column")), qPrintable(error));
-    }
-
     void insertStoresTheConnectionAsItIs()
     {
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
@@ -106,7 +93,7 @@ private slots:
         SharedState state;
         FixedClock clock;
         clock.at = QDateTime(QDate(2005, 1, 2), QTime(3, 4, 5));
-        ConnectionRecords records(log->connection(), state, clock,
+        ConnectionRecords records(*log, state, clock,
                                   QLocale(QLocale::English, QLocale::UnitedStates));
         QSignalSpy written(&records, &ConnectionRecords::written);
         state.OnlineEntry = QStringLiteral("My \"best\" ISP\", waktua=99 --");
@@ -147,7 +134,7 @@ private slots:
         SharedState state;
         FixedClock clock;
         clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 7));
-        ConnectionRecords records(log->connection(), state, clock, locale);
+        ConnectionRecords records(*log, state, clock, locale);
         records.writelog(ConnectionRecords::Insert);
         const auto rows = selectRows(log->connection(),
                                      QStringLiteral("SELECT waktu,tanggal,bulan,tahun FROM log"));
@@ -162,7 +149,7 @@ private slots:
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
         SharedState state;
         FixedClock clock;
-        ConnectionRecords records(log->connection(), state, clock);
+        ConnectionRecords records(*log, state, clock);
         state.OnlineEntry = QStringLiteral("Mine");
         state.DurationText = QStringLiteral("0:0:0");
         records.writelog(ConnectionRecords::Insert);
@@ -180,45 +167,121 @@ private slots:
         QCOMPARE(rows[1], (QVariantList{QStringLiteral("Other"), QStringLiteral("0:0:7"), 7}));
     }
 
-    void rewriteWithoutItsRowChangesNothing()
+    // The rewrite finds its row gone (the log emptied meanwhile): the row is written again
+    // with the connection's time rather than lost; nothing else is touched.
+    void rewriteWithoutItsRowWritesItAgain()
     {
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
         SharedState state;
         FixedClock clock;
-        ConnectionRecords records(log->connection(), state, clock);
+        ConnectionRecords records(*log, state, clock);
         QSignalSpy written(&records, &ConnectionRecords::written);
         QSqlQuery q(log->connection());
         QVERIFY(q.exec(
             QStringLiteral("insert into log (Entry,Duration,waktua) values ('Old','0:0:7',7)")));
-        records.writelog(ConnectionRecords::Rewrite); // nothing inserted yet
+        records.writelog(ConnectionRecords::Rewrite); // nothing recorded yet: nothing to do
+        QCOMPARE(written.size(), 0);
+        state.OnlineEntry = QStringLiteral("Mine");
         records.writelog(ConnectionRecords::Insert);
-        QVERIFY(q.exec(QStringLiteral("DELETE FROM log"))); // the log was emptied meanwhile
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM log")));
+        state.DurationText = QStringLiteral("0:1:0");
+        state.OnlineSeconds = 60;
         records.writelog(ConnectionRecords::Rewrite);
-        QCOMPARE(written.size(), 1); // only the insert reached the log
-        QVERIFY(q.exec(
-            QStringLiteral("insert into log (Entry,Duration,waktua) values ('New','0:0:1',1)")));
-        records.writelog(ConnectionRecords::Rewrite);
-        QCOMPARE(selectRows(log->connection(), QStringLiteral("SELECT waktua FROM log")),
-                 (QList<QVariantList>{{1}}));
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(selectRows(log->connection(), QStringLiteral("SELECT Entry,waktua FROM log")),
+                 (QList<QVariantList>{{QStringLiteral("Mine"), 60}}));
     }
 
-    void failedInsertLeavesLaterRewritesHarmless()
+    // Files that are SQLite databases but not a usage log this program can use are refused
+    // with the reason, and left exactly as they were.
+    void foreignDatabaseIsRefused_data()
     {
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
-        SharedState state;
-        FixedClock clock;
-        ConnectionRecords records(log->connection(), state, clock);
-        state.OnlineEntry = QStringLiteral("First");
-        records.writelog(ConnectionRecords::Insert);
-        QSqlQuery q(log->connection());
-        QVERIFY(q.exec(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE INSERT ON log BEGIN SELECT RAISE(ABORT, 'full'); END")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not inserted")));
-        records.writelog(ConnectionRecords::Insert);
-        state.OnlineSeconds = 120;
-        records.writelog(ConnectionRecords::Rewrite);
-        QCOMPARE(selectRows(log->connection(), QStringLiteral("SELECT waktua FROM log")),
-                 (QList<QVariantList>{{0}})); // the first connection's row stays as it was
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("log without the program's columns")
+            << QStringLiteral("create table log (id integer primary key, note text)")
+            << QStringLiteral("no column");
+        const QString columns = QStringLiteral(
+            "waktu text, Usera text, Entry text, Duration text, tanggal text, speed integer, "
+            "bulan text, tahun text, waktua integer)");
+        QTest::newRow("id not the table's key")
+            << QStringLiteral("create table log (id integer, ") + columns
+            << QStringLiteral("not an INTEGER PRIMARY KEY");
+        QTest::newRow("id a text key")
+            << QStringLiteral("create table log (id text primary key, ") + columns
+            << QStringLiteral("not an INTEGER PRIMARY KEY");
+        QTest::newRow("another program's database")
+            << QStringLiteral("create table notes (title text, body text)")
+            << QStringLiteral("another program");
+    }
+    void foreignDatabaseIsRefused()
+    {
+        QFETCH(QString, create);
+        QFETCH(QString, why);
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(QStringLiteral("config/log.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(create));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QFile file(QStringLiteral("config/log.db"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QString error;
+        QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), &error));
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // An empty file (created by hand, or by an earlier start cut short) becomes the log.
+    void emptyFileBecomesTheLog()
+    {
+        writeFile(m_dir->file(QStringLiteral("config/log.db")), {});
+        QString error;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), &error);
+        QVERIFY2(log, qPrintable(error));
+        QVERIFY(log->connection().tables().contains(QStringLiteral("log")));
+    }
+
+    // Another program holding the log locked at start-up is waited for, not given up on at
+    // once; past the wait it is reported.
+    void lockedLogIsWaitedForAtStartUp()
+    {
+        LogDatabase::open(QStringLiteral("config/log.db"), nullptr).reset();
+        std::promise<void> locked;
+        std::atomic<bool> release = false;
+        std::thread locker([&] {
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+                db.setDatabaseName(QStringLiteral("config/log.db"));
+                db.open();
+                QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                locked.set_value();
+                while (!release)
+                    QThread::msleep(10);
+                QThread::msleep(300);
+                QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        });
+        locked.get_future().wait();
+        QString error;
+        QVERIFY(
+            !LogDatabase::open(QStringLiteral("config/log.db"), &error, LogDatabase::Write, 200));
+        QVERIFY2(error.contains(QStringLiteral("another program keeps it locked")),
+                 qPrintable(error));
+        release = true; // let go in 300 ms, while the next start waits
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), &error);
+        locker.join();
+        QVERIFY2(log, qPrintable(error));
     }
 
 private:

@@ -361,6 +361,9 @@ private slots:
         QVERIFY(m_prompter.asked.isEmpty());
     }
 
+    // Logging out: the row is brought up to date and recording goes on. A cancelled logout
+    // leaves closing as it was (it asks); when the session does end, quitting with the window
+    // hidden in the tray gives the row its last rewrite, once.
     void sessionEndKeepsTheRowCurrent()
     {
         m_sim.conn(1, 8192, "Home").rewrite();
@@ -369,9 +372,78 @@ private slots:
         m_window->sessionEnding();
         QCOMPARE(selectRows(m_window->database(), QStringLiteral("SELECT waktua FROM log")),
                  (QList<QVariantList>{{3}}));
+        m_window->Timer3Timer();
+        m_window->Timer3Timer();
+        QCOMPARE(m_window->state().OnlineSeconds, 5);
+
         m_window->show();
-        QVERIFY(m_window->close());
-        QVERIFY(m_prompter.asked.isEmpty());
+        m_prompter.answer = false;
+        QVERIFY(!m_window->close());
+        QCOMPARE(m_prompter.asked, QStringList{TFmain::closeQuestion()});
+
+        m_window->hide();
+        m_window->applicationQuitting();
+        m_window->applicationQuitting();
+        m_window->Timer3Timer();
+        QCOMPARE(
+            selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log")),
+            (QList<QVariantList>{{QStringLiteral("0:0:4"), 5}}));
+    }
+
+    // The end of the program and a poll that was already due, handled in the same pass of
+    // the event loop: the poll records nothing, so the connection is not counted twice.
+    void anOverduePollAfterTheEndRecordsNothing_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("termination signal") << QStringLiteral("signal");
+        QTest::newRow("confirmed close") << QStringLiteral("close");
+        QTest::newRow("quitting") << QStringLiteral("quit");
+    }
+    void anOverduePollAfterTheEndRecordsNothing()
+    {
+        QFETCH(QString, end);
+        m_sim.conn(1, 8192, "Home").rewrite();
+        for (int i = 0; i < 3; ++i)
+            m_window->Timer3Timer();
+        m_window->show();
+        m_prompter.answer = true;
+        TFmain* w = m_window.get();
+        if (end == QLatin1String("signal"))
+            QMetaObject::invokeMethod(w, &TFmain::terminate, Qt::QueuedConnection);
+        else if (end == QLatin1String("close"))
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(w, &TFmain::applicationQuitting, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(w, &TFmain::Timer3Timer, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->state().Recording, 0);
+        QCOMPARE(
+            selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log")),
+            (QList<QVariantList>{{QStringLiteral("0:0:2"), 3}}));
+    }
+
+    // While the log cannot be written the window says so, without a box; it clears when the
+    // log takes the row again.
+    void aLogThatCannotBeWrittenIsShown()
+    {
+        QSqlQuery q(m_window->database());
+        QVERIFY(
+            q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON log "
+                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+        m_sim.conn(1, 8192, "Home").rewrite();
+        for (int i = 0; i < 3; ++i)
+            m_window->Timer3Timer();
+        auto* problem = m_window->findChild<QLabel*>(QStringLiteral("LogProblem"));
+        QVERIFY(!problem->isHidden());
+        QVERIFY2(problem->text().startsWith(QStringLiteral("The usage log cannot be written")),
+                 qPrintable(problem->text()));
+        QVERIFY(m_window->logProblem().contains(QStringLiteral("disk is full")));
+        QVERIFY(m_prompter.messages.isEmpty());
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+        m_window->Timer3Timer();
+        QVERIFY(problem->isHidden());
+        QCOMPARE(selectRows(m_window->database(), QStringLiteral("SELECT waktua FROM log")),
+                 (QList<QVariantList>{{3}}));
     }
 
     void startUpListsThisMonth()

@@ -27,7 +27,7 @@ struct Rig {
     {
         log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
         probe = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(simPath));
-        records = std::make_unique<ConnectionRecords>(log->connection(), state, clock);
+        records = std::make_unique<ConnectionRecords>(*log, state, clock);
         tracker = std::make_unique<ConnectionTracker>(state, *probe, *records);
         QObject::connect(tracker.get(), &ConnectionTracker::onlineEntryShown,
                          [this](const QString& text) { shown << text; });
@@ -262,6 +262,132 @@ private slots:
         m_rig->polls(1);
         QCOMPARE(m_rig->state.Recording, 0);
         QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+    }
+
+    // Once ended, the tracker records nothing more, not even a poll that was already due.
+    void noPollRecordsAfterTheEnd()
+    {
+        m_rig->online();
+        m_rig->polls(3);
+        m_rig->tracker->finish();
+        m_rig->polls(2);
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        m_rig->tracker->checkpoint();
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+    }
+
+    // A log that cannot take the connection's row for a while: the count goes on, the row is
+    // written at the first poll after the fault with the time so far, and holds the full time
+    // at the hang-up. The fault is told once, and its end too.
+    void rowIsWrittenOnceTheLogTakesIt_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("writes refused (disk full)") << QStringLiteral("refused");
+        QTest::newRow("locked by another program") << QStringLiteral("locked");
+    }
+    void rowIsWrittenOnceTheLogTakesIt()
+    {
+        QFETCH(QString, fault);
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fault);
+        other.setDatabaseName(QStringLiteral("config/log.db"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        if (fault == QLatin1String("refused"))
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON log "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+                                          "END")));
+        else
+            QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QSignalSpy told(m_rig->records.get(), &ConnectionRecords::problemChanged);
+
+        m_rig->online();
+        m_rig->polls(4);
+        QVERIFY(!m_rig->records->problem().isEmpty());
+        QCOMPARE(m_rig->state.OnlineSeconds, 4);
+        QCOMPARE(m_rig->state.Recording, 1);
+
+        if (fault == QLatin1String("refused"))
+            QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+        else
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        m_rig->polls(1);
+        QVERIFY(m_rig->records->problem().isEmpty());
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:4", 4)}));
+        m_rig->polls(2);
+        m_rig->offline();
+        m_rig->polls(1);
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:6", 7)}));
+        QCOMPARE(told.size(), 2);
+        QVERIFY(!told[0][0].toString().isEmpty());
+        QVERIFY(told[1][0].toString().isEmpty());
+        q.finish();
+        other.close();
+        other = {};
+        QSqlDatabase::removeDatabase(fault);
+    }
+
+    // A connection that ended while the log could not be written is written at a later poll.
+    void anEndedConnectionIsWrittenLater()
+    {
+        m_rig->online();
+        m_rig->polls(3);
+        QSqlQuery q(m_rig->log->connection());
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON log "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+        m_rig->offline();
+        m_rig->polls(2);
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:0", 0)}));
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+        m_rig->polls(1);
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+    }
+
+    // The log deleted while a connection is recorded is created again and gets the row with
+    // the connection's full time.
+    void deletedLogIsCreatedAgain()
+    {
+        m_rig->online();
+        m_rig->polls(5);
+        QVERIFY(QFile::remove(QStringLiteral("config/log.db")));
+        m_rig->offline();
+        m_rig->polls(1);
+        QVERIFY(QFile::exists(QStringLiteral("config/log.db")));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:4", 5)}));
+    }
+
+    // The log replaced by another copy of it while a connection is recorded (a backup put
+    // back): the rewrite leaves the copy's rows alone and writes the connection's row anew.
+    void replacedLogKeepsItsRows_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::newRow("copied over the file") << true;
+        QTest::newRow("moved into its place") << false;
+    }
+    void replacedLogKeepsItsRows()
+    {
+        QFETCH(bool, sameFile);
+        {
+            auto backup = LogDatabase::open(QStringLiteral("backup.db"), nullptr);
+            insertLogRows(backup->connection(), {{"Backup", "01", "26", 3600, "1:0:0"}});
+        }
+        m_rig->online();
+        m_rig->polls(3); // this connection's row has id 1, as the backup's has
+        if (sameFile) {
+            QFile backup(QStringLiteral("backup.db"));
+            QVERIFY(backup.open(QIODevice::ReadOnly));
+            QFile log(QStringLiteral("config/log.db"));
+            QVERIFY(log.open(QIODevice::ReadWrite));
+            QVERIFY(log.resize(0));
+            QVERIFY(log.write(backup.readAll()) > 0);
+        } else {
+            QVERIFY(QFile::remove(QStringLiteral("config/log.db")));
+            QVERIFY(QFile::rename(QStringLiteral("backup.db"), QStringLiteral("config/log.db")));
+        }
+        m_rig->polls(58); // the rewrite at 60 seconds
+        m_rig->offline();
+        m_rig->polls(1);
+        QCOMPARE(m_rig->rows(),
+                 (QList<QVariantList>{row("Backup", "1:0:0", 3600), row("Home ISP", "0:1:0", 61)}));
     }
 
     void entryNamesCollectThroughTheProbe()

@@ -1,12 +1,14 @@
 #include "connectionrecords.h"
 
+#include "logdatabase.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
-ConnectionRecords::ConnectionRecords(QSqlDatabase db, SharedState& state, const Clock& clock,
+ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const Clock& clock,
                                      QLocale locale, QObject* parent)
     : QObject(parent)
-    , m_db(std::move(db))
+    , m_log(log)
     , m_state(state)
     , m_clock(clock)
     , m_locale(std::move(locale))
@@ -14,7 +16,8 @@ ConnectionRecords::ConnectionRecords(QSqlDatabase db, SharedState& state, const 
 
 QString ConnectionRecords::timeOfDayFormat(const QLocale& locale)
 {
-    // Drop the time-zone field ('t', 'tt', 'ttt', 'tttt') outside quoted text, then tidy spaces.
+    // Drop the time-zone field ('t', 'tt', 'ttt', 'tttt') outside quoted text, with the
+    // brackets some locales put around it, then tidy spaces.
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString result;
     bool quoted = false;
@@ -25,59 +28,128 @@ QString ConnectionRecords::timeOfDayFormat(const QLocale& locale)
             continue;
         result.append(c);
     }
+    for (const QLatin1String empty : {QLatin1String("()"), QLatin1String("[]")})
+        result.remove(empty);
     return result.simplified();
 }
 
 void ConnectionRecords::writelog(int mode)
 {
-    const bool ok = mode == Insert ? insertRow() : rewriteRow();
-    if (ok)
-        emit written();
+    if (mode == Insert) {
+        // A connection whose last write never reached the log waits for its turn.
+        if (m_hasCurrent && m_current.unwritten)
+            m_unwritten.append(m_current);
+        const QDateTime now = m_clock.now();
+        if (m_state.LogUser.isEmpty())
+            m_state.LogUser = QStringLiteral("Local");
+        m_state.LogSpeed = QStringLiteral("0");
+        m_current = Row{};
+        m_current.waktu = m_locale.toString(now.time(), timeOfDayFormat(m_locale));
+        m_current.usera = m_state.LogUser;
+        m_current.entry = m_state.OnlineEntry;
+        m_current.tanggal = m_locale.toString(now.date(), QLocale::ShortFormat);
+        m_current.speed = m_state.LogSpeed.toLongLong();
+        m_current.bulan = now.toString(QStringLiteral("MM"));
+        m_current.tahun = now.toString(QStringLiteral("yy"));
+        m_hasCurrent = true;
+    } else if (!m_hasCurrent) {
+        return; // nothing is being recorded
+    }
+    m_current.duration = m_state.DurationText;
+    m_current.waktua = m_state.OnlineSeconds;
+    m_current.unwritten = true;
+    retryPending();
 }
 
-bool ConnectionRecords::insertRow()
+bool ConnectionRecords::hasPending() const
 {
-    m_rowId = -1;
-    const QDateTime now = m_clock.now();
-    if (m_state.LogUser.isEmpty())
-        m_state.LogUser = QStringLiteral("Local");
-    m_state.LogSpeed = QStringLiteral("0");
+    return !m_unwritten.isEmpty() || (m_hasCurrent && m_current.unwritten);
+}
 
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-        "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
-        "VALUES(?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(m_locale.toString(now.time(), timeOfDayFormat(m_locale)));
-    q.addBindValue(m_state.LogUser);
-    q.addBindValue(m_state.OnlineEntry);
-    q.addBindValue(m_state.DurationText);
-    q.addBindValue(m_locale.toString(now.date(), QLocale::ShortFormat));
-    q.addBindValue(m_state.LogSpeed.toLongLong());
-    q.addBindValue(now.toString(QStringLiteral("MM")));
-    q.addBindValue(now.toString(QStringLiteral("yy")));
-    q.addBindValue(m_state.OnlineSeconds);
-    if (!q.exec()) {
-        qWarning("dialtally: the connection's row was not inserted: %s",
-                 qUtf8Printable(q.lastError().text()));
-        return false;
+bool ConnectionRecords::retryPending()
+{
+    while (!m_unwritten.isEmpty()) {
+        if (!save(m_unwritten.first()))
+            return false;
+        m_unwritten.removeFirst();
     }
-    m_rowId = q.lastInsertId().toLongLong();
+    if (m_hasCurrent && m_current.unwritten && !save(m_current))
+        return false;
     return true;
 }
 
-bool ConnectionRecords::rewriteRow()
+// Writes the row as it stands: the rewrite of its own row when that is still in the log,
+// else a new row with the connection's full time.
+bool ConnectionRecords::save(Row& row)
 {
-    if (m_rowId < 0)
-        return false; // the insert failed: there is no row of this connection to rewrite
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? where id=?"));
-    q.addBindValue(m_state.DurationText);
-    q.addBindValue(m_state.OnlineSeconds);
-    q.addBindValue(m_rowId);
-    if (!q.exec()) {
-        qWarning("dialtally: the connection's row was not rewritten: %s",
-                 qUtf8Printable(q.lastError().text()));
+    QString why;
+    if (!m_log.ensureCurrent(&why)) {
+        setProblem(why);
         return false;
     }
-    return q.numRowsAffected() > 0;
+    if (row.id >= 0) {
+        QSqlQuery q(m_log.connection());
+        q.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? "
+                                 "where id=? AND Entry=? AND tanggal=? AND waktu=?"));
+        q.addBindValue(row.duration);
+        q.addBindValue(row.waktua);
+        q.addBindValue(row.id);
+        q.addBindValue(row.entry);
+        q.addBindValue(row.tanggal);
+        q.addBindValue(row.waktu);
+        if (!q.exec()) {
+            setProblem(q.lastError().databaseText());
+            return false;
+        }
+        if (q.numRowsAffected() > 0) {
+            m_log.noteOwnWrite();
+            row.unwritten = false;
+            setProblem({});
+            emit written();
+            return true;
+        }
+        // The row is gone, or the log was replaced by another copy: write it again.
+    }
+    if (!insertRow(row))
+        return false;
+    row.unwritten = false;
+    setProblem({});
+    emit written();
+    return true;
+}
+
+bool ConnectionRecords::insertRow(Row& row)
+{
+    QSqlQuery q(m_log.connection());
+    q.prepare(QStringLiteral(
+        "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+        "VALUES(?,?,?,?,?,?,?,?,?)"));
+    q.addBindValue(row.waktu);
+    q.addBindValue(row.usera);
+    q.addBindValue(row.entry);
+    q.addBindValue(row.duration);
+    q.addBindValue(row.tanggal);
+    q.addBindValue(row.speed);
+    q.addBindValue(row.bulan);
+    q.addBindValue(row.tahun);
+    q.addBindValue(row.waktua);
+    if (!q.exec()) {
+        setProblem(q.lastError().databaseText());
+        return false;
+    }
+    row.id = q.lastInsertId().toLongLong();
+    m_log.noteOwnWrite();
+    return true;
+}
+
+void ConnectionRecords::setProblem(const QString& problem)
+{
+    if (problem == m_problem)
+        return;
+    if (!problem.isEmpty())
+        qWarning("dialtally: the usage log cannot be written: %s", qUtf8Printable(problem));
+    else
+        qWarning("dialtally: the usage log is written again");
+    m_problem = problem;
+    emit problemChanged(m_problem);
 }

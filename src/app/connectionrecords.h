@@ -1,25 +1,36 @@
 #pragma once
-// Writes the current connection's row of the usage log: inserted when the connection is first
-// seen, its duration rewritten while it lasts and once more at its end.
+// Writes each connection's row of the usage log: inserted when the connection is first seen,
+// its duration rewritten while it lasts and once more at its end. A write that fails (disk
+// full, folder read-only, the log locked, deleted or replaced) is not lost: the row is kept
+// here and written at the next chance, with the connection's full time.
 
 #include "clock.h"
 #include "sharedstate.h"
 
+#include <QList>
 #include <QLocale>
 #include <QObject>
-#include <QSqlDatabase>
+
+class LogDatabase;
 
 class ConnectionRecords : public QObject {
     Q_OBJECT
 public:
     enum Mode { Insert = 0, Rewrite = 1 };
 
-    ConnectionRecords(QSqlDatabase db, SharedState& state, const Clock& clock,
+    ConnectionRecords(LogDatabase& log, SharedState& state, const Clock& clock,
                       QLocale locale = QLocale::system(), QObject* parent = nullptr);
 
-    // Mode 0 inserts the row of a new connection; mode 1 rewrites the duration and seconds of
-    // the row that the last insert made. A failed write changes nothing and is not reported.
+    // Mode 0 starts the row of a new connection; mode 1 brings the row of the connection
+    // being recorded up to date with the current duration and seconds.
     void writelog(int mode);
+
+    // Writes what earlier writes could not; true when nothing is left unwritten.
+    bool retryPending();
+    bool hasPending() const;
+
+    // Why the log cannot be written now; empty while it can.
+    QString problem() const { return m_problem; }
 
     // The locale's long time format without its time-zone name.
     static QString timeOfDayFormat(const QLocale& locale);
@@ -27,14 +38,29 @@ public:
 signals:
     // After each write that reached the log.
     void written();
+    // The log could not be written (problem says why), or can be again (problem is empty).
+    void problemChanged(const QString& problem);
 
 private:
-    bool insertRow();
-    bool rewriteRow();
+    // One connection's row: what its insert writes, and the row id once it is in the log.
+    struct Row {
+        QString waktu, usera, entry, duration, tanggal, bulan, tahun;
+        qint64 speed = 0;
+        qint64 waktua = 0;
+        qint64 id = -1;
+        bool unwritten = true;
+    };
 
-    QSqlDatabase m_db;
+    bool save(Row& row);
+    bool insertRow(Row& row);
+    void setProblem(const QString& problem);
+
+    LogDatabase& m_log;
     SharedState& m_state;
     const Clock& m_clock;
     QLocale m_locale;
-    qint64 m_rowId = -1; // the row of the connection being recorded
+    Row m_current; // the connection being recorded, or the last one
+    bool m_hasCurrent = false;
+    QList<Row> m_unwritten; // ended connections whose last write has not reached the log
+    QString m_problem;
 };

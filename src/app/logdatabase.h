@@ -18,8 +18,9 @@ public:
     };
 
     // Null, with a message for the user in error, when the file cannot serve as the log.
-    static std::unique_ptr<LogDatabase> open(const QString& path, QString* error,
-                                             Mode mode = Write);
+    // Another program holding the file locked is waited for up to lockWaitMs.
+    static std::unique_ptr<LogDatabase> open(const QString& path, QString* error, Mode mode = Write,
+                                             int lockWaitMs = 10000);
 
     ~LogDatabase();
     LogDatabase(const LogDatabase&) = delete;
@@ -28,9 +29,23 @@ public:
     QSqlDatabase connection() const { return QSqlDatabase::database(m_name, false); }
     QString path() const { return m_path; }
 
+    // Makes sure the connection is on the file now at path, as it is now: when that file was
+    // deleted, replaced or written by someone else since this connection last wrote it, the
+    // connection opens it afresh (a missing file is created anew). False, with the reason in
+    // error, when it cannot be used.
+    bool ensureCurrent(QString* error);
+    // After a write through this connection: the file as it is now is the one it knows.
+    void noteOwnWrite();
+
+    // How long a statement waits for another program's lock before it fails.
+    static constexpr int busyTimeoutMs = 100;
+
 private:
-    LogDatabase(QString name, QString path);
+    LogDatabase(QString name, QString path, Mode mode);
+    QString attach();
 
     QString m_name;
     QString m_path;
+    Mode m_mode;
+    QByteArray m_identity; // of the file the connection is on
 };

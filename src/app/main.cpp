@@ -105,6 +105,7 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &Fmain, &TFmain::trayRestore);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &Fmain,
                      [&Fmain](QSessionManager&) { Fmain.sessionEnding(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &Fmain, &TFmain::applicationQuitting);
 
     if (Fmain.ending()) // ended while a start-up message was open
         return 0;

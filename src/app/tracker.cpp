@@ -39,6 +39,8 @@ void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t, ras::RASC
 
 void ConnectionTracker::poll()
 {
+    if (m_ended)
+        return; // the program is ending: its last rewrite is done
     SharedState& s = m_state;
     s.OnlineStatus.clear();
     s.OnlineEntry = QStringLiteral("--");
@@ -47,41 +49,60 @@ void ConnectionTracker::poll()
     const bool connected = s.OnlineStatus == connectedText();
     emit onlineEntryShown(connected ? s.OnlineEntry : noOnlineEntryText());
 
+    bool wrote = false;
     if (!connected) {
-        if (s.Recording == 1)
+        if (s.Recording == 1) {
             m_records.writelog(ConnectionRecords::Rewrite);
+            wrote = true;
+        }
         s.Recording = 0;
         s.OnlineSeconds = 0;
         s.DurationText = olahwaktu(0);
         s.LogUser.clear();
         s.PromoLoaded = 0;
-        return;
-    }
+    } else {
+        s.DurationText = olahwaktu(s.OnlineSeconds);
+        if (s.Recording == 0) {
+            m_records.writelog(ConnectionRecords::Insert);
+            s.Recording = 1;
+            wrote = true;
+        } else if (s.OnlineSeconds % 60 == 0 || m_records.hasPending()) {
+            // Every minute; and at every poll while the log could not be written, so that
+            // the row holds the full time as soon as it can.
+            m_records.writelog(ConnectionRecords::Rewrite);
+            wrote = true;
+        }
+        ++s.OnlineSeconds;
 
-    s.DurationText = olahwaktu(s.OnlineSeconds);
-    if (s.Recording == 0) {
-        m_records.writelog(ConnectionRecords::Insert);
-        s.Recording = 1;
-    } else if (s.OnlineSeconds % 60 == 0) {
-        m_records.writelog(ConnectionRecords::Rewrite);
+        if (s.OnlineSeconds != 0 && s.PromoLoaded == 0) {
+            s.PromoLoaded = 1;
+            emit promotionReloadRequested();
+        }
     }
-    ++s.OnlineSeconds;
-
-    if (s.OnlineSeconds != 0 && s.PromoLoaded == 0) {
-        s.PromoLoaded = 1;
-        emit promotionReloadRequested();
-    }
+    if (!wrote && m_records.hasPending())
+        m_records.retryPending(); // an ended connection whose row is still unwritten
 }
 
 void ConnectionTracker::finish()
 {
+    if (m_ended)
+        return;
+    m_ended = true;
     if (m_state.Recording == 1)
         m_records.writelog(ConnectionRecords::Rewrite);
+    else if (m_records.hasPending())
+        m_records.retryPending();
     m_state.Recording = 0;
+    if (m_records.hasPending())
+        qWarning("dialtally: ending with a connection the usage log could not take");
 }
 
 void ConnectionTracker::checkpoint()
 {
+    if (m_ended)
+        return;
     if (m_state.Recording == 1)
         m_records.writelog(ConnectionRecords::Rewrite);
+    else if (m_records.hasPending())
+        m_records.retryPending();
 }

@@ -23,10 +23,12 @@ public:
                                 const TDialUp::DeviceTypeArray& DeviceType,
                                 const TDialUp::DeviceNameArray& DeviceName);
 
-    // One tick of the poll.
+    // One tick of the poll; none records once the program is ending.
     void poll();
-    // The program ends: the row being recorded gets its last rewrite.
+    // The program ends: the row being recorded gets its last rewrite, once; later polls
+    // record nothing.
     void finish();
+    bool ended() const { return m_ended; }
     // The session may end: bring the row up to date, keep recording.
     void checkpoint();
 
@@ -43,4 +45,5 @@ private:
     SharedState& m_state;
     TDialUp& m_dialUp;
     ConnectionRecords& m_records;
+    bool m_ended = false;
 };

@@ -33,7 +33,7 @@
 TFmain::TFmain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
     , m_services(std::move(services))
-    , m_records(m_services.database->connection(), m_state, *m_services.clock, m_services.locale)
+    , m_records(*m_services.database, m_state, *m_services.clock, m_services.locale)
     , m_tracker(m_state, *m_services.dialUp, m_records)
     , m_logView(m_services.database->connection(), m_services.locale)
 {
@@ -60,6 +60,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     connect(&m_tracker, &ConnectionTracker::onlineEntryShown, this,
             [this](const QString& text) { setFittedText(Label8, text); });
     connect(&m_records, &ConnectionRecords::written, this, &TFmain::showlog);
+    connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
     connect(&m_logView, &LogView::shown, this, [this](const LogTotalsText& totals) {
         applyLogGridColumns(m_logView.model(), DBGrid1);
         Label28->setText(totals.count);
@@ -314,19 +315,29 @@ void TFmain::trayRestore()
     activateWindow();
 }
 
-void TFmain::terminate()
+void TFmain::endRecording()
 {
     m_ending = true;
-    m_tracker.finish();
+    Timer3->stop();
+    m_tracker.finish(); // once; a poll still queued records nothing after it
+}
+
+void TFmain::terminate()
+{
+    endRecording();
     QCoreApplication::exit(0);
 }
 
 void TFmain::sessionEnding()
 {
-    // The session manager may still cancel the logout, so recording goes on; should the
-    // program be ended after this, the row is already up to date and no box stands in the way.
-    m_ending = true;
+    // The session manager may still cancel the logout, so recording goes on as before; the
+    // row is brought up to date in case the session does end.
     m_tracker.checkpoint();
+}
+
+void TFmain::applicationQuitting()
+{
+    endRecording();
 }
 
 void TFmain::closeEvent(QCloseEvent* event)
@@ -335,10 +346,21 @@ void TFmain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_ending = true;
-    m_tracker.finish();
+    endRecording();
     event->accept();
     QCoreApplication::quit();
+}
+
+void TFmain::showLogProblem(const QString& problem)
+{
+    const QString text = problem.isEmpty()
+                             ? QString()
+                             : QStringLiteral("The usage log cannot be written: ") + problem;
+    setFittedText(LogProblem, text);
+    LogProblem->setVisible(!problem.isEmpty());
+    if (tray)
+        tray->setToolTip(problem.isEmpty() ? QStringLiteral("Dialtally")
+                                           : (QStringLiteral("Dialtally\n") + text).left(127));
 }
 
 void TFmain::changeEvent(QEvent* event)

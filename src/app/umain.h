@@ -56,6 +56,8 @@ public:
     void scheduleStartup();
     // True once the program was asked to end.
     bool ending() const { return m_ending; }
+    // Why the usage log cannot be written now; empty while it can.
+    QString logProblem() const { return m_records.problem(); }
 
     SharedState& state() { return m_state; }
     QSqlDatabase database() const override { return m_services.database->connection(); }
@@ -70,8 +72,10 @@ public:
     void trayRestore();
     // The system asks the program to end: last rewrite without asking, then exit 0.
     void terminate();
-    // The desktop session is ending: the row is brought up to date; no question is asked.
+    // The desktop session may end: the row is brought up to date, recording goes on.
     void sessionEnding();
+    // The program is quitting, however it was asked to: the last rewrite, once.
+    void applicationQuitting();
 
     // "Sort log": the filter lists' choices become the listed rows.
     void SpeedButton5Click();
@@ -120,6 +124,8 @@ private:
     void buildMenus();
     void buildTray();
     void startRotation();
+    void endRecording();
+    void showLogProblem(const QString& problem);
 
     MainWindowServices m_services;
     SharedState m_state;
@@ -143,6 +149,7 @@ private:
     QLabel* Label28 = nullptr;
     QLabel* Label32 = nullptr;
     QLabel* Label33 = nullptr;
+    QLabel* LogProblem = nullptr; // why the usage log cannot be written, while it cannot
     EntryComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     QComboBox* ComboBox3 = nullptr;

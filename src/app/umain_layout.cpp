@@ -159,6 +159,10 @@ void TFmain::buildWindow()
     QLabel* Label10 = addLabel(client, QStringLiteral("Label10"),
                                QStringLiteral("* duration is counted in minute basis"), 5, 396);
     Label10->setStyleSheet(QStringLiteral("color: teal"));
+    LogProblem = addLabel(client, QStringLiteral("LogProblem"), QString(), 200, 396);
+    LogProblem->setFixedWidth(314);
+    LogProblem->setStyleSheet(QStringLiteral("color: red"));
+    LogProblem->hide();
 
     // Summary.
     addLabel(client, QStringLiteral("Label24"), QStringLiteral("Summary"), 8, 418);

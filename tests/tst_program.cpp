@@ -93,8 +93,14 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(rowCount(), 1, 30000);
 
+        // A second copy, started with another user name and temporary folder, finds the first
+        // one all the same: it leaves at once and records nothing.
         QProcess second;
-        second.setProcessEnvironment(programEnvironment(m_sim.path));
+        QProcessEnvironment other = programEnvironment(m_sim.path);
+        other.insert(QStringLiteral("USER"), QStringLiteral("someone-else"));
+        other.insert(QStringLiteral("TMPDIR"), m_dir->file(QStringLiteral("othertmp")));
+        QDir().mkpath(m_dir->file(QStringLiteral("othertmp")));
+        second.setProcessEnvironment(other);
         second.setWorkingDirectory(m_dir->path());
         second.start(QStringLiteral(DIALTALLY_BIN), {});
         QVERIFY(second.waitForFinished(30000));

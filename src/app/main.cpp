@@ -67,10 +67,18 @@ int main(int argc, char* argv[])
     installFormStyle();
 
     // One copy per data folder records; a later one brings the first to the front.
-    SingleInstance instance(SingleInstance::instanceKey(QDir::currentPath()));
-    if (!instance.tryAcquire()) {
+    SingleInstance instance(QDir::currentPath());
+    switch (instance.tryAcquire()) {
+    case SingleInstance::Acquired:
+        break;
+    case SingleInstance::Running:
         instance.notifyRunning();
         return 0;
+    case SingleInstance::Unavailable:
+        // Nothing can be recorded in a folder that cannot be written; opening the log says so.
+        std::fprintf(stderr, "dialtally: no guard against a second copy: %s\n",
+                     qUtf8Printable(instance.errorString()));
+        break;
     }
 
     MessageBoxPrompter prompter;

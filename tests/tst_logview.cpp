@@ -1,6 +1,8 @@
 // The listed rows: filter patterns, totals computed by the database, and clearing.
+#include "costsettings.h"
 #include "logdatabase.h"
 #include "logview.h"
+#include "money.h"
 #include "testsupport.h"
 
 #include <QSqlQueryModel>
@@ -138,26 +140,91 @@ private slots:
         QCOMPARE(m_view->totals().cost, QStringLiteral("0.00"));
     }
 
-    void costFollowsTheLocale_data()
+    // Money is exact: seconds × cost per hour ÷ 3600 summed over the listed rows, rounded
+    // half away from zero to four decimals and then to the two shown.
+    void totalCostIsExact_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("54 s at 1.00 (0.015)")
+            << QList<int>{54} << QStringLiteral("1.00") << QStringLiteral("0.02");
+        QTest::newRow("18 s at 1.00 (0.005)")
+            << QList<int>{18} << QStringLiteral("1") << QStringLiteral("0.01");
+        QTest::newRow("3654 s at 1.00 (1.015)")
+            << QList<int>{3654} << QStringLiteral("1.00") << QStringLiteral("1.02");
+        QTest::newRow("17 s at 1.00 (0.00472)")
+            << QList<int>{17} << QStringLiteral("1.00") << QStringLiteral("0.00");
+        QTest::newRow("three seconds apart, summed before rounding")
+            << QList<int>{6, 6, 6} << QStringLiteral("1.00") << QStringLiteral("0.01");
+        QTest::newRow("0.1 per hour for ten hours")
+            << QList<int>{36000} << QStringLiteral("0.1") << QStringLiteral("1.00");
+        QTest::newRow("large") << QList<int>{3600 * 1000} << QStringLiteral("12345.98")
+                               << QStringLiteral("12,345,980.00");
+        QTest::newRow("negative, half away from zero")
+            << QList<int>{18} << QStringLiteral("-1.00") << QStringLiteral("-0.01");
+    }
+    void totalCostIsExact()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QString, price);
+        QFETCH(QString, shown);
+        QList<LogRow> rows;
+        for (int s : seconds)
+            rows.append({"Home", "03", "26", s});
+        insertLogRows(m_log->connection(), rows);
+        QVERIFY(writecost(m_log->connection(), QStringLiteral("Home"), price));
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        QCOMPARE(m_view->totals().cost, shown);
+    }
+
+    void moneyIsShownInTheLocale_data()
     {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<double>("cost");
+        QTest::addColumn<qint64>("units");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << 1234567.891
-                               << QStringLiteral("1,234,567.89");
-        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << 1234567.891
-                               << QStringLiteral("1.234.567,89");
-        QTest::newRow("small") << QLocale(QLocale::English, QLocale::UnitedStates) << 0.005
-                               << QStringLiteral("0.01");
-        QTest::newRow("zero") << QLocale(QLocale::German, QLocale::Germany) << 0.0
-                              << QStringLiteral("0,00");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("en_US") << us << qint64(12345678912) << QStringLiteral("1,234,567.89");
+        QTest::newRow("de_DE") << de << qint64(12345678912) << QStringLiteral("1.234.567,89");
+        QTest::newRow("half a cent up") << us << qint64(50) << QStringLiteral("0.01");
+        QTest::newRow("just under half") << us << qint64(49) << QStringLiteral("0.00");
+        QTest::newRow("zero") << de << qint64(0) << QStringLiteral("0,00");
+        QTest::newRow("negative") << us << qint64(-150) << QStringLiteral("-0.02");
     }
-    void costFollowsTheLocale()
+    void moneyIsShownInTheLocale()
     {
         QFETCH(QLocale, locale);
-        QFETCH(double, cost);
+        QFETCH(qint64, units);
         QFETCH(QString, text);
-        QCOMPARE(formatCost(cost, locale), text);
+        QCOMPARE(Money::fromUnits(units).display(locale), text);
+    }
+
+    // Prices read back as typed: exact decimals, never an exponent.
+    void pricesReadBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("units");
+        QTest::newRow("cents") << QStringLiteral("12345.98") << QStringLiteral("12345.98")
+                               << qint64(123459800);
+        QTest::newRow("tenth") << QStringLiteral("0.1") << QStringLiteral("0.1") << qint64(1000);
+        QTest::newRow("tiny") << QStringLiteral("0.00001") << QStringLiteral("0.00001")
+                              << qint64(0);
+        QTest::newRow("half a unit")
+            << QStringLiteral("0.00005") << QStringLiteral("0.00005") << qint64(1);
+        QTest::newRow("whole") << QStringLiteral("7") << QStringLiteral("7") << qint64(70000);
+    }
+    void pricesReadBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(qint64, units);
+        QVERIFY(writecost(m_log->connection(), QStringLiteral("Home"), typed));
+        QCOMPARE(showcost(m_log->connection(), QStringLiteral("Home")), shown);
+        QVERIFY(test_number(shown));
+        QCOMPARE(Money::fromDecimal(typed)->units(), units);
     }
 
     void entryNamesMatchAsText()

@@ -5,8 +5,6 @@
 #include <QSqlError>
 #include <QSqlQueryModel>
 
-#include <cmath>
-
 namespace {
 
 bool execWith(QSqlQuery& q, const QString& statement, const QVariantList& values)
@@ -42,16 +40,19 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     totals.seconds = q.value(1).toLongLong();
     totals.maxId = q.value(2).toLongLong(); // 0 when nothing is listed
 
-    // Rows of an entry without a price add nothing to the cost.
+    // Rows of an entry without a price add nothing to the cost. The seconds are summed per
+    // price by SQL; the money is computed here, exactly.
     if (!execWith(q,
-                  QStringLiteral("SELECT SUM(a.waktua * b.harga / 3600.0) FROM log a, harga b ") +
-                      where.text + QStringLiteral(" AND a.entry = b.entry"),
-                  where.values) ||
-        !q.next()) {
+                  QStringLiteral("SELECT b.harga, SUM(a.waktua) FROM log a, harga b ") +
+                      where.text + QStringLiteral(" AND a.entry = b.entry GROUP BY b.harga"),
+                  where.values)) {
         warn("the total cost cannot be read", q);
         return std::nullopt;
     }
-    totals.cost = std::round(q.value(0).toDouble() * 10000.0) / 10000.0;
+    CostSum cost;
+    while (q.next())
+        cost.add(q.value(1).toLongLong(), Money::fromStored(q.value(0).toDouble()));
+    totals.cost = cost.total();
     return totals;
 }
 
@@ -68,13 +69,6 @@ QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, bool
     return q;
 }
 
-QString formatCost(double cost, const QLocale& locale)
-{
-    QLocale l = locale;
-    l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return l.toString(cost, 'f', 2);
-}
-
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale)
 {
     LogTotalsText text;
@@ -82,7 +76,7 @@ LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale)
         text.count = QString::number(totals.count);
         text.time = olahwaktu(totals.seconds);
     }
-    text.cost = formatCost(totals.cost, locale);
+    text.cost = totals.cost.display(locale);
     return text;
 }
 

@@ -3,6 +3,7 @@
 // and erasing exactly those rows.
 
 #include "logfilter.h"
+#include "money.h"
 
 #include <QLocale>
 #include <QObject>
@@ -16,7 +17,7 @@ class QSqlQueryModel;
 struct LogTotals {
     qint64 count = 0;
     qint64 seconds = 0;
-    double cost = 0;  // rounded to four decimals, like a currency amount
+    Money cost;       // of the rows whose entry has a price
     qint64 maxId = 0; // the newest listed row, 0 when none
 };
 
@@ -39,8 +40,6 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
 // them as they are walked; the grid's model needs one it can move back in.
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
                           bool forwardOnly = true);
-// "###,##0.00" with the locale's separators.
-QString formatCost(double cost, const QLocale& locale);
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // The entry names found in the log.
 QStringList loggedEntries(const QSqlDatabase& db);

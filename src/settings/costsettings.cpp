@@ -1,5 +1,7 @@
 #include "costsettings.h"
 
+#include "money.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,10 +39,13 @@ QString showcost(const QSqlDatabase& db, const QString& entry)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT harga FROM harga WHERE entry = ?"));
     q.addBindValue(entry);
-    if (!q.exec() || !q.next())
+    if (!q.exec() || !q.next() || q.value(0).isNull())
         return QStringLiteral("0");
-    const QString cost = q.value(0).toString();
-    return cost.isEmpty() ? QStringLiteral("0") : cost;
+    // In plain decimal notation, as typed: a REAL reads back as "1e-05" otherwise, which
+    // the dialog's own check would then refuse.
+    bool number = false;
+    const double value = q.value(0).toDouble(&number);
+    return number ? plainDecimal(value) : q.value(0).toString();
 }
 
 bool writecost(const QSqlDatabase& db, const QString& entry, const QString& cost)

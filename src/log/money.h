@@ -1,0 +1,53 @@
+#pragma once
+// Amounts of money as the log keeps them: whole ten-thousandths of the currency (four
+// decimals), never binary floating point. Every cost shown is rounded half away from zero to
+// two decimals, in one place.
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class Money {
+public:
+    static constexpr qint64 unitsPerWhole = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromUnits(qint64 units) { return Money(units); }
+    // A plain decimal such as "12345.98", "-0.5" or ".25" (no exponent, no separators); more
+    // than four decimals are rounded half away from zero. Nothing for anything else.
+    static std::optional<Money> fromDecimal(QStringView text);
+    // A price as the log stores it (a REAL column), taken as the decimal it was typed as.
+    static Money fromStored(double value);
+
+    constexpr qint64 units() const { return m_units; }
+    // Rounded half away from zero to whole hundredths.
+    qint64 cents() const;
+    // "###,##0.00": the locale's digit grouping and decimal separator, two decimals.
+    QString display(const QLocale& locale) const;
+
+    friend constexpr bool operator==(Money a, Money b) { return a.m_units == b.m_units; }
+
+private:
+    constexpr explicit Money(qint64 units)
+        : m_units(units)
+    {}
+    qint64 m_units = 0;
+};
+
+// The cost of connections: seconds × cost per hour ÷ 3600 for each, summed exactly, the sum
+// then rounded half away from zero to a whole ten-thousandth.
+class CostSum {
+public:
+    void add(qint64 seconds, Money perHour);
+    Money total() const;
+
+private:
+    qint64 m_units = 0;     // whole ten-thousandths so far
+    qint64 m_remainder = 0; // and this many 3600ths of one more
+};
+
+// A stored number written out in plain decimal notation, as it was typed ("0.00001", never
+// "1e-05").
+QString plainDecimal(double value);

@@ -70,17 +70,20 @@ private slots:
 
     void handEditedFileKeepsItsOtherLines()
     {
-        writeFile(m_ini, "; my settings\n[other]\nstartminimized=keep\n\n[GENERAL]\ncolour = blue\n"
-                         "StartMinimized = 2\n# note\n[last]\nx=1\n");
+        // Other lines stay byte for byte, also in another encoding than UTF-8 (Latin-1 here).
+        writeFile(m_ini, "; my settings \xe9t\xe9\n[other]\nstartminimized=keep\n\n[GENERAL]\n"
+                         "colour = blue\nStartMinimized = 2\n# note\n[last]\nx=\xff\xfe"
+                         "1\n");
         auto loaded = loadStartupChoices(m_ini, *m_autostart, nullptr);
         QVERIFY(!loaded->minimizedOnStartup);     // "2" is not "1" ...
         QVERIFY(!showMainWindowAtStartup(m_ini)); // ... nor "0": the window stays in the tray
         QVERIFY(
             saveStartupChoices(m_ini, *m_autostart, false, false, true, m_dir->path(), nullptr));
         QCOMPARE(readAll(m_ini),
-                 QByteArray("; my settings\n[other]\nstartminimized=keep\n\n[GENERAL]\n"
-                            "colour = blue\nstartminimized=0\ntipoftheday=1\n# note\n"
-                            "[last]\nx=1\n"));
+                 QByteArray("; my settings \xe9t\xe9\n[other]\nstartminimized=keep\n\n"
+                            "[GENERAL]\ncolour = blue\nstartminimized=0\ntipoftheday=1\n# note\n"
+                            "[last]\nx=\xff\xfe"
+                            "1\n"));
         QCOMPARE(
             ini::readValue(m_ini, QStringLiteral("other"), QStringLiteral("startminimized"), {}),
             QStringLiteral("keep"));

@@ -3,14 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringList>
 
 namespace ini {
 namespace {
 
+// The file's lines as bytes: a write changes one line and keeps every other byte for byte,
+// whatever their encoding.
 struct Lines {
-    QStringList lines;
-    QString newline = QStringLiteral("\r\n");
+    QList<QByteArray> lines;
+    QByteArray newline = "\r\n";
 };
 
 Lines readLines(const QString& path)
@@ -19,12 +20,11 @@ Lines readLines(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return result;
-    const QString text = QString::fromUtf8(file.readAll());
-    if (!text.contains(QLatin1Char('\r')) && text.contains(QLatin1Char('\n')))
-        result.newline = QStringLiteral("\n");
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.lines = normalised.split(QLatin1Char('\n'));
+    QByteArray text = file.readAll();
+    if (!text.contains('\r') && text.contains('\n'))
+        result.newline = "\n";
+    text.replace("\r\n", "\n");
+    result.lines = text.split('\n');
     if (!result.lines.isEmpty() && result.lines.constLast().isEmpty())
         result.lines.removeLast();
     return result;
@@ -67,7 +67,8 @@ QString readValue(const QString& path, const QString& section, const QString& ke
 {
     const Lines file = readLines(path);
     bool inSection = false;
-    for (const QString& line : file.lines) {
+    for (const QByteArray& bytes : file.lines) {
+        const QString line = QString::fromUtf8(bytes);
         QString name, k, v;
         if (sectionHeader(line, &name))
             inSection = name.compare(section, Qt::CaseInsensitive) == 0;
@@ -84,20 +85,21 @@ bool writeValue(const QString& path, const QString& section, const QString& key,
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         return false;
     Lines file = readLines(path);
-    const QString entry = key + QLatin1Char('=') + value;
+    const QByteArray entry = (key + QLatin1Char('=') + value).toUtf8();
 
     qsizetype sectionAt = -1, insertAt = -1;
     bool written = false;
     for (qsizetype i = 0; i < file.lines.size() && !written; ++i) {
+        const QString line = QString::fromUtf8(file.lines[i]);
         QString name, k;
-        if (sectionHeader(file.lines[i], &name)) {
+        if (sectionHeader(line, &name)) {
             if (sectionAt >= 0)
                 break; // the section ended without the key
             if (name.compare(section, Qt::CaseInsensitive) == 0) {
                 sectionAt = i;
                 insertAt = i + 1;
             }
-        } else if (sectionAt >= 0 && keyLine(file.lines[i], &k, nullptr)) {
+        } else if (sectionAt >= 0 && keyLine(line, &k, nullptr)) {
             if (k.compare(key, Qt::CaseInsensitive) == 0) {
                 file.lines[i] = entry;
                 written = true;
@@ -110,14 +112,14 @@ bool writeValue(const QString& path, const QString& section, const QString& key,
         if (sectionAt >= 0) {
             file.lines.insert(insertAt, entry);
         } else {
-            file.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+            file.lines << (QLatin1Char('[') + section + QLatin1Char(']')).toUtf8() << entry;
         }
     }
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write((file.lines.join(file.newline) + file.newline).toUtf8());
+    out.write(file.lines.join(file.newline) + file.newline);
     return out.commit();
 }
 

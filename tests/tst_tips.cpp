@@ -118,6 +118,34 @@ private slots:
         QCOMPARE(list.last, 1);
     }
 
+    // A huge file is read only so far: whole lines within the first megabyte, and no more
+    // than the first ten thousand texts.
+    void hugeFilesAreReadOnlySoFar_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("texts");
+        QTest::addColumn<QString>("lastText");
+        // 20-byte blocks: 52428 whole blocks fit a megabyte, more than the texts allowed.
+        QTest::newRow("many short texts") << QByteArray("a text of 15 byt\n#\n") << maxTexts
+                                          << QStringLiteral("a text of 15 byt\n");
+        // 1000-byte blocks: the megabyte ends inside block 1049.
+        QTest::newRow("long texts") << QByteArray(997, 'x') + "\n#\n"
+                                    << 1048 << QString(997, QLatin1Char('x')) + u'\n';
+    }
+    void hugeFilesAreReadOnlySoFar()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(int, texts);
+        QFETCH(QString, lastText);
+        writeFile(QStringLiteral("config/huge.cfg"),
+                  block.repeated(3 * 1024 * 1024 / block.size()));
+        TextBlockList list;
+        QVERIFY(loadTextBlockFile(list, QStringLiteral("config/huge.cfg"), nullptr));
+        QCOMPARE(list.texts.size(), texts);
+        QCOMPARE(list.last, texts - 1);
+        QCOMPARE(list.texts.constLast(), lastText);
+    }
+
     void missingFileIsReportedAndChangesNothing()
     {
         TextBlockList list = parse("kept\n#\n");

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdio>
+
 QStringList textBlockLines(const QByteArray& content)
 {
     const qsizetype nul = content.indexOf('\0');
@@ -52,7 +55,25 @@ bool loadTextBlockFile(TextBlockList& list, const QString& path, QString* error)
                          .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
         return false;
     }
-    list.lines = textBlockLines(file.readAll());
+    // Tips and promotions are a few short texts; a huge file is someone's mistake and must
+    // not cost the program its memory or its rhythm.
+    QByteArray content = file.read(maxTextFileBytes + 1);
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    if (content.size() > maxTextFileBytes) {
+        content.truncate(maxTextFileBytes);
+        // Whole lines only.
+        const qsizetype end = std::max(content.lastIndexOf('\n'), content.lastIndexOf('\r'));
+        content.truncate(end >= 0 ? end + 1 : 0);
+        std::fprintf(stderr, "dialtally: only the first %lld bytes of %s are read\n",
+                     static_cast<long long>(maxTextFileBytes), qUtf8Printable(shown));
+    }
+    list.lines = textBlockLines(content);
     buildTextBlocks(list, list.lines);
+    if (list.texts.size() > maxTexts) {
+        list.texts.resize(maxTexts);
+        list.last = maxTexts - 1;
+        std::fprintf(stderr, "dialtally: only the first %d texts of %s are used\n", maxTexts,
+                     qUtf8Printable(shown));
+    }
     return true;
 }

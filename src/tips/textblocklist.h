@@ -21,6 +21,11 @@ QStringList textBlockLines(const QByteArray& content);
 // hold at least one "#"; otherwise they keep what they held.
 void buildTextBlocks(TextBlockList& list, const QStringList& lines);
 
+// What a file may hold: beyond maxTextFileBytes (cut at a line end) and maxTexts the rest is
+// not read, and standard error says so.
+constexpr qint64 maxTextFileBytes = 1024 * 1024;
+constexpr int maxTexts = 10000;
+
 // Loads a file into list; false with "Cannot open file ..." in error when it cannot be read,
 // and then list is left as it was.
 bool loadTextBlockFile(TextBlockList& list, const QString& path, QString* error);

@@ -144,6 +144,26 @@ private slots:
         QCOMPARE(rows.value(0).value(3).toString(), QStringLiteral("26"));
     }
 
+    // The time of day is stored without the time zone, and without the brackets that some
+    // locales put around it.
+    void timeOfDayLeavesOutTheZone_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << QStringLiteral("h:mm:ss AP");
+        QTest::newRow("zh_CN, zone first")
+            << QLocale(QLocale::Chinese, QLocale::China) << QStringLiteral("HH:mm:ss");
+        QTest::newRow("fa_IR, zone in brackets")
+            << QLocale(QLocale::Persian, QLocale::Iran) << QStringLiteral("H:mm:ss");
+    }
+    void timeOfDayLeavesOutTheZone()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, format);
+        QCOMPARE(ConnectionRecords::timeOfDayFormat(locale), format);
+    }
+
     void rewriteLandsOnItsOwnRow()
     {
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);

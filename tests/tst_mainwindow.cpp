@@ -39,6 +39,7 @@ private slots:
         m_dir = std::make_unique<TempWorkdir>();
         m_sim = SimFile{m_dir->file(QStringLiteral("dialup.sim")), {}};
         m_prompter = ScriptedPrompter{};
+        m_clock = FixedClock{};
         MainWindowServices services;
         services.dialUp = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(m_sim.path));
         services.database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
@@ -510,6 +511,21 @@ private slots:
         auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
         QCOMPARE(grid->model()->rowCount(), 1);
         QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Work"));
+    }
+
+    // A program running over New Year can choose the new year once it enters the year list;
+    // the choice made keeps its place.
+    void theYearListGrowsWithTheYears()
+    {
+        auto* years = m_window->findChild<QComboBox*>(QStringLiteral("ComboBox3"));
+        QCOMPARE(years->itemText(years->count() - 1), QStringLiteral("2026"));
+        years->setCurrentIndex(26);
+        m_clock.at = QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1));
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(years, &focusIn);
+        QCOMPARE(years->count(), 28);
+        QCOMPARE(years->itemText(27), QStringLiteral("2027"));
+        QCOMPARE(years->currentText(), QStringLiteral("2026"));
     }
 
     // A refill after the chosen entry left the log (its rows were cleared) chooses nothing,

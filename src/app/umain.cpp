@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 TFmain::TFmain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
@@ -68,6 +69,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
         Label33->setText(totals.cost);
     });
     connect(ComboBox1, &EntryComboBox::entered, this, &TFmain::ComboBox1Enter);
+    connect(ComboBox3, &EntryComboBox::entered, this, &TFmain::ComboBox3Enter);
 
     // Creation: the promotion text, the shared lists, the counters.
     Label9->setText(promotionText());
@@ -94,9 +96,24 @@ void TFmain::setForms(TFabout* about, TFtip* tip, TFconfig* config, TFprintlog* 
 void TFmain::start()
 {
     Timer3->start();
-    // Without a notification area the program would be unreachable while hidden.
-    if (!tray)
+    // Without a notification area the program would be unreachable while hidden: it starts
+    // minimized instead. A window manager takes a window shown minimized before it was ever
+    // mapped as a normal one, so the window is shown first and minimized once it is there.
+    if (!tray) {
+        show();
+        minimizeOnceShown(50);
+    }
+}
+
+void TFmain::minimizeOnceShown(int looks)
+{
+    if (m_ending)
+        return;
+    if ((windowHandle() && windowHandle()->isExposed()) || looks <= 0) {
         showMinimized();
+        return;
+    }
+    QTimer::singleShot(20, this, [this, looks] { minimizeOnceShown(looks - 1); });
 }
 
 void TFmain::scheduleStartup()
@@ -269,6 +286,15 @@ void TFmain::ComboBox1Enter()
     else
         ComboBox1->setCurrentIndex(-1);
     fitComboTexts(ComboBox1);
+}
+
+void TFmain::ComboBox3Enter()
+{
+    // "All", then 2001 up to this year: the index stays the year minus 2000.
+    const int thisYear = m_services.clock->now().date().year();
+    for (int year = 2000 + ComboBox3->count(); year <= thisYear; ++year)
+        ComboBox3->addItem(QString::number(year));
+    fitComboTexts(ComboBox3);
 }
 
 void TFmain::SpeedButton2Click()

@@ -85,6 +85,9 @@ public:
     void SpeedButton1Click();
     // Entering the entry filter refills it with the entries found in the log.
     void ComboBox1Enter();
+    // Entering the year filter adds the years that began since it was filled (a program
+    // running over New Year).
+    void ComboBox3Enter();
 
     // Opens a web address in the desktop's HTML browser.
     void OpenURL(const QString& url);
@@ -125,6 +128,8 @@ private:
     void buildTray();
     void startRotation();
     void endRecording();
+    // Minimizes the window as soon as the window manager shows it (looks: tries left).
+    void minimizeOnceShown(int looks);
     void showLogProblem(const QString& problem);
 
     MainWindowServices m_services;
@@ -152,7 +157,7 @@ private:
     QLabel* LogProblem = nullptr; // why the usage log cannot be written, while it cannot
     EntryComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;
-    QComboBox* ComboBox3 = nullptr;
+    EntryComboBox* ComboBox3 = nullptr;
     QTableView* DBGrid1 = nullptr;
     QPointer<QPrintPreviewDialog> m_preview;
     WindowPlacer* m_placer = nullptr;

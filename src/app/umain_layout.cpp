@@ -190,13 +190,10 @@ void TFmain::buildWindow()
     for (int m = 1; m <= 12; ++m)
         months << english.standaloneMonthName(m, QLocale::LongFormat);
     ComboBox2 = addList(GroupBox1, QStringLiteral("ComboBox2"), months, 128, 40, 64);
-    QStringList years{QStringLiteral("All")};
-    const int thisYear = m_services.clock->now().date().year();
-    for (int y = 2001; y <= thisYear; ++y)
-        years << QString::number(y);
-    ComboBox3 = addList(GroupBox1, QStringLiteral("ComboBox3"), years, 196, 40, 52);
-    for (QComboBox* box : {ComboBox2, ComboBox3})
-        fitComboTexts(box);
+    ComboBox3 = addList<EntryComboBox>(GroupBox1, QStringLiteral("ComboBox3"),
+                                       {QStringLiteral("All")}, 196, 40, 52);
+    ComboBox3Enter();
+    fitComboTexts(ComboBox2);
 
     QToolButton* SpeedButton5 = addButton(client, QStringLiteral("SpeedButton5"),
                                           QStringLiteral("Sort log"), {434, 514, 80, 24}, false);

@@ -55,6 +55,7 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 tray_running() { xdotool search --onlyvisible --name '^panel$'; }
 start_helper openbox wm_running openbox
 start_helper trayer tray_running trayer --edge bottom --align right --widthtype request --height 24
+tray_pid=${pids[-1]}
 
 # A log with three entries this month, made by the program itself, then filled.
 mkdir config
@@ -226,4 +227,33 @@ confirm_yes
 wait_until 10 bash -c "! kill -0 $program_pid 2>/dev/null" || e2e_fail "the program did not end"
 wait "$program_pid" && status=0 || status=$?
 e2e_check "exit status" "$status" 0
+
+# Without a tray, "minimized on startup" starts the window minimized; a second copy started in
+# the same folder brings it up and leaves.
+kill "$tray_pid"
+wait_until 5 bash -c '! xdotool search --onlyvisible --name "^panel$"' || e2e_fail "the tray stayed"
+printf '[general]\nstartminimized=1\ntipoftheday=0\n' >config/config.ini
+"$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+wm_state() { # of the main window, which may be unmapped (minimized)
+    local w
+    for w in $(xdotool search --name '^Dialtally$'); do
+        [[ $(xdotool getwindowname "$w") == Dialtally ]] || continue
+        xprop -id "$w" WM_STATE | sed -n 's/.*window state: //p'
+    done | head -1
+}
+iconic() { [[ $(wm_state) == Iconic ]]; }
+normal() { [[ $(wm_state) == Normal ]]; }
+wait_until 10 iconic || e2e_fail "without a tray the window is not minimized: $(wm_state)"
+echo "ok: minimized on startup without a tray"
+sleep 1.5 # past the deferred start-up, which must leave it minimized
+e2e_check "window state after the start-up" "$(wm_state)" Iconic
+"$program" --ras "sim:$work/dialup.sim" >"$work/second.log" 2>&1 && status=0 || status=$?
+e2e_check "second copy's exit status" "$status" 0
+wait_until 5 normal || e2e_fail "the second copy did not bring the first one up: $(wm_state)"
+echo "ok: a second copy brings the running one up"
+kill -TERM "$program_pid"
+wait "$program_pid" && status=0 || status=$?
+e2e_check "exit status on SIGTERM" "$status" 0
 echo "PASS"

@@ -1,5 +1,8 @@
-// CPU time of one poll through the pppd backend on a fake tree with three interfaces:
-// idle (no ppp interface) and connected (one ppp interface up, owned by a pppd).
+// One poll through the pppd backend on a fake tree with three interfaces: idle (no ppp
+// interface) and connected (one ppp interface up, owned by a pppd).
+//   bench_poll                      CPU microseconds per poll
+//   bench_poll --tree DIR           writes the two trees to DIR/idle and DIR/connected
+//   bench_poll --count KIND DIR N   N polls on DIR/KIND, counted alone under callgrind
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "logdatabase.h"
@@ -14,6 +17,8 @@
 
 #include <cstdio>
 #include <ctime>
+
+#include <valgrind/callgrind.h>
 
 namespace {
 
@@ -63,29 +68,62 @@ double measure(const QString& root, int polls)
     return (cpuSeconds() - start) / polls * 1e6;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+void makeTrees(const QString& dir)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QDir().mkpath(QStringLiteral("config"));
-
-    const QString idle = dir.filePath(QStringLiteral("idle"));
+    const QString idle = dir + QStringLiteral("/idle");
     makeInterface(idle, QStringLiteral("lo"), 1, "0x9", "unknown");
     makeInterface(idle, QStringLiteral("eth0"), 2, "0x1003", "up");
     makeInterface(idle, QStringLiteral("wlan0"), 3, "0x1003", "up");
 
-    const QString connected = dir.filePath(QStringLiteral("connected"));
+    const QString connected = dir + QStringLiteral("/connected");
     makeInterface(connected, QStringLiteral("lo"), 1, "0x9", "unknown");
     makeInterface(connected, QStringLiteral("eth0"), 2, "0x1003", "up");
     makeInterface(connected, QStringLiteral("ppp0"), 3, "0x1091", "unknown");
     writeFile(connected + QStringLiteral("/run/ppp0.pid"), "4242\n");
     writeFile(connected + QStringLiteral("/proc/4242/cmdline"),
               QByteArray("/usr/sbin/pppd\0/dev/ttyS0\0115200\0call\0provider\0", 47));
+}
 
-    std::printf("BENCH poll_idle_cpu %.2f us\n", measure(idle, 20000));
-    std::printf("BENCH poll_connected_cpu %.2f us\n", measure(connected, 6000));
+// N polls after the first (which inserts the row when connected), counted alone: with fewer
+// than 59 of them no minute's rewrite falls among them.
+int countPolls(const QString& root, int polls)
+{
+    SharedState state;
+    NowClock clock;
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    TDialUp probe(std::make_unique<ras::PppRasApi>(root));
+    ConnectionRecords records(*log, state, clock);
+    ConnectionTracker tracker(state, probe, records);
+    tracker.poll();
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < polls; ++i)
+        tracker.poll();
+    CALLGRIND_TOGGLE_COLLECT;
+    return state.OnlineSeconds;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--tree")) {
+        makeTrees(args[2]);
+        return 0;
+    }
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    QDir().mkpath(QStringLiteral("config"));
+    if (args.size() == 5 && args[1] == QLatin1String("--count")) {
+        countPolls(args[3] + u'/' + args[2], args[4].toInt());
+        return 0;
+    }
+
+    makeTrees(dir.path());
+    std::printf("BENCH poll_idle_cpu %.2f us\n",
+                measure(dir.filePath(QStringLiteral("idle")), 20000));
+    std::printf("BENCH poll_connected_cpu %.2f us\n",
+                measure(dir.filePath(QStringLiteral("connected")), 6000));
     return 0;
 }

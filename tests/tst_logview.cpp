@@ -1,11 +1,12 @@
 // The listed rows: filter patterns, totals computed by the database, and clearing.
+#include "connectionrecords.h"
 #include "costsettings.h"
 #include "logdatabase.h"
+#include "logpagemodel.h"
 #include "logview.h"
 #include "money.h"
 #include "testsupport.h"
 
-#include <QSqlQueryModel>
 #include <QtTest>
 
 namespace {
@@ -19,10 +20,8 @@ void price(const QSqlDatabase& db, const QString& entry, const QString& perHour)
     QVERIFY(q.exec());
 }
 
-QStringList listedEntries(QSqlQueryModel* model)
+QStringList listedEntries(QAbstractItemModel* model)
 {
-    while (model->canFetchMore())
-        model->fetchMore();
     QStringList entries;
     for (int r = 0; r < model->rowCount(); ++r)
         entries << model->index(r, 2).data().toString();
@@ -225,6 +224,91 @@ private slots:
         QCOMPARE(showcost(m_log->connection(), QStringLiteral("Home")), shown);
         QVERIFY(test_number(shown));
         QCOMPARE(Money::fromDecimal(typed)->units(), units);
+    }
+
+    // The grid reads the listing a page at a time and keeps only a few pages, wherever the
+    // user scrolls: every row still comes out in its place, newest first.
+    void gridFetchesPagesAndKeepsFew()
+    {
+        QList<LogRow> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.append({QByteArray("ISP ") + QByteArray::number(i), "03", "26", i});
+        insertLogRows(m_log->connection(), rows);
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        LogPageModel* model = m_view->model();
+        QCOMPARE(model->rowCount(), 3000);
+        auto entryAt = [&](int row) { return model->index(row, 2).data().toString(); };
+        auto expected = [](int row) { return QStringLiteral("ISP %1").arg(2999 - row); };
+        // Jumps: the end, the middle, back to the start.
+        for (int row : {2999, 1500, 0, 2998, 257, 255})
+            QCOMPARE(entryAt(row), expected(row));
+        // A scroll through everything, down then up.
+        for (int row = 0; row < 3000; ++row)
+            QCOMPARE(entryAt(row), expected(row));
+        for (int row = 2999; row >= 0; row -= 7)
+            QCOMPARE(entryAt(row), expected(row));
+        QVERIFY(model->rowsHeld() <= LogPageModel::pageSize * LogPageModel::maxPages);
+        QCOMPARE(model->index(3, 3).data().toString(), QStringLiteral("0:0:2996"));
+        QVERIFY(!model->index(3000, 0).data().isValid());
+    }
+
+    // Following the writes of connections gives exactly what a full requery shows, whatever
+    // the filter: the count, time and cost, and the rows in the grid.
+    void followingWritesEqualsARequery_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("year");
+        QTest::newRow("all") << QString() << 0 << 0;
+        QTest::newRow("this month") << QString() << 3 << 26;
+        QTest::newRow("the entry online, other case") << QStringLiteral("home isp") << 0 << 0;
+        QTest::newRow("another entry") << QStringLiteral("Office") << 0 << 0;
+        QTest::newRow("another month") << QString() << 2 << 26;
+    }
+    void followingWritesEqualsARequery()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, month);
+        QFETCH(int, year);
+        insertLogRows(m_log->connection(),
+                      {{"Office", "03", "26", 4000}, {"Home ISP", "02", "26", 17}});
+        price(m_log->connection(), QStringLiteral("Home ISP"), QStringLiteral("1.00"));
+        price(m_log->connection(), QStringLiteral("Office"), QStringLiteral("0.35"));
+        m_view->sortlog(choice(entry, month, year));
+        QVERIFY(m_view->showlog());
+
+        SharedState state;
+        FixedClock clock; // March 2026
+        ConnectionRecords records(*m_log, state, clock);
+        connect(&records, &ConnectionRecords::written, m_view.get(), &LogView::applyWrite);
+        auto connection = [&](const char* name, int seconds) {
+            state.OnlineEntry = QString::fromUtf8(name);
+            state.OnlineSeconds = 0;
+            state.DurationText = QStringLiteral("0:0:0");
+            records.writelog(ConnectionRecords::Insert);
+            for (int s = 60; s <= seconds; s += 60) {
+                state.OnlineSeconds = s;
+                state.DurationText = QStringLiteral("0:%1:0").arg(s / 60);
+                records.writelog(ConnectionRecords::Rewrite);
+            }
+            state.OnlineSeconds = seconds;
+            records.writelog(ConnectionRecords::Rewrite);
+        };
+        connection("Home ISP", 18);
+        connection("Office", 125);
+        connection("Home ISP", 3654);
+
+        LogView fresh(m_log->connection(), QLocale(QLocale::English, QLocale::UnitedStates));
+        fresh.sortlog(choice(entry, month, year));
+        QVERIFY(fresh.showlog());
+        QCOMPARE(m_view->totals().count, fresh.totals().count);
+        QCOMPARE(m_view->totals().time, fresh.totals().time);
+        QCOMPARE(m_view->totals().cost, fresh.totals().cost);
+        QCOMPARE(m_view->listed().maxId, fresh.listed().maxId);
+        QCOMPARE(listedEntries(m_view->model()), listedEntries(fresh.model()));
+        for (int row = 0; row < fresh.model()->rowCount(); ++row)
+            QCOMPARE(m_view->model()->index(row, 3).data(), fresh.model()->index(row, 3).data());
     }
 
     void entryNamesMatchAsText()

@@ -270,6 +270,10 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("two\n"));
         w.Timer1Timer();
         QCOMPARE(label->text(), QStringLiteral("one\n"));
+        w.showMinimized(); // nobody sees it: no repaint every 8 s
+        QVERIFY(!timer->isActive());
+        w.showNormal();
+        QVERIFY(timer->isActive());
         w.hide();
         QVERIFY(!timer->isActive());
     }
@@ -290,8 +294,11 @@ private slots:
         m_window->Timer3Timer();
         QCOMPARE(label8->text(), QStringLiteral("Later"));
 
-        // The grid follows each write, newest first, with its four titled columns.
+        // Nobody sees the grid while the window is hidden: it is brought up to date when the
+        // window shows, newest first, with its four titled columns; shown, it follows writes.
         QAbstractItemModel* model = grid->model();
+        QCOMPARE(model->rowCount(), 0);
+        m_window->show();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->columnCount(), 4);
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Later"));
@@ -303,6 +310,26 @@ private slots:
                  (QStringList{QStringLiteral("Date"), QStringLiteral("Time"),
                               QStringLiteral("Dial up entry"), QStringLiteral("Duration")}));
         QCOMPARE(grid->columnWidth(2), 227);
+
+        m_sim.clear();
+        m_sim.rewrite();
+        m_window->Timer3Timer();
+        m_sim.conn(4, 8192, "Newest").rewrite();
+        m_window->Timer3Timer();
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Newest"));
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label28"))->text(),
+                 QStringLiteral("3"));
+
+        // Minimized, the grid waits again; restored, it catches up.
+        m_window->showMinimized();
+        m_window->Timer3Timer();
+        m_sim.clear();
+        m_sim.rewrite();
+        m_window->Timer3Timer();
+        QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:0"));
+        m_window->showNormal();
+        QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:1"));
     }
 
     void deferredStartUpShowsTheWindowOnce()
@@ -544,6 +571,7 @@ private slots:
 
     void clearingIsRefusedWhileOnline()
     {
+        m_window->show();
         m_sim.conn(1, 8192, "Home").rewrite();
         m_window->Timer3Timer();
         m_prompter.answer = true;

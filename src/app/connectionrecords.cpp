@@ -83,7 +83,8 @@ bool ConnectionRecords::retryPending()
 bool ConnectionRecords::save(Row& row)
 {
     QString why;
-    if (!m_log.ensureCurrent(&why)) {
+    bool reopened = false;
+    if (!m_log.ensureCurrent(&why, &reopened)) {
         setProblem(why);
         return false;
     }
@@ -103,19 +104,32 @@ bool ConnectionRecords::save(Row& row)
         }
         if (q.numRowsAffected() > 0) {
             m_log.noteOwnWrite();
-            row.unwritten = false;
-            setProblem({});
-            emit written();
+            announce(row, false, reopened);
             return true;
         }
         // The row is gone, or the log was replaced by another copy: write it again.
     }
     if (!insertRow(row))
         return false;
+    announce(row, true, reopened);
+    return true;
+}
+
+void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
+{
+    LogWrite write;
+    write.id = row.id;
+    write.inserted = inserted;
+    write.reopened = reopened;
+    write.entry = row.entry;
+    write.bulan = row.bulan;
+    write.tahun = row.tahun;
+    write.previousSeconds = inserted ? 0 : row.inLog;
+    write.seconds = row.waktua;
+    row.inLog = row.waktua;
     row.unwritten = false;
     setProblem({});
-    emit written();
-    return true;
+    emit written(write);
 }
 
 bool ConnectionRecords::insertRow(Row& row)

@@ -5,6 +5,7 @@
 // here and written at the next chance, with the connection's full time.
 
 #include "clock.h"
+#include "logview.h"
 #include "sharedstate.h"
 
 #include <QList>
@@ -37,7 +38,7 @@ public:
 
 signals:
     // After each write that reached the log.
-    void written();
+    void written(const LogWrite& write);
     // The log could not be written (problem says why), or can be again (problem is empty).
     void problemChanged(const QString& problem);
 
@@ -48,11 +49,13 @@ private:
         qint64 speed = 0;
         qint64 waktua = 0;
         qint64 id = -1;
+        qint64 inLog = 0; // the seconds the log holds for it
         bool unwritten = true;
     };
 
     bool save(Row& row);
     bool insertRow(Row& row);
+    void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);
 
     LogDatabase& m_log;

@@ -176,10 +176,12 @@ void LogDatabase::noteOwnWrite()
         m_identity = fileIdentity(m_path);
 }
 
-bool LogDatabase::ensureCurrent(QString* error)
+bool LogDatabase::ensureCurrent(QString* error, bool* reopened)
 {
     if (!m_identity.isEmpty() && fileIdentity(m_path) == m_identity && connection().isOpen())
         return true;
+    if (reopened)
+        *reopened = true;
     const QString problem = attach();
     if (problem.isEmpty())
         return true;

@@ -33,7 +33,7 @@ public:
     // deleted, replaced or written by someone else since this connection last wrote it, the
     // connection opens it afresh (a missing file is created anew). False, with the reason in
     // error, when it cannot be used.
-    bool ensureCurrent(QString* error);
+    bool ensureCurrent(QString* error, bool* reopened = nullptr);
     // After a write through this connection: the file as it is now is the one it knows.
     void noteOwnWrite();
 

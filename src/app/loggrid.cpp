@@ -1,7 +1,7 @@
 #include "loggrid.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
-#include <QSqlQueryModel>
 #include <QTableView>
 
 void setupLogGrid(QTableView* view)
@@ -17,7 +17,7 @@ void setupLogGrid(QTableView* view)
     view->horizontalHeader()->setStretchLastSection(false);
 }
 
-void applyLogGridColumns(QSqlQueryModel* model, QTableView* view)
+void applyLogGridColumns(QAbstractItemModel* model, QTableView* view)
 {
     int column = 0;
     for (const LogGridColumn& c : logGridColumns) {

@@ -1,7 +1,7 @@
 #pragma once
 // The log grid: which fields it shows, under which titles and widths.
 
-class QSqlQueryModel;
+class QAbstractItemModel;
 class QTableView;
 
 struct LogGridColumn {
@@ -20,4 +20,4 @@ inline constexpr LogGridColumn logGridColumns[] = {
 // Sets up a read-only, row-selecting grid with centred titles.
 void setupLogGrid(QTableView* view);
 // Titles and widths; the view forgets them whenever its model is reset.
-void applyLogGridColumns(QSqlQueryModel* model, QTableView* view);
+void applyLogGridColumns(QAbstractItemModel* model, QTableView* view);

@@ -2,8 +2,9 @@
 
 #include "duration.h"
 
+#include "logpagemodel.h"
+
 #include <QSqlError>
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -49,10 +50,8 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
         warn("the total cost cannot be read", q);
         return std::nullopt;
     }
-    CostSum cost;
     while (q.next())
-        cost.add(q.value(1).toLongLong(), Money::fromStored(q.value(0).toDouble()));
-    totals.cost = cost.total();
+        totals.cost.add(q.value(1).toLongLong(), Money::fromStored(q.value(0).toDouble()));
     return totals;
 }
 
@@ -76,7 +75,7 @@ LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale)
         text.count = QString::number(totals.count);
         text.time = olahwaktu(totals.seconds);
     }
-    text.cost = totals.cost.display(locale);
+    text.cost = totals.cost.total().display(locale);
     return text;
 }
 
@@ -98,7 +97,7 @@ LogView::LogView(QSqlDatabase db, QLocale locale, QObject* parent)
     : QObject(parent)
     , m_db(std::move(db))
     , m_locale(std::move(locale))
-    , ADOQuery1(new QSqlQueryModel(this))
+    , ADOQuery1(new LogPageModel(m_db, this))
 {
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
 }
@@ -115,13 +114,84 @@ bool LogView::showlog()
     if (!totals)
         return false;
     const ListedRows listed{m_built, totals->maxId};
-    QSqlQuery rows = queryListedRows(m_db, listed, false);
-    if (!rows.isActive())
-        return false;
-    ADOQuery1->setQuery(std::move(rows));
+    ADOQuery1->reset(listed, totals->count);
     m_listed = listed;
     m_anyListed = true;
+    m_sums = *totals;
     m_totals = totalsText(*totals, m_locale);
+    emit shown(m_totals);
+    return true;
+}
+
+namespace {
+
+// SQLite's NOCASE: only the ASCII letters fold.
+bool equalNoCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LogView::listedRowMatches(const LogWrite& write) const
+{
+    const LogFilter& f = m_listed.filter;
+    return (f.month == LogFilter::any() ? !write.bulan.isNull()
+                                        : equalNoCase(write.bulan, f.month)) &&
+           (f.year == LogFilter::any() ? !write.tahun.isNull()
+                                       : equalNoCase(write.tahun, f.year)) &&
+           (f.entry.isEmpty() ? !write.entry.isNull() : equalNoCase(write.entry, f.entry));
+}
+
+// The cost of seconds more (or fewer) of an entry, at each price the log's join finds for it.
+void LogView::addCost(const QString& entry, qint64 seconds)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!execWith(q, QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE"),
+                  {entry})) {
+        warn("the cost per hour cannot be read", q);
+        return;
+    }
+    while (q.next())
+        if (!q.value(0).isNull())
+            m_sums.cost.add(seconds, Money::fromStored(q.value(0).toDouble()));
+}
+
+bool LogView::applyWrite(const LogWrite& write)
+{
+    if (!m_anyListed || write.reopened)
+        return showlog();
+    if (!listedRowMatches(write))
+        return true; // not a row of this listing: nothing it shows changes
+    if (write.inserted) {
+        if (write.id <= m_listed.maxId)
+            return showlog(); // not the newest row: let the log say where it goes
+        ++m_sums.count;
+        m_sums.seconds += write.seconds;
+        addCost(write.entry, write.seconds);
+        m_sums.maxId = write.id;
+        m_listed.maxId = write.id;
+        ADOQuery1->rowInserted(write.id, m_listed);
+    } else {
+        if (write.id > m_listed.maxId)
+            return true; // a row this listing does not hold
+        m_sums.seconds += write.seconds - write.previousSeconds;
+        addCost(write.entry, write.seconds - write.previousSeconds);
+        ADOQuery1->rowChanged(write.id);
+    }
+    m_totals = totalsText(m_sums, m_locale);
     emit shown(m_totals);
     return true;
 }

@@ -12,13 +12,23 @@
 
 #include <optional>
 
-class QSqlQueryModel;
+class LogPageModel;
 
 struct LogTotals {
     qint64 count = 0;
     qint64 seconds = 0;
-    Money cost;       // of the rows whose entry has a price
+    CostSum cost;     // of the rows whose entry has a price, exact
     qint64 maxId = 0; // the newest listed row, 0 when none
+};
+
+// One write of a connection's row, as the log view needs it to follow without a requery.
+struct LogWrite {
+    qint64 id = 0;
+    bool inserted = false; // a new row; else a rewrite of the row's seconds
+    bool reopened = false; // the log file was opened afresh before it: anything may differ
+    QString entry, bulan, tahun;
+    qint64 previousSeconds = 0; // what the row held before (0 for a new row)
+    qint64 seconds = 0;
 };
 
 // The totals as the main window shows them.
@@ -50,12 +60,15 @@ public:
     LogView(QSqlDatabase db, QLocale locale, QObject* parent = nullptr);
 
     // The grid's rows: date, time, entry and duration, newest first, fetched as they are shown.
-    QSqlQueryModel* model() const { return ADOQuery1; }
+    LogPageModel* model() const { return ADOQuery1; }
 
     // Builds the condition that the next requery uses.
     void sortlog(const FilterChoice& choice);
     // Requeries the grid and the totals with the condition last built.
     bool showlog();
+    // Follows one write of a connection's row: the listing and its totals become exactly what
+    // showlog would make of them, without scanning the log.
+    bool applyWrite(const LogWrite& write);
     // Erases exactly the rows the last requery listed, then requeries.
     bool clearListed(QString* error);
 
@@ -70,9 +83,13 @@ signals:
 private:
     QSqlDatabase m_db;
     QLocale m_locale;
-    QSqlQueryModel* ADOQuery1;
+    bool listedRowMatches(const LogWrite& write) const;
+    void addCost(const QString& entry, qint64 seconds);
+
+    LogPageModel* ADOQuery1;
     LogFilter m_built;
     ListedRows m_listed;
     bool m_anyListed = false;
+    LogTotals m_sums;
     LogTotalsText m_totals;
 };

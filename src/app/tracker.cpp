@@ -57,7 +57,8 @@ void ConnectionTracker::poll()
         }
         s.Recording = 0;
         s.OnlineSeconds = 0;
-        s.DurationText = olahwaktu(0);
+        static const QString noDuration = olahwaktu(0);
+        s.DurationText = noDuration;
         s.LogUser.clear();
         s.PromoLoaded = 0;
     } else {

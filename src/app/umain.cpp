@@ -6,6 +6,7 @@
 #include "entrycombobox.h"
 #include "links.h"
 #include "loggrid.h"
+#include "logpagemodel.h"
 #include "placement.h"
 #include "promotion.h"
 #include "reportcommand.h"
@@ -58,9 +59,13 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     Timer1->setInterval(8000);
     connect(Timer1, &QTimer::timeout, this, &TFmain::Timer1Timer);
 
-    connect(&m_tracker, &ConnectionTracker::onlineEntryShown, this,
-            [this](const QString& text) { setFittedText(Label8, text); });
-    connect(&m_records, &ConnectionRecords::written, this, &TFmain::showlog);
+    connect(&m_tracker, &ConnectionTracker::onlineEntryShown, this, [this](const QString& text) {
+        if (text != m_onlineEntryShown) { // every second; mostly the same text
+            m_onlineEntryShown = text;
+            setFittedText(Label8, text);
+        }
+    });
+    connect(&m_records, &ConnectionRecords::written, this, &TFmain::logWritten);
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
     connect(&m_logView, &LogView::shown, this, [this](const LogTotalsText& totals) {
         applyLogGridColumns(m_logView.model(), DBGrid1);
@@ -176,13 +181,15 @@ void TFmain::loadiklan()
 // texts to show.
 void TFmain::startRotation()
 {
-    if (isVisible() && !m_promotions.list.texts.isEmpty())
+    if (isVisible() && !isMinimized() && !m_promotions.list.texts.isEmpty())
         Timer1->start();
 }
 
 void TFmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (m_viewStale)
+        showlog();
     // Centred on the desktop when first shown; afterwards it stays where the user put it.
     if (!m_placer) {
         m_placer = new WindowPlacer(this, [this](const QMargins& frame) {
@@ -251,7 +258,19 @@ void TFmain::sortlog()
 
 void TFmain::showlog()
 {
+    m_viewStale = false;
     m_logView.showlog();
+}
+
+// Nobody sees the list while the window is hidden or minimized: it is brought up to date when
+// the window shows again. While shown, it follows the write without a requery.
+void TFmain::logWritten(const LogWrite& write)
+{
+    if (m_viewStale || !isVisible() || isMinimized()) {
+        m_viewStale = true;
+        return;
+    }
+    m_logView.applyWrite(write);
 }
 
 QStringList TFmain::refreshEntryNames()
@@ -392,6 +411,17 @@ void TFmain::showLogProblem(const QString& problem)
 void TFmain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // Minimized: no rotation and no list to keep up to date until it is restored.
+        if (isMinimized()) {
+            Timer1->stop();
+        } else if (isVisible()) {
+            if (m_viewStale)
+                showlog();
+            if (!Timer1->isActive())
+                startRotation();
+        }
+    }
     if (event->type() == QEvent::WindowStateChange && tray && isMinimized())
         QTimer::singleShot(0, this, &QWidget::hide);
 }

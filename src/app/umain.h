@@ -128,6 +128,7 @@ private:
     void buildTray();
     void startRotation();
     void endRecording();
+    void logWritten(const LogWrite& write);
     // Minimizes the window as soon as the window manager shows it (looks: tries left).
     void minimizeOnceShown(int looks);
     void showLogProblem(const QString& problem);
@@ -138,6 +139,8 @@ private:
     ConnectionTracker m_tracker;
     LogView m_logView;
     bool m_ending = false;
+    bool m_viewStale = false; // a write happened while nobody could see the list
+    QString m_onlineEntryShown = QStringLiteral("--");
     Promotions m_promotions;
 
     QPointer<TFabout> Fabout;

@@ -7,6 +7,7 @@
 #include "formstyle.h"
 #include "links.h"
 #include "loggrid.h"
+#include "logpagemodel.h"
 #include "textfit.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QToolButton>
 

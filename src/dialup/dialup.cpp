@@ -1,6 +1,8 @@
 #include "dialup.h"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace ras;
@@ -33,7 +35,11 @@ std::int32_t TDialUp::GetEntries()
 
 std::int32_t TDialUp::GetActiveConnections()
 {
-    std::vector<RASCONNA> buffer(MaxRecords);
+    // The poll's buffer: made once, not cleared for every poll (the service writes the
+    // records it reports, and only those are read).
+    if (!m_connections)
+        m_connections = std::make_unique<RASCONNA[]>(MaxRecords);
+    RASCONNA* buffer = m_connections.get();
     buffer[0].dwSize = sizeof(RASCONNA);
     RASCONNSTATUSA status;
     std::memset(&status, 0, sizeof status);
@@ -41,7 +47,7 @@ std::int32_t TDialUp::GetActiveConnections()
 
     std::uint32_t size = MaxRecords * sizeof(RASCONNA);
     std::uint32_t count = 0;
-    const std::uint32_t result = m_api->RasEnumConnectionsA(buffer.data(), &size, &count);
+    const std::uint32_t result = m_api->RasEnumConnectionsA(buffer, &size, &count);
     if (result != 0)
         return std::int32_t(result);
     for (std::uint32_t i = 0; i < count && i < std::uint32_t(MaxRecords); ++i) {
@@ -112,8 +118,15 @@ constexpr StateText stateTexts[] = {
 
 QString rasStateText(TDialUp::TLanguage language, std::int32_t state)
 {
-    for (const StateText& t : stateTexts)
-        if (t.state == state)
-            return QString::fromUtf8(language == TDialUp::Czech ? t.czech : t.english);
+    // Made once: the poll asks for a text every second.
+    static const auto texts = [] {
+        std::vector<std::pair<QString, QString>> made;
+        for (const StateText& t : stateTexts)
+            made.emplace_back(QString::fromUtf8(t.english), QString::fromUtf8(t.czech));
+        return made;
+    }();
+    for (std::size_t i = 0; i < std::size(stateTexts); ++i)
+        if (stateTexts[i].state == state)
+            return language == TDialUp::Czech ? texts[i].second : texts[i].first;
     return {};
 }

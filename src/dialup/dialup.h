@@ -47,6 +47,7 @@ public:
 private:
     std::unique_ptr<ras::RasApi> m_api;
     QStringList m_entries;
+    std::unique_ptr<ras::RASCONNA[]> m_connections;
 };
 
 // The state texts of one language; an empty text for a state the table does not list.

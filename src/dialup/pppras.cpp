@@ -5,11 +5,33 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ras {
 namespace {
 
 constexpr unsigned IFF_UP = 0x1;
+
+// Reads at most size - 1 bytes of a small file into buffer, NUL-terminated, without its line
+// end; its length, or -1.
+int readSmall(const std::string& path, char* buffer, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t n = ::read(fd, buffer, size - 1);
+    ::close(fd);
+    if (n < 0)
+        return -1;
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
+        --n;
+    buffer[n] = '\0';
+    return int(n);
+}
 
 QByteArray readSmallFile(const QString& path)
 {
@@ -18,11 +40,6 @@ QByteArray readSmallFile(const QString& path)
         return {};
     return file.read(64 * 1024);
 }
-
-struct PppProcess {
-    QByteArray entryName;
-    QByteArray deviceName;
-};
 
 QList<QByteArray> arguments(const QByteArray& cmdline)
 {
@@ -55,6 +72,8 @@ PppRasApi::PppRasApi(QString root)
 {
     while (m_root.endsWith(QLatin1Char('/')))
         m_root.chop(1);
+    m_rootPath = QFile::encodeName(m_root).toStdString();
+    m_netPath = m_rootPath + "/sys/class/net";
 }
 
 std::uint32_t PppRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA* entries,
@@ -150,12 +169,17 @@ std::uint32_t PppRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
     if (connections && connections->dwSize != sizeof(RASCONNA))
         return ERROR_INVALID_SIZE;
 
-    const QDir net(path(QStringLiteral("/sys/class/net")));
-    const QStringList interfaces =
-        net.entryList({QStringLiteral("ppp*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // Once a second: a plain directory listing, no allocation once warmed up.
+    m_names.clear();
+    if (DIR* dir = ::opendir(m_netPath.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            if (std::strncmp(e->d_name, "ppp", 3) == 0)
+                m_names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    std::sort(m_names.begin(), m_names.end());
 
-    m_interfaces.clear();
-    const auto count = std::uint32_t(interfaces.size());
+    const auto count = std::uint32_t(m_names.size());
     const std::uint32_t needed = count * sizeof(RASCONNA);
     *lpcConnections = 0;
     if (needed > *lpcb) {
@@ -164,17 +188,17 @@ std::uint32_t PppRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
     }
     *lpcb = needed;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const QString& interface = interfaces[qsizetype(i)];
-        bool ok = false;
-        auto handle =
-            std::int32_t(readSmallFile(net.filePath(interface) + QStringLiteral("/ifindex"))
-                             .trimmed()
-                             .toInt(&ok));
-        if (!ok)
-            handle = std::int32_t(qHash(interface) & 0x7fffffff);
-        m_interfaces.insert(handle, interface);
+        const std::string& interface = m_names[i];
+        char text[32];
+        std::int32_t handle = 0;
+        if (readSmall(netFile(interface, "ifindex"), text, sizeof text) > 0)
+            handle = std::int32_t(std::strtol(text, nullptr, 10));
+        if (handle <= 0)
+            handle = std::int32_t(qHash(QByteArray::fromStdString(interface)) & 0x7fffffff);
+        m_handles.resize(i + 1);
+        m_handles[i] = handle;
 
-        const PppProcess process = owningProcess(m_root, interface);
+        const PppProcess& process = owner(interface);
         RASCONNA& r = connections[i];
         r.dwSize = sizeof(RASCONNA);
         r.hrasconn = handle;
@@ -186,30 +210,63 @@ std::uint32_t PppRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
     return ERROR_SUCCESS;
 }
 
+// ROOT/sys/class/net/INTERFACE/LEAF, in a buffer kept from call to call.
+const std::string& PppRasApi::netFile(const std::string& interface, const char* leaf)
+{
+    return m_path.assign(m_netPath).append(1, '/').append(interface).append(1, '/').append(leaf);
+}
+
+// The owner of an interface, looked up again only when the pid file pppd keeps for it says
+// another process owns it now.
+const PppProcess& PppRasApi::owner(const std::string& interface)
+{
+    char pidText[32] = {};
+    for (const char* dir : {"/run/", "/var/run/"}) {
+        m_path.assign(m_rootPath).append(dir).append(interface).append(".pid");
+        if (readSmall(m_path, pidText, sizeof pidText) > 0)
+            break;
+    }
+    auto found = m_owners.find(interface);
+    if (found == m_owners.end())
+        found = m_owners.emplace(interface, OwnerCache{}).first;
+    OwnerCache& cached = found->second;
+    if (!cached.valid || std::strcmp(cached.pidText, pidText) != 0) {
+        cached.process = owningProcess(m_root, QString::fromStdString(interface));
+        std::memcpy(cached.pidText, pidText, sizeof pidText);
+        cached.valid = true;
+    }
+    return cached.process;
+}
+
 std::uint32_t PppRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status)
 {
     if (!status)
         return ERROR_INVALID_PARAMETER;
     if (status->dwSize != sizeof(RASCONNSTATUSA))
         return ERROR_INVALID_SIZE;
-    const auto found = m_interfaces.constFind(hrasconn);
-    if (found == m_interfaces.constEnd())
+    const auto found = std::find(m_handles.begin(), m_handles.end(), hrasconn);
+    if (found == m_handles.end())
         return ERROR_INVALID_HANDLE;
-    const QString dir = path(QStringLiteral("/sys/class/net/")) + *found;
-    QFile flagsFile(dir + QStringLiteral("/flags"));
-    if (!flagsFile.open(QIODevice::ReadOnly))
+    const std::string& interface = m_names[std::size_t(found - m_handles.begin())];
+    char flagsText[32], operstate[32];
+    if (readSmall(netFile(interface, "flags"), flagsText, sizeof flagsText) < 0)
         return ERROR_INVALID_HANDLE; // the interface went away since the enumeration
-    bool ok = false;
-    const unsigned flags = flagsFile.read(32).trimmed().toUInt(&ok, 0);
+    char* end = nullptr;
+    const unsigned long flags = std::strtoul(flagsText, &end, 0);
+    const bool ok = end != flagsText && *end == '\0';
     // The kernel never writes IFF_RUNNING into the flags file: it reports "running" for an
     // interface that is up and whose operational state is up, or unknown for drivers (ppp,
     // tun) that have no carrier to report.
-    const QByteArray operstate = readSmallFile(dir + QStringLiteral("/operstate")).trimmed();
-    const bool running = ok && (flags & IFF_UP) && (operstate == "up" || operstate == "unknown");
+    if (readSmall(netFile(interface, "operstate"), operstate, sizeof operstate) < 0)
+        operstate[0] = '\0';
+    const bool running =
+        ok && (flags & IFF_UP) &&
+        (std::strcmp(operstate, "up") == 0 || std::strcmp(operstate, "unknown") == 0);
     status->rasconnstate = running ? RASCS_Connected : RASCS_DeviceConnected;
     status->dwError = 0;
     setFieldText(status->szDeviceType, QByteArray("PPP"));
-    setFieldText(status->szDeviceName, found->toUtf8());
+    setFieldText(status->szDeviceName,
+                 QByteArray::fromRawData(interface.data(), qsizetype(interface.size())));
     return ERROR_SUCCESS;
 }
 

@@ -9,10 +9,20 @@
 
 #include "rasapi.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QString>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace ras {
+
+// The pppd that owns an interface: the entry it was called for and its device.
+struct PppProcess {
+    QByteArray entryName;
+    QByteArray deviceName;
+};
 
 class PppRasApi final : public RasApi {
 public:
@@ -30,9 +40,23 @@ public:
 private:
     QString path(const QString& absolute) const { return m_root + absolute; }
 
+    const PppProcess& owner(const std::string& interface);
+    const std::string& netFile(const std::string& interface, const char* leaf);
+
     QString m_root;
-    // Interface names by handle, from the last enumeration.
-    QHash<std::int32_t, QString> m_interfaces;
+    std::string m_rootPath; // m_root, encoded for the system calls
+    std::string m_netPath;  // ROOT/sys/class/net
+    // The interfaces of the last listing and their handles, kept from poll to poll so that
+    // listing them allocates nothing once warmed up.
+    std::vector<std::string> m_names;
+    std::vector<std::int32_t> m_handles;
+    std::string m_path; // the path being read
+    struct OwnerCache {
+        char pidText[32] = {};
+        bool valid = false;
+        PppProcess process;
+    };
+    std::map<std::string, OwnerCache> m_owners;
 };
 
 } // namespace ras

@@ -1,7 +1,9 @@
 #include "rasbackend.h"
 
-#include "pppras.h"
 #include "simras.h"
+#ifndef Q_OS_WIN
+#include "pppras.h"
+#endif
 
 namespace ras {
 
@@ -27,10 +29,12 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
 {
     const QString sim = QStringLiteral("sim:");
     const QString pppRoot = QStringLiteral("ppp:");
+#ifndef Q_OS_WIN
     if (spec == QStringLiteral("ppp"))
         return std::make_unique<PppRasApi>();
     if (spec.startsWith(pppRoot) && spec.size() > pppRoot.size())
         return std::make_unique<PppRasApi>(spec.mid(pppRoot.size()));
+#endif
     if (spec.startsWith(sim) && spec.size() > sim.size())
         return std::make_unique<SimRasApi>(spec.mid(sim.size()));
 #ifdef Q_OS_WIN

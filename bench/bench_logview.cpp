@@ -1,7 +1,10 @@
 // The log view on a large log: one million rows over ten years and twenty entries.
-// Prints the requery times beside the same aggregate statements run by the sqlite3 shell,
-// the memory the "All" listing adds, and the report's time for growing row counts.
+// Prints the requery times beside the same statements run through SQLite's C API in this
+// process, the grid's memory after scrolling to the end, the CPU time of a connection's write
+// with "All" shown beside an empty log, and the report's time for growing row counts.
+#include "connectionrecords.h"
 #include "logdatabase.h"
+#include "logpagemodel.h"
 #include "logview.h"
 #include "reportcommand.h"
 #include "reportoutput.h"
@@ -11,13 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -60,26 +63,66 @@ long rssKiB()
     return -1;
 }
 
-// Milliseconds the sqlite3 shell reports for the view's two aggregate statements.
-double shellMs(const QString& file, const QString& where)
+double cpuMs()
 {
-    const QString script =
-        QStringLiteral(".timer on\n"
-                       "SELECT COUNT(*), SUM(a.waktua), MAX(a.id) FROM log a %1;\n"
-                       "SELECT SUM(a.waktua * b.harga / 3600.0) FROM log a, harga b %1 AND a.entry "
-                       "= b.entry;\n")
-            .arg(where);
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {file});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double seconds = 0;
-    for (auto it = real.globalMatch(out); it.hasNext();)
-        seconds += it.next().captured(1).toDouble();
-    return seconds * 1000;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Milliseconds SQLite's C API takes, in this process, for what showlog asks: the totals and
+// the cost (the grid's first page is a few index steps besides).
+double rawSqliteMs(const QString& file, const QString& where)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return -1;
+    const QByteArray statements[] = {
+        (QStringLiteral("SELECT COUNT(*), SUM(a.waktua), MAX(a.id) FROM log a ") + where).toUtf8(),
+        (QStringLiteral("SELECT b.harga, SUM(a.waktua) FROM log a, harga b ") + where +
+         QStringLiteral(" AND a.entry = b.entry GROUP BY b.harga"))
+            .toUtf8()};
+    double best = 1e9;
+    for (int run = 0; run < 2; ++run) { // the second run, with a warm cache, as showlogMs
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray& sql : statements) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(statement);
+        }
+        best = timer.nsecsElapsed() / 1e6;
+    }
+    sqlite3_close(db);
+    return best;
+}
+
+class NowClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+// CPU milliseconds per write of a connection's row (its insert, then its rewrites) while the
+// view lists "All" and follows the writes.
+double writeCpuMs(LogDatabase& log, LogView& view, int rewrites)
+{
+    SharedState state;
+    NowClock clock;
+    ConnectionRecords records(log, state, clock);
+    QObject::connect(&records, &ConnectionRecords::written, &view, &LogView::applyWrite);
+    state.OnlineEntry = QStringLiteral("ISP 03");
+    state.DurationText = QStringLiteral("0:0:0");
+    records.writelog(ConnectionRecords::Insert);
+    const double start = cpuMs();
+    for (int i = 1; i <= rewrites; ++i) {
+        state.OnlineSeconds = i * 60;
+        state.DurationText = QStringLiteral("0:%1:0").arg(i);
+        records.writelog(ConnectionRecords::Rewrite);
+    }
+    return (cpuMs() - start) / rewrites;
 }
 
 double showlogMs(LogView& view, const FilterChoice& choice)
@@ -100,6 +143,18 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
+    const FilterChoice all{QStringLiteral("All"), 0, QStringLiteral("All"), 0,
+                           QStringLiteral("All")};
+
+    // A write with "All" shown, on an empty log first.
+    {
+        auto empty = LogDatabase::open(dir.filePath(QStringLiteral("empty/log.db")), nullptr);
+        LogView view(empty->connection(), QLocale::system());
+        view.sortlog(all);
+        view.showlog();
+        std::printf("BENCH write_cpu_empty_log %.3f ms\n", writeCpuMs(*empty, view, 60));
+    }
+
     const QString file = dir.filePath(QStringLiteral("config/log.db"));
     auto log = LogDatabase::open(file, nullptr);
     fill(log->connection(), rowCount);
@@ -107,28 +162,45 @@ int main(int argc, char* argv[])
     LogView view(log->connection(), QLocale::system());
     const FilterChoice oneMonth{QStringLiteral("ISP 07"), 3, QStringLiteral("March"), 21,
                                 QStringLiteral("2021")};
-    const FilterChoice all{QStringLiteral("All"), 0, QStringLiteral("All"), 0,
-                           QStringLiteral("All")};
 
-    shellMs(file, QStringLiteral("WHERE 1")); // warm the file cache
     const double monthMs = showlogMs(view, oneMonth);
-    const double monthShell = shellMs(
+    const double monthRaw = rawSqliteMs(
         file, QStringLiteral(
                   "WHERE a.bulan = '03' AND a.tahun = '21' AND a.entry = 'ISP 07' COLLATE NOCASE "
                   "AND a.usera IS NOT NULL"));
     const long before = rssKiB();
     const double allMs = showlogMs(view, all);
-    const long after = rssKiB();
-    const double allShell =
-        shellMs(file, QStringLiteral("WHERE a.bulan IS NOT NULL AND a.tahun IS NOT NULL AND "
-                                     "a.entry IS NOT NULL AND a.usera IS NOT NULL"));
+    const double allRaw =
+        rawSqliteMs(file, QStringLiteral("WHERE a.bulan IS NOT NULL AND a.tahun IS NOT NULL AND "
+                                         "a.entry IS NOT NULL AND a.usera IS NOT NULL"));
     std::printf("BENCH showlog_one_month_one_entry %.2f ms\n", monthMs);
-    std::printf("BENCH sqlite3_one_month_one_entry %.2f ms\n", monthShell);
-    std::printf("BENCH showlog_one_month_ratio %.2f x\n", monthMs / monthShell);
+    std::printf("BENCH sqlite_c_one_month_one_entry %.2f ms\n", monthRaw);
+    std::printf("BENCH showlog_one_month_ratio %.2f x\n", monthMs / monthRaw);
     std::printf("BENCH showlog_all %.2f ms\n", allMs);
-    std::printf("BENCH sqlite3_all %.2f ms\n", allShell);
-    std::printf("BENCH showlog_all_ratio %.2f x\n", allMs / allShell);
-    std::printf("BENCH showlog_all_rss_growth %ld KiB\n", after - before);
+    std::printf("BENCH sqlite_c_all %.2f ms\n", allRaw);
+    std::printf("BENCH showlog_all_ratio %.2f x\n", allMs / allRaw);
+
+    // The grid scrolled from the first row to the last, page by page, then to the end again.
+    LogPageModel* model = view.model();
+    QElapsedTimer scroll;
+    scroll.start();
+    for (int row = 0; row < model->rowCount(); row += LogPageModel::pageSize / 2)
+        model->index(row, 2).data();
+    model->index(model->rowCount() - 1, 2).data();
+    const double scrollMs = scroll.nsecsElapsed() / 1e6;
+    const long after = rssKiB();
+    std::printf("BENCH grid_rows_held_after_scrolling_to_the_end %d rows\n", model->rowsHeld());
+    std::printf("BENCH grid_rss_growth_after_scrolling_to_the_end %ld KiB\n", after - before);
+    std::printf("BENCH grid_scroll_per_page %.3f ms\n",
+                scrollMs / (double(model->rowCount()) / (LogPageModel::pageSize / 2)));
+    QElapsedTimer jump;
+    jump.start();
+    model->reset(view.listed(), model->rowCount());
+    model->index(model->rowCount() / 2, 2).data();
+    std::printf("BENCH grid_jump_to_the_middle %.2f ms\n", jump.nsecsElapsed() / 1e6);
+
+    // A write with "All" shown on the million rows: followed, not requeried.
+    std::printf("BENCH write_cpu_1m_rows_all_shown %.3f ms\n", writeCpuMs(*log, view, 60));
 
     // The report: its time per row should not grow with the number of rows.
     for (const int rows : {1000, 10000}) {

@@ -37,8 +37,7 @@ void LogPageModel::rowChanged(qint64 id)
         for (std::size_t i = 0; i < page.rows.size(); ++i)
             if (page.rows[i].id == id) {
                 const int number = page.first + int(i);
-                const std::vector<Row> fresh =
-                    query(QStringLiteral(" AND a.id = ?"), {id}, false, 0);
+                const std::vector<Row> fresh = query(id, id - 1, false, 0);
                 if (fresh.empty())
                     return;
                 page.rows[i] = fresh.front();
@@ -120,17 +119,17 @@ const LogPageModel::Page* LogPageModel::fetch(int first) const
     // Beside a kept page, the next rows are found from its last (or first) id.
     for (const Page& p : m_pages) {
         if (p.first + pageSize == first && !p.rows.empty()) {
-            page.rows = query(QStringLiteral(" AND a.id < ?"), {p.rows.back().id}, false, 0);
+            page.rows = query(p.rows.back().id - 1, -1, false, 0);
             break;
         }
         if (p.first - pageSize == first && !p.rows.empty()) {
-            page.rows = query(QStringLiteral(" AND a.id > ?"), {p.rows.front().id}, true, 0);
+            page.rows = query(m_listed.maxId, p.rows.front().id, true, 0);
             std::reverse(page.rows.begin(), page.rows.end());
             break;
         }
     }
     if (page.rows.empty())
-        page.rows = query(QString(), {}, false, first);
+        page.rows = query(m_listed.maxId, -1, false, first);
     if (page.rows.empty())
         return nullptr;
     page.lastUse = ++m_uses;
@@ -145,10 +144,19 @@ const LogPageModel::Page* LogPageModel::fetch(int first) const
     return &m_pages.back();
 }
 
-std::vector<LogPageModel::Row> LogPageModel::query(const QString& extra, const QVariantList& values,
-                                                   bool ascending, int offset) const
+// The listed rows with ids in (after, upTo], newest first or oldest first. One bound of each
+// kind only: SQLite seeks on one upper bound and would scan down to a second one.
+std::vector<LogPageModel::Row> LogPageModel::query(qint64 upTo, qint64 after, bool ascending,
+                                                   int offset) const
 {
-    const SqlCondition where = logCondition(m_listed.filter, QStringLiteral("a"), m_listed.maxId);
+    const qint64 bound = m_listed.maxId < 0 ? upTo : std::min(upTo, m_listed.maxId);
+    const SqlCondition where = logCondition(m_listed.filter, QStringLiteral("a"), bound);
+    QString extra;
+    QVariantList values;
+    if (after >= 0) {
+        extra = QStringLiteral(" AND a.id > ?");
+        values << after;
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString sql =

@@ -51,8 +51,7 @@ private:
 
     const Row* row(int number) const;
     const Page* fetch(int first) const;
-    std::vector<Row> query(const QString& extra, const QVariantList& values, bool ascending,
-                           int offset) const;
+    std::vector<Row> query(qint64 upTo, qint64 after, bool ascending, int offset) const;
 
     QSqlDatabase m_db;
     ListedRows m_listed;

@@ -31,6 +31,7 @@ test: deps
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@scripts/install-deps --bench
 	bench/run-benchmarks $(BUILD_DIR)
 
 fuzz:

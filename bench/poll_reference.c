@@ -1,14 +1,22 @@
 /* The yardstick for the poll: what a plain C program does to notice a dial-up connection.
  * It lists ROOT/sys/class/net and, for each ppp* interface, reads its flags and operational
- * state, N times. Under callgrind only the loop is counted.
- *   poll_reference ROOT N */
+ * state, N times. Under callgrind only the loop is counted; with INTERVAL_MS it waits that
+ * long between polls, to stand beside the resident program for its CPU time.
+ *   poll_reference ROOT N [INTERVAL_MS] */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#endif
+#endif
+#ifndef CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_TOGGLE_COLLECT /* counted only where valgrind's header is installed */
+#endif
 
 static int read_small(const char* path, char* buffer, size_t size)
 {
@@ -25,10 +33,11 @@ static int read_small(const char* path, char* buffer, size_t size)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: poll_reference ROOT N\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: poll_reference ROOT N [INTERVAL_MS]\n");
         return 2;
     }
+    const long interval = argc == 4 ? atol(argv[3]) : 0;
     char net[2048], path[2048 + 512], flags[32], state[32];
     snprintf(net, sizeof net, "%s/sys/class/net", argv[1]);
     const long polls = atol(argv[2]);
@@ -53,6 +62,8 @@ int main(int argc, char** argv)
                 ++connected;
         }
         closedir(dir);
+        if (interval > 0)
+            usleep((useconds_t)(interval * 1000));
     }
     CALLGRIND_TOGGLE_COLLECT;
     printf("%ld connected polls\n", connected);

@@ -7,13 +7,13 @@
 #include "logpagemodel.h"
 #include "logview.h"
 #include "reportcommand.h"
-#include "reportoutput.h"
-#include "uprintlog.h"
+#include "reportpdf.h"
+#include "usagereport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -139,7 +139,7 @@ double showlogMs(LogView& view, const FilterChoice& choice)
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     const FilterChoice all{QStringLiteral("All"), 0, QStringLiteral("All"), 0,
@@ -205,7 +205,7 @@ int main(int argc, char* argv[])
     for (const int rows : {1000, 10000}) {
         QSqlDatabase db = log->connection();
         const ListedRows listed{LogFilter{}, rows};
-        TFprintlog form;
+        UsageReport form;
         prepareReport(form, {}, view.totals(), db, listed);
         QElapsedTimer timer;
         timer.start();

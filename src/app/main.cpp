@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
         // No window and no display needed; the log is only read.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
+        QGuiApplication app(argc, argv);
         const int status = writeRequestedReport(
             *startup.options.report, QString::fromLatin1(LogDatabase::defaultPath), &error);
         if (status != 0)

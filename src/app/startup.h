@@ -1,18 +1,12 @@
 #pragma once
 // What the program needs to know before any window exists: its command line and environment.
 
+#include "reportcli.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-// --report-pdf: write the usage report to a file instead of starting.
-struct ReportRequest {
-    QString pdfPath;
-    std::optional<int> month; // 1..12; none: every month
-    std::optional<int> year;  // 2000..2099; none: every year
-    std::optional<QString> entry;
-};
 
 struct StartupOptions {
     QString rasSpec; // the dial-up backend to use

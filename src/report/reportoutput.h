@@ -1,18 +1,17 @@
 #pragma once
-// Where a report goes: a modeless preview window, or a PDF file.
+// Where a report goes on the screen: a modeless preview window.
 
 #include <QString>
+
+#include "reportpdf.h"
 
 #include <functional>
 
 class QPrintPreviewDialog;
 class QWidget;
-class TFprintlog;
+class UsageReport;
 
 // Opens a preview of the form's report that deletes itself when closed; the pages follow the
 // form's captions and rows as they are when drawn. onFailure runs when a page cannot be drawn.
-QPrintPreviewDialog* openReportPreview(TFprintlog& form, QWidget* parent,
+QPrintPreviewDialog* openReportPreview(UsageReport& form, QWidget* parent,
                                        std::function<void()> onFailure);
-
-// Writes the report to a PDF file, replacing it only once the whole report is written.
-bool writeReportPdf(TFprintlog& form, const QString& path, QString* error);

@@ -1,21 +1,13 @@
 #pragma once
-// The usage report's form: holds the report's layout, QuickRep1, whose controls keep their
-// designer names. Never shown.
+// The usage report's form: the report (its layout and rows) held by the program's window
+// objects. Never shown; the preview window draws it.
 
-#include "reportlayout.h"
-#include "reportrenderer.h"
+#include "usagereport.h"
 
 #include <QWidget>
 
-class TFprintlog : public QWidget {
+class TFprintlog : public QWidget, public UsageReport {
     Q_OBJECT
 public:
     explicit TFprintlog(QWidget* parent = nullptr);
-
-    ReportLayout QuickRep1;
-    // The detail band's rows.
-    ReportRows QRSubDetail1;
-
-    // Sets a label's caption; false when the layout has no such label.
-    bool setCaption(const QString& name, const QString& caption);
 };

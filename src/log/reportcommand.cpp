@@ -1,6 +1,6 @@
 #include "reportcommand.h"
 
-#include "uprintlog.h"
+#include "usagereport.h"
 
 namespace {
 QString orAll(const QString& text)
@@ -9,7 +9,7 @@ QString orAll(const QString& text)
 }
 } // namespace
 
-void prepareReport(TFprintlog& form, const ReportHeading& heading, const LogTotalsText& totals,
+void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTotalsText& totals,
                    const QSqlDatabase& db, const ListedRows& rows)
 {
     form.setCaption(QStringLiteral("Lbulan"), orAll(heading.month));

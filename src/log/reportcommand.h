@@ -6,13 +6,13 @@
 
 #include <QSqlDatabase>
 
-class TFprintlog;
+class UsageReport;
 
 struct ReportHeading {
     QString month, year, entry; // what the filter lists show; "All" stands for an empty text
 };
 
-void prepareReport(TFprintlog& form, const ReportHeading& heading, const LogTotalsText& totals,
+void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTotalsText& totals,
                    const QSqlDatabase& db, const ListedRows& rows);
 
 // The one message of a report that cannot be made.

@@ -3,8 +3,8 @@
 #include "logdatabase.h"
 #include "logview.h"
 #include "reportcommand.h"
-#include "reportoutput.h"
-#include "uprintlog.h"
+#include "reportpdf.h"
+#include "usagereport.h"
 
 int writeRequestedReport(const ReportRequest& request, const QString& logPath, QString* error)
 {
@@ -33,7 +33,7 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
             *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
         return 1;
     }
-    TFprintlog form;
+    UsageReport form;
     prepareReport(form, heading, totalsText(*totals, QLocale::system()), log->connection(),
                   ListedRows{filter, totals->maxId});
     return writeReportPdf(form, request.pdfPath, error) ? 0 : 1;

@@ -59,19 +59,30 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
+// A tracker on the pppd backend over a fake root, its row's first poll done (the insert when
+// connected).
+struct PollRig {
+    SharedState state;
+    NowClock clock;
+    std::unique_ptr<LogDatabase> log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    TDialUp probe;
+    ConnectionRecords records{*log, state, clock};
+    ConnectionTracker tracker{state, probe, records};
+
+    explicit PollRig(const QString& root)
+        : probe(std::make_unique<ras::PppRasApi>(root))
+    {
+        tracker.poll();
+    }
+};
+
 // Average CPU microseconds of one tracker poll.
 double measure(const QString& root, int polls)
 {
-    SharedState state;
-    NowClock clock;
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
-    TDialUp probe(std::make_unique<ras::PppRasApi>(root));
-    ConnectionRecords records(*log, state, clock);
-    ConnectionTracker tracker(state, probe, records);
-    tracker.poll(); // the first connected poll inserts the row
+    PollRig rig(root);
     const double start = cpuSeconds();
     for (int i = 0; i < polls; ++i)
-        tracker.poll();
+        rig.tracker.poll();
     return (cpuSeconds() - start) / polls * 1e6;
 }
 
@@ -95,18 +106,12 @@ void makeTrees(const QString& dir)
 // than 59 of them no minute's rewrite falls among them.
 int countPolls(const QString& root, int polls)
 {
-    SharedState state;
-    NowClock clock;
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
-    TDialUp probe(std::make_unique<ras::PppRasApi>(root));
-    ConnectionRecords records(*log, state, clock);
-    ConnectionTracker tracker(state, probe, records);
-    tracker.poll();
+    PollRig rig(root);
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < polls; ++i)
-        tracker.poll();
+        rig.tracker.poll();
     CALLGRIND_TOGGLE_COLLECT;
-    return state.OnlineSeconds;
+    return rig.state.OnlineSeconds;
 }
 
 } // namespace

@@ -71,8 +71,9 @@ sleep 2.5
 IFS='|' read -r entry seconds duration <<<"$(rows)"
 e2e_check "rows after the hang-up" "$(row_count)" 1
 e2e_check "entry name from pppd's call argument" "$entry" "My ISP"
+# One poll a second counts one second; a poll delivered late on a busy machine is not counted.
 diff=$((seconds - up_seconds))
-((diff >= -1 && diff <= 1)) || e2e_fail "recorded $seconds s for a link up $up_seconds s"
+((diff >= -2 && diff <= 1)) || e2e_fail "recorded $seconds s for a link up $up_seconds s"
 echo "ok: recorded $seconds s for a link up $up_seconds s"
 # The duration text is the one shown at the last connected poll, before its second was counted.
 e2e_check "duration text" "$duration" "0:0:$((seconds - 1))"

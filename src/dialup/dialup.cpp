@@ -1,5 +1,8 @@
 #include "dialup.h"
 
+#include "rasqt.h"
+#include "rasstates.h"
+
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -73,60 +76,22 @@ QString TDialUp::StatusText(std::int32_t State, std::int32_t Error)
     return rasStateText(Language, State);
 }
 
-namespace {
-
-struct StateText {
-    std::int32_t state;
-    const char* english;
-    const char* czech;
-};
-
-// clang-format off
-constexpr StateText stateTexts[] = {
-    {0, "Opening port", "Otevírám port"},
-    {1, "Port opened", "Port otevřen"},
-    {2, "Connecting device", "Připojuji zařízení"},
-    {3, "Device connected", "Zařízení připojeno"},
-    {4, "All devices connected", "Všechna zařízení připojena"},
-    {5, "Start authenticating", "Začínám ověřování"},
-    {6, "Authentication: notify", "Ověřování: upozornění"},
-    {7, "Authentication: retry", "Ověřování: opakování"},
-    {8, "Authentication: callback", "Ověřování: zpětné volání"},
-    {9, "Authentication: change password", "Ověřování: změna hesla"},
-    {10, "Authentication: projecting", "Ověřování: projekce"},
-    {11, "Authentication: link speed", "Ověřování: rychlost linky"},
-    {12, "Authentication: acknowledge", "Ověřování: potvrzení"},
-    {13, "Authentication: reauthenticate", "Ověřování: nové ověření"},
-    {14, "Authenticated", "Ověřeno"},
-    {15, "Preparing for callback", "Příprava na zpětné volání"},
-    {16, "Waiting for modem reset", "Čekám na reset modemu"},
-    {17, "Waiting for callback", "Čekám na zpětné volání"},
-    {18, "Projected", "Projekce dokončena"},
-    {19, "Start authentication", "Zahájení ověřování"},
-    {20, "Callback complete", "Zpětné volání dokončeno"},
-    {21, "Logging on network", "Přihlašuji do sítě"},
-    {0x1000, "Interactive", "Interaktivní"},
-    {0x1001, "Retry Authentication", "Opakovat ověřování"},
-    {0x1002, "Callback set by caller", "Zpětné volání nastaveno volajícím"},
-    {0x1003, "Password expired", "Heslo vypršelo"},
-    {0x2000, "Connected", "Připojeno"},
-    {0x2001, "Disconnected", "Odpojeno"},
-};
-// clang-format on
-
-} // namespace
-
 QString rasStateText(TDialUp::TLanguage language, std::int32_t state)
 {
     // Made once: the poll asks for a text every second.
+    struct Texts {
+        std::int32_t state;
+        QString english, czech;
+    };
     static const auto texts = [] {
-        std::vector<std::pair<QString, QString>> made;
-        for (const StateText& t : stateTexts)
-            made.emplace_back(QString::fromUtf8(t.english), QString::fromUtf8(t.czech));
+        std::vector<Texts> made;
+        ras::forEachStateName([&made](std::int32_t state, const char* english, const char* czech) {
+            made.push_back({state, QString::fromUtf8(english), QString::fromUtf8(czech)});
+        });
         return made;
     }();
-    for (std::size_t i = 0; i < std::size(stateTexts); ++i)
-        if (stateTexts[i].state == state)
-            return language == TDialUp::Czech ? texts[i].second : texts[i].first;
+    for (const Texts& t : texts)
+        if (t.state == state)
+            return language == TDialUp::Czech ? t.czech : t.english;
     return {};
 }

@@ -4,6 +4,7 @@
 // but the names of the last listing.
 
 #include "rasapi.h"
+#include "rasqt.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "pppras.h"
 
+#include "rasqt.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,7 +102,8 @@ std::uint32_t PppRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA
     *lpcb = needed;
     for (std::uint32_t i = 0; i < count; ++i) {
         entries[i].dwSize = sizeof(RASENTRYNAMEA);
-        setFieldText(entries[i].szEntryName, names[qsizetype(i)].toUtf8());
+        const QByteArray name = names[qsizetype(i)].toUtf8();
+        setFieldText(entries[i].szEntryName, bytesOf(name));
     }
     *lpcEntries = count;
     return ERROR_SUCCESS;
@@ -202,9 +205,9 @@ std::uint32_t PppRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
         RASCONNA& r = connections[i];
         r.dwSize = sizeof(RASCONNA);
         r.hrasconn = handle;
-        setFieldText(r.szEntryName, process.entryName);
+        setFieldText(r.szEntryName, bytesOf(process.entryName));
         setFieldText(r.szDeviceType, process.deviceName.isEmpty() ? "PPP" : "modem");
-        setFieldText(r.szDeviceName, process.deviceName);
+        setFieldText(r.szDeviceName, bytesOf(process.deviceName));
     }
     *lpcConnections = count;
     return ERROR_SUCCESS;
@@ -264,9 +267,8 @@ std::uint32_t PppRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTAT
         (std::strcmp(operstate, "up") == 0 || std::strcmp(operstate, "unknown") == 0);
     status->rasconnstate = running ? RASCS_Connected : RASCS_DeviceConnected;
     status->dwError = 0;
-    setFieldText(status->szDeviceType, QByteArray("PPP"));
-    setFieldText(status->szDeviceName,
-                 QByteArray::fromRawData(interface.data(), qsizetype(interface.size())));
+    setFieldText(status->szDeviceType, "PPP");
+    setFieldText(status->szDeviceName, interface);
     return ERROR_SUCCESS;
 }
 
@@ -289,7 +291,7 @@ std::uint32_t PppRasApi::RasGetErrorStringA(std::uint32_t error, char* buffer, s
         text = "Remote access error " + QByteArray::number(error) + '.';
         break;
     }
-    setFieldText(buffer, size, text);
+    setFieldText(buffer, size, bytesOf(text));
     return ERROR_SUCCESS;
 }
 

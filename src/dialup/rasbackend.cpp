@@ -1,7 +1,9 @@
 #include "rasbackend.h"
 
 #include "simras.h"
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "winras.h"
+#else
 #include "pppras.h"
 #endif
 
@@ -38,8 +40,13 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
     if (spec.startsWith(sim) && spec.size() > sim.size())
         return std::make_unique<SimRasApi>(spec.mid(sim.size()));
 #ifdef Q_OS_WIN
-    if (spec == QStringLiteral("win"))
-        return createWindowsBackend(error);
+    if (spec == QStringLiteral("win")) {
+        std::string why;
+        auto backend = createWindowsBackend(&why);
+        if (!backend && error)
+            *error = QString::fromStdString(why);
+        return backend;
+    }
 #endif
     if (error) {
         *error = QStringLiteral("unknown dial-up backend \"%1\"; use ppp, ppp:ROOT or sim:FILE")

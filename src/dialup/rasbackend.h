@@ -20,8 +20,4 @@ QString defaultBackendSpec();
 // Null with a message in error when spec names no backend.
 std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error);
 
-#ifdef Q_OS_WIN
-std::unique_ptr<RasApi> createWindowsBackend(QString* error);
-#endif
-
 } // namespace ras

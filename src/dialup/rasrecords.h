@@ -1,12 +1,12 @@
 #pragma once
 // The remote access service's ANSI records in their earliest sizes, byte for byte:
-// 32-bit little-endian integers, single-byte NUL-terminated text.
-
-#include <QString>
+// 32-bit little-endian integers, single-byte NUL-terminated text. Standard C++ only, so that
+// the same records serve the program and the console probe built without Qt.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace ras {
 
@@ -64,19 +64,22 @@ static_assert(offsetof(RASCONNSTATUSA, dwError) == 8);
 static_assert(offsetof(RASCONNSTATUSA, szDeviceType) == 12);
 static_assert(offsetof(RASCONNSTATUSA, szDeviceName) == 29);
 
-// Text of a fixed character field, up to its first NUL (or the whole field when it has none).
-template <std::size_t N> QString fieldText(const char (&field)[N])
+// The bytes of a fixed character field, up to its first NUL (or the whole field when it has
+// none).
+inline std::string_view fieldView(const char* field, std::size_t size)
 {
-    const void* nul = std::memchr(field, 0, N);
-    const auto length =
-        nul ? static_cast<const char*>(nul) - field : static_cast<std::ptrdiff_t>(N);
-    return QString::fromUtf8(field, length);
+    const void* nul = std::memchr(field, 0, size);
+    return {field, nul ? std::size_t(static_cast<const char*>(nul) - field) : size};
+}
+template <std::size_t N> std::string_view fieldView(const char (&field)[N])
+{
+    return fieldView(field, N);
 }
 
 // Copies UTF-8 text into a fixed field: at most N - 1 bytes, cut on a character boundary,
 // NUL-filled to the end.
-void setFieldText(char* field, std::size_t size, const QByteArray& utf8);
-template <std::size_t N> void setFieldText(char (&field)[N], const QByteArray& utf8)
+void setFieldText(char* field, std::size_t size, std::string_view utf8);
+template <std::size_t N> void setFieldText(char (&field)[N], std::string_view utf8)
 {
     setFieldText(field, N, utf8);
 }

@@ -1,9 +1,11 @@
 #include "simras.h"
 
-#include <QFile>
-#include <QList>
-
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace ras {
 namespace {
@@ -12,46 +14,68 @@ struct SimConnection {
     std::int32_t handle = 0;
     std::int32_t state = 0;
     std::uint32_t error = 0;
-    QByteArray entry, deviceType, deviceName;
+    std::string entry, deviceType, deviceName;
 };
 
 struct SimState {
-    QList<QByteArray> entries;
-    QList<SimConnection> connections;
+    std::vector<std::string> entries;
+    std::vector<SimConnection> connections;
     std::optional<std::uint32_t> failEntries, failConnections;
-    QList<std::pair<std::uint32_t, QByteArray>> errorTexts;
+    std::vector<std::pair<std::uint32_t, std::string>> errorTexts;
 };
 
-std::optional<qint64> number(const QByteArray& field)
+// A whole field as a number (decimal, 0x hexadecimal or 0 octal), spaces around allowed.
+std::optional<long long> number(const std::string& field)
 {
-    bool ok = false;
-    const qint64 value = field.trimmed().toLongLong(&ok, 0);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    const auto first = field.find_first_not_of(" \t");
+    const auto last = field.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string text = field.substr(first, last - first + 1);
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (end != text.c_str() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> split(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto at = line.find(separator, start);
+        fields.push_back(
+            line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return fields;
+        start = at + 1;
+    }
 }
 
 // Lines that do not fit their record's form are skipped.
-SimState readSim(const QString& path)
+SimState readSim(const std::string& path)
 {
     SimState sim;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
         return sim;
-    const QByteArray content = file.readAll();
-    for (QByteArray line : content.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('#'))
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
             continue;
-        const QList<QByteArray> f = line.split('\t');
-        const QByteArray& kind = f[0];
+        const std::vector<std::string> f = split(line, '\t');
+        const std::string& kind = f[0];
         if (kind == "entry" && f.size() >= 2) {
-            sim.entries.append(f[1]);
+            sim.entries.push_back(f[1]);
         } else if (kind == "conn" && f.size() >= 7) {
             const auto handle = number(f[1]), state = number(f[2]), error = number(f[3]);
             if (!handle || !state || !error)
                 continue;
-            sim.connections.append({std::int32_t(*handle), std::int32_t(*state),
-                                    std::uint32_t(*error), f[4], f[5], f[6]});
+            sim.connections.push_back({std::int32_t(*handle), std::int32_t(*state),
+                                       std::uint32_t(*error), f[4], f[5], f[6]});
         } else if (kind == "fail" && f.size() >= 3) {
             const auto code = number(f[2]);
             if (!code)
@@ -61,8 +85,12 @@ SimState readSim(const QString& path)
             else if (f[1] == "connections")
                 sim.failConnections = std::uint32_t(*code);
         } else if (kind == "errortext" && f.size() >= 3) {
-            if (const auto code = number(f[1]))
-                sim.errorTexts.append({std::uint32_t(*code), f.mid(2).join('\t')});
+            if (const auto code = number(f[1])) {
+                std::string text = f[2];
+                for (std::size_t i = 3; i < f.size(); ++i)
+                    text += '\t' + f[i];
+                sim.errorTexts.emplace_back(std::uint32_t(*code), text);
+            }
         }
     }
     return sim;
@@ -70,7 +98,7 @@ SimState readSim(const QString& path)
 
 } // namespace
 
-SimRasApi::SimRasApi(QString path)
+SimRasApi::SimRasApi(std::string path)
     : m_path(std::move(path))
 {}
 
@@ -94,7 +122,7 @@ std::uint32_t SimRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA
     *lpcb = needed;
     for (std::uint32_t i = 0; i < count; ++i) {
         entries[i].dwSize = sizeof(RASENTRYNAMEA);
-        setFieldText(entries[i].szEntryName, sim.entries[qsizetype(i)]);
+        setFieldText(entries[i].szEntryName, sim.entries[i]);
     }
     *lpcEntries = count;
     return ERROR_SUCCESS;
@@ -119,7 +147,7 @@ std::uint32_t SimRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
     }
     *lpcb = needed;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const SimConnection& c = sim.connections[qsizetype(i)];
+        const SimConnection& c = sim.connections[i];
         RASCONNA& r = connections[i];
         r.dwSize = sizeof(RASCONNA);
         r.hrasconn = c.handle;

@@ -12,13 +12,23 @@
 
 #include "rasapi.h"
 
+#include <string>
+#ifdef QT_CORE_LIB
+#include <QFile>
 #include <QString>
+#endif
 
 namespace ras {
 
 class SimRasApi final : public RasApi {
 public:
-    explicit SimRasApi(QString path);
+    // path: in the system's encoding for file names.
+    explicit SimRasApi(std::string path);
+#ifdef QT_CORE_LIB
+    explicit SimRasApi(const QString& path)
+        : SimRasApi(QFile::encodeName(path).toStdString())
+    {}
+#endif
 
     std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,
                                   RASENTRYNAMEA* entries, std::uint32_t* lpcb,
@@ -30,7 +40,7 @@ public:
                                      std::uint32_t size) override;
 
 private:
-    QString m_path;
+    std::string m_path;
 };
 
 } // namespace ras

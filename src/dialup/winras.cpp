@@ -1,5 +1,5 @@
 // The platform's remote access service, rasapi32.dll, loaded at run time (Windows only).
-#include "rasbackend.h"
+#include "winras.h"
 
 #include <windows.h>
 
@@ -24,17 +24,21 @@ using EnumConnections = DWORD(WINAPI*)(NativeRasConnA*, LPDWORD, LPDWORD);
 using GetConnectStatus = DWORD(WINAPI*)(HANDLE, RASCONNSTATUSA*);
 using GetErrorString = DWORD(WINAPI*)(UINT, LPSTR, DWORD);
 
+// GetProcAddress's result as the function it is, through a generic function pointer.
+template <typename Function> Function function(HMODULE module, const char* name)
+{
+    using Generic = void (*)();
+    return reinterpret_cast<Function>(reinterpret_cast<Generic>(GetProcAddress(module, name)));
+}
+
 class WinRasApi final : public RasApi {
 public:
     explicit WinRasApi(HMODULE module)
         : m_module(module)
-        , m_enumEntries(reinterpret_cast<EnumEntries>(GetProcAddress(module, "RasEnumEntriesA")))
-        , m_enumConnections(
-              reinterpret_cast<EnumConnections>(GetProcAddress(module, "RasEnumConnectionsA")))
-        , m_getConnectStatus(
-              reinterpret_cast<GetConnectStatus>(GetProcAddress(module, "RasGetConnectStatusA")))
-        , m_getErrorString(
-              reinterpret_cast<GetErrorString>(GetProcAddress(module, "RasGetErrorStringA")))
+        , m_enumEntries(function<EnumEntries>(module, "RasEnumEntriesA"))
+        , m_enumConnections(function<EnumConnections>(module, "RasEnumConnectionsA"))
+        , m_getConnectStatus(function<GetConnectStatus>(module, "RasGetConnectStatusA"))
+        , m_getErrorString(function<GetErrorString>(module, "RasGetErrorStringA"))
     {}
     ~WinRasApi() override { FreeLibrary(m_module); }
     WinRasApi(const WinRasApi&) = delete;
@@ -100,18 +104,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<RasApi> createWindowsBackend(QString* error)
+std::unique_ptr<RasApi> createWindowsBackend(std::string* error)
 {
     HMODULE module = LoadLibraryW(L"rasapi32.dll");
     if (!module) {
         if (error)
-            *error = QStringLiteral("dial-up networking is not installed (rasapi32.dll)");
+            *error = "dial-up networking is not installed (rasapi32.dll)";
         return nullptr;
     }
     auto api = std::make_unique<WinRasApi>(module);
     if (!api->complete()) {
         if (error)
-            *error = QStringLiteral("rasapi32.dll lacks the remote access functions");
+            *error = "rasapi32.dll lacks the remote access functions";
         return nullptr;
     }
     return api;

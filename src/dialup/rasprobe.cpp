@@ -1,0 +1,121 @@
+// rasprobe: what Dialtally sees of the remote access service, printed line by line for a
+// user or a support engineer. It lists the phone-book and the active connections the way the
+// program's probe does (each connection's state asked for, its text from the state table or,
+// for an error, from the service), with every call's result.
+//   rasprobe [BACKEND]    BACKEND: sim:FILE, or win (Windows only, and its default)
+// Exit status: 0 when both listings succeeded, 1 when the service answered with an error,
+// 2 for a backend that cannot be used.
+#include "rasapi.h"
+#include "rasstates.h"
+#include "simras.h"
+#ifdef _WIN32
+#include "winras.h"
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ras;
+
+std::string errorText(RasApi& api, std::uint32_t code)
+{
+    char text[256] = {};
+    if (api.RasGetErrorStringA(code, text, sizeof text) != ERROR_SUCCESS)
+        return "no text for this error";
+    return std::string(fieldView(text));
+}
+
+std::unique_ptr<RasApi> openBackend(const std::string& spec)
+{
+    if (spec.rfind("sim:", 0) == 0 && spec.size() > 4)
+        return std::make_unique<SimRasApi>(spec.substr(4));
+#ifdef _WIN32
+    if (spec == "win") {
+        std::string why;
+        auto api = createWindowsBackend(&why);
+        if (!api)
+            std::printf("rasapi32.dll: %s\n", why.c_str());
+        else
+            std::printf("rasapi32.dll: loaded; RasEnumEntriesA, RasEnumConnectionsA, "
+                        "RasGetConnectStatusA, RasGetErrorStringA found\n");
+        return api;
+    }
+#endif
+    std::printf("unknown backend \"%s\"\n", spec.c_str());
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+#ifdef _WIN32
+    const std::string spec = argc > 1 ? argv[1] : "win";
+#else
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: rasprobe sim:FILE\n");
+        return 2;
+    }
+    const std::string spec = argv[1];
+#endif
+    std::printf("rasprobe: %d-bit, backend %s\n", int(sizeof(void*) * 8), spec.c_str());
+    std::printf("records: RASENTRYNAMEA %zu bytes, RASCONNA %zu bytes, RASCONNSTATUSA %zu bytes\n",
+                sizeof(RASENTRYNAMEA), sizeof(RASCONNA), sizeof(RASCONNSTATUSA));
+    const std::unique_ptr<RasApi> api = openBackend(spec);
+    if (!api)
+        return 2;
+    int status = 0;
+
+    std::vector<RASENTRYNAMEA> entries(MaxRecords);
+    entries[0].dwSize = sizeof(RASENTRYNAMEA);
+    std::uint32_t size = MaxRecords * sizeof(RASENTRYNAMEA), count = 0;
+    const std::uint32_t listed =
+        api->RasEnumEntriesA(nullptr, nullptr, entries.data(), &size, &count);
+    std::printf("RasEnumEntriesA(dwSize %zu, cb %zu) = %u: %u entries\n", sizeof(RASENTRYNAMEA),
+                MaxRecords * sizeof(RASENTRYNAMEA), listed, count);
+    if (listed != ERROR_SUCCESS) {
+        std::printf("error %u: %s\n", listed, errorText(*api, listed).c_str());
+        status = 1;
+    } else {
+        for (std::uint32_t i = 0; i < count && i < std::uint32_t(MaxRecords); ++i)
+            std::printf("entry: %s\n", std::string(fieldView(entries[i].szEntryName)).c_str());
+    }
+
+    std::vector<RASCONNA> connections(MaxRecords);
+    connections[0].dwSize = sizeof(RASCONNA);
+    size = MaxRecords * sizeof(RASCONNA);
+    count = 0;
+    const std::uint32_t active = api->RasEnumConnectionsA(connections.data(), &size, &count);
+    std::printf("RasEnumConnectionsA(dwSize %zu, cb %zu) = %u: %u connections\n", sizeof(RASCONNA),
+                MaxRecords * sizeof(RASCONNA), active, count);
+    if (active != ERROR_SUCCESS) {
+        std::printf("error %u: %s\n", active, errorText(*api, active).c_str());
+        return 1;
+    }
+    for (std::uint32_t i = 0; i < count && i < std::uint32_t(MaxRecords); ++i) {
+        const RASCONNA& c = connections[i];
+        RASCONNSTATUSA state;
+        std::memset(&state, 0, sizeof state);
+        state.dwSize = sizeof(RASCONNSTATUSA);
+        const std::uint32_t asked = api->RasGetConnectStatusA(c.hrasconn, &state);
+        std::string text;
+        if (state.dwError != 0)
+            text = errorText(*api, state.dwError);
+        else if (const char* name = stateName(StateLanguage::English, state.rasconnstate))
+            text = name;
+        std::printf("RasGetConnectStatusA(%d, dwSize %zu) = %u\n", c.hrasconn,
+                    sizeof(RASCONNSTATUSA), asked);
+        std::printf("connection: handle %d, state %d \"%s\", error %u, entry \"%s\", device "
+                    "\"%s\" \"%s\"\n",
+                    c.hrasconn, state.rasconnstate, text.c_str(), state.dwError,
+                    std::string(fieldView(c.szEntryName)).c_str(),
+                    std::string(fieldView(c.szDeviceType)).c_str(),
+                    std::string(fieldView(c.szDeviceName)).c_str());
+    }
+    return status;
+}

@@ -2,6 +2,7 @@
 # make test   install what is missing, build (warnings are errors), run every test
 # make bench  install what is missing, build, print the benchmarks' BENCH lines
 # make fuzz   install clang, build the fuzz target, fuzz the text block loader for FUZZ_SECONDS
+# make windows  install mingw-w64 and wine, cross-build rasprobe.exe for 32-bit and 64-bit Windows
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -9,7 +10,10 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench fuzz format clean
+WIN32_DIR ?= build-win32
+WIN64_DIR ?= build-win64
+
+.PHONY: all deps configure build run test bench fuzz format clean windows windows-build
 
 all: build
 
@@ -25,10 +29,24 @@ build: configure
 run: build
 	./$(BUILD_DIR)/dialtally $(ARGS)
 
-test: deps
+test:
+	@scripts/install-deps --windows
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DDIALTALLY_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(MAKE) windows-build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+windows:
+	@scripts/install-deps --windows
+	$(MAKE) windows-build
+
+windows-build:
+	cmake -S cross/rasprobe -B $(WIN32_DIR) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
+	cmake --build $(WIN32_DIR) -j $(JOBS)
+	cmake -S cross/rasprobe -B $(WIN64_DIR) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake
+	cmake --build $(WIN64_DIR) -j $(JOBS)
 
 bench: build
 	@scripts/install-deps --bench
@@ -47,4 +65,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN32_DIR) $(WIN64_DIR)

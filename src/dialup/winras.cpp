@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct NativeRasConnA {
     CHAR szDeviceType[RAS_MaxDeviceType + 1];
     CHAR szDeviceName[RAS_MaxDeviceName + 1];
 };
+
+#ifndef _WIN64
+// On 32-bit Windows the service's record is the program's, byte for byte.
+static_assert(sizeof(NativeRasConnA) == sizeof(RASCONNA));
+static_assert(offsetof(NativeRasConnA, szEntryName) == offsetof(RASCONNA, szEntryName));
+static_assert(offsetof(NativeRasConnA, szDeviceName) == offsetof(RASCONNA, szDeviceName));
+static_assert(sizeof(HANDLE) == sizeof(std::int32_t));
+#endif
 
 using EnumEntries = DWORD(WINAPI*)(LPCSTR, LPCSTR, RASENTRYNAMEA*, LPDWORD, LPDWORD);
 using EnumConnections = DWORD(WINAPI*)(NativeRasConnA*, LPDWORD, LPDWORD);

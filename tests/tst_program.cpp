@@ -1,5 +1,6 @@
 // The program as a whole process: its command line, a second copy, and ending on a signal.
 #include "duration.h"
+#include "logdatabase.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -148,6 +149,91 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+
+    // --version and --help name the program.
+    void versionAndHelp()
+    {
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(m_sim.path));
+        p.start(QStringLiteral(DIALTALLY_BIN), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("dialtally 2.1\n"));
+        p.start(QStringLiteral(DIALTALLY_BIN), {QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray help = p.readAllStandardOutput();
+        QVERIFY2(help.startsWith("Usage: dialtally [options]"), help.constData());
+        QVERIFY(help.contains("--export <FILE>"));
+    }
+
+    // The export holds the report's rows and totals, names with commas, quotes, line ends and
+    // UTF-8 included, and reads back through standard CSV and JSON readers (Python's).
+    void exportReadsBackWithStandardReaders_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reader");
+        const QString csv = QStringLiteral(
+            "import csv,sys\n"
+            "rows=list(csv.DictReader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+            "print(len(rows), sum(int(r['seconds']) for r in rows))\n"
+            "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'])\n");
+        const QString json =
+            QStringLiteral("import json,sys\n"
+                           "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                           "rows=d['rows']\n"
+                           "assert d['totals']['count']==len(rows) and "
+                           "d['totals']['seconds']==sum(r['seconds'] for r in rows)\n"
+                           "print(len(rows), sum(r['seconds'] for r in rows))\n"
+                           "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'])\n"
+                           "print('cost', d['totals']['cost'], 'time', d['totals']['time'])\n");
+        QTest::newRow("csv by extension") << QStringList{QStringLiteral("usage.csv")} << csv;
+        QTest::newRow("json by extension") << QStringList{QStringLiteral("usage.json")} << json;
+        QTest::newRow("json by --format")
+            << QStringList{QStringLiteral("usage.txt"), QStringLiteral("--format"),
+                           QStringLiteral("json")}
+            << json;
+    }
+    void exportReadsBackWithStandardReaders()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reader);
+        {
+            auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+            QSqlQuery q(log->connection());
+            QVERIFY(q.exec(QStringLiteral(
+                "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+                "values ('10:00:00','Local','Café, \"Home\"\nline two','0:0:17','3/7/26',0,'03',"
+                "'26',18), ('11:00:00','Local','Work','0:1:0','3/8/26',0,'03','26',3654),"
+                "('12:00:00','Local','Old','0:0:5','2/1/26',0,'02','26',6)")));
+            QVERIFY(
+                q.exec(QStringLiteral("insert into harga (entry,harga) values ('Work','1.00')")));
+        }
+        QProcess p;
+        QProcessEnvironment env = programEnvironment(m_sim.path);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir->path());
+        const QString file = m_dir->file(arguments.first());
+        QStringList args{QStringLiteral("--export"), file,
+                         QStringLiteral("--month"),  QStringLiteral("3"),
+                         QStringLiteral("--year"),   QStringLiteral("2026")};
+        args << arguments.mid(1);
+        p.start(QStringLiteral(DIALTALLY_BIN), args);
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), reader, file});
+        QVERIFY(python.waitForFinished(30000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        const QStringList lines =
+            QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("2 3672")); // March only, as the report lists
+        QCOMPARE(lines.value(1), QStringLiteral("'Work' 2026-03-08 0:1:0"));
+        QCOMPARE(lines.value(2), QStringLiteral("'Café, \"Home\"\\nline two' 2026-03-07 0:0:17"));
+        if (lines.size() > 3) // JSON: the report's totals
+            QCOMPARE(lines.value(3), QStringLiteral("cost 1.02 time 1:1:12"));
     }
 
 private:

@@ -47,10 +47,15 @@ int main(int argc, char* argv[])
         return failUsage(startup.error);
     QString error;
     if (startup.options.report) {
-        // No window and no display needed; the log is only read.
+        // No window and no display needed; the log is only read. An export needs no
+        // graphics at all.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
+        std::unique_ptr<QCoreApplication> app;
+        if (startup.options.report->kind == ReportRequest::Pdf)
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        else
+            app = std::make_unique<QCoreApplication>(argc, argv);
         const int status = writeRequestedReport(
             *startup.options.report, QString::fromLatin1(LogDatabase::defaultPath), &error);
         if (status != 0)

@@ -3,6 +3,12 @@
 #include "rasbackend.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+
+QString programVersion()
+{
+    return QStringLiteral("2.1");
+}
 
 StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvironment,
                            const QString& pollEnvironment)
@@ -23,23 +29,46 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
         QStringLiteral("report-pdf"),
         QStringLiteral("Write the usage report to FILE as PDF and exit, without starting."),
         QStringLiteral("FILE"));
-    const QCommandLineOption month(QStringLiteral("month"),
-                                   QStringLiteral("With --report-pdf: the month, 1 to 12."),
-                                   QStringLiteral("1-12"));
-    const QCommandLineOption year(QStringLiteral("year"),
-                                  QStringLiteral("With --report-pdf: the year, such as 2026."),
-                                  QStringLiteral("YYYY"));
-    const QCommandLineOption entry(QStringLiteral("entry"),
-                                   QStringLiteral("With --report-pdf: the dial-up entry."),
-                                   QStringLiteral("NAME"));
-    parser.addOptions({reportPdf, month, year, entry});
+    const QCommandLineOption exportFile(
+        QStringLiteral("export"),
+        QStringLiteral(
+            "Write the listed rows and their totals to FILE and exit, without starting."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral(
+            "With --export: csv or json (default: from the file's extension, else csv)."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption month(
+        QStringLiteral("month"),
+        QStringLiteral("With --report-pdf or --export: the month, 1 to 12."),
+        QStringLiteral("1-12"));
+    const QCommandLineOption year(
+        QStringLiteral("year"),
+        QStringLiteral("With --report-pdf or --export: the year, such as 2026."),
+        QStringLiteral("YYYY"));
+    const QCommandLineOption entry(
+        QStringLiteral("entry"),
+        QStringLiteral("With --report-pdf or --export: the dial-up entry."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Print the program's version and exit."));
+    parser.addOptions({reportPdf, exportFile, format, month, year, entry, version});
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         return result;
     }
     if (parser.isSet(help)) {
         result.helpRequested = true;
-        result.helpText = parser.helpText();
+        // Parsed before the application object exists: Qt does not know the program's name.
+        const QString name = arguments.isEmpty() ? QStringLiteral("dialtally")
+                                                 : QFileInfo(arguments.first()).fileName();
+        result.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"), name);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.helpRequested = true;
+        result.helpText = QStringLiteral("dialtally %1\n").arg(programVersion());
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -53,12 +82,36 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
     }
     result.options.rasSpec = ras::chooseBackendSpec(parser.value(ras), rasEnvironment);
 
-    if (parser.isSet(reportPdf)) {
+    if (parser.isSet(reportPdf) && parser.isSet(exportFile)) {
+        result.error = QStringLiteral("--report-pdf and --export go one at a time");
+        return result;
+    }
+    if (parser.isSet(format) && !parser.isSet(exportFile)) {
+        result.error = QStringLiteral("--format goes with --export");
+        return result;
+    }
+    if (parser.isSet(reportPdf) || parser.isSet(exportFile)) {
         ReportRequest request;
-        request.pdfPath = parser.value(reportPdf);
+        const bool exporting = parser.isSet(exportFile);
+        request.pdfPath = parser.value(exporting ? exportFile : reportPdf);
         if (request.pdfPath.isEmpty()) {
-            result.error = QStringLiteral("--report-pdf needs a file name");
+            result.error = exporting ? QStringLiteral("--export needs a file name")
+                                     : QStringLiteral("--report-pdf needs a file name");
             return result;
+        }
+        if (exporting) {
+            const QString kind = parser.isSet(format)
+                                     ? parser.value(format).toLower()
+                                     : QFileInfo(request.pdfPath).suffix().toLower();
+            if (kind == QLatin1String("json")) {
+                request.kind = ReportRequest::Json;
+            } else if (kind == QLatin1String("csv") || !parser.isSet(format)) {
+                request.kind = ReportRequest::Csv;
+            } else {
+                result.error = QStringLiteral("--format must be csv or json, not \"%1\"")
+                                   .arg(parser.value(format));
+                return result;
+            }
         }
         auto number = [&](const QCommandLineOption& option, int low, int high,
                           const char* what) -> std::optional<int> {
@@ -87,7 +140,8 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
         }
         result.options.report = request;
     } else if (parser.isSet(month) || parser.isSet(year) || parser.isSet(entry)) {
-        result.error = QStringLiteral("--month, --year and --entry go with --report-pdf");
+        result.error =
+            QStringLiteral("--month, --year and --entry go with --report-pdf or --export");
         return result;
     }
 

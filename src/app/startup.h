@@ -21,6 +21,9 @@ struct StartupResult {
     QString helpText;
 };
 
+// "2.1", as the about box shows it.
+QString programVersion();
+
 // arguments: the whole command line, program name first.
 // rasEnvironment, pollEnvironment: DIALTALLY_RAS and DIALTALLY_POLL_MS.
 StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvironment,

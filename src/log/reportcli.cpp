@@ -1,5 +1,6 @@
 #include "reportcli.h"
 
+#include "exportcommand.h"
 #include "logdatabase.h"
 #include "logview.h"
 #include "reportcommand.h"
@@ -32,6 +33,14 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
         if (error)
             *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
         return 1;
+    }
+    if (request.kind != ReportRequest::Pdf) {
+        const ExportFormat format =
+            request.kind == ReportRequest::Csv ? ExportFormat::Csv : ExportFormat::Json;
+        return writeExport(log->connection(), ListedRows{filter, totals->maxId}, *totals,
+                           QLocale::system(), format, request.pdfPath, error)
+                   ? 0
+                   : 1;
     }
     UsageReport form;
     prepareReport(form, heading, totalsText(*totals, QLocale::system()), log->connection(),

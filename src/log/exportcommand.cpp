@@ -1,0 +1,131 @@
+#include "exportcommand.h"
+
+#include "duration.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// A CSV field: quoted when it holds a comma, a quote or a line end, quotes doubled.
+QByteArray csvField(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        bytes.replace("\"", "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+// The stored date (the short date format of the locale of the day it was written) as ISO 8601,
+// when it reads as a date in this locale's format; empty otherwise.
+QString isoDate(const QString& stored, const QLocale& locale)
+{
+    QDate date = locale.toDate(stored, QLocale::ShortFormat);
+    if (date.isValid() && date.year() < 1970)
+        date = date.addYears(100); // two-digit years are this century's
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+// Cents as a JSON number with two decimals, exactly.
+QJsonValue money(const Money& amount)
+{
+    return QJsonValue(double(amount.cents()) / 100.0);
+}
+
+} // namespace
+
+QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
+                        const QLocale& locale, ExportFormat format, QString* error)
+{
+    QSqlQuery q = queryListedRows(db, listed);
+    if (!q.isActive()) {
+        if (error)
+            *error = QStringLiteral("the usage log cannot be read: ") + q.lastError().text();
+        return {};
+    }
+    // The rows' seconds: the report lists date, time, entry and duration; the seconds come
+    // from the same rows in the same order.
+    QSqlQuery seconds(db);
+    seconds.setForwardOnly(true);
+    const SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
+    seconds.prepare(QStringLiteral("SELECT a.waktua FROM log a ") + where.text +
+                    QStringLiteral(" ORDER BY a.id DESC"));
+    for (const QVariant& v : where.values)
+        seconds.addBindValue(v);
+    if (!seconds.exec()) {
+        if (error)
+            *error = QStringLiteral("the usage log cannot be read: ") + seconds.lastError().text();
+        return {};
+    }
+
+    if (format == ExportFormat::Csv) {
+        QByteArray out = "date,date_iso,time,entry,duration,seconds\r\n";
+        while (q.next() && seconds.next()) {
+            const QString date = q.value(0).toString();
+            out += csvField(date) + ',' + csvField(isoDate(date, locale)) + ',' +
+                   csvField(q.value(1).toString()) + ',' + csvField(q.value(2).toString()) + ',' +
+                   csvField(q.value(3).toString()) + ',' +
+                   QByteArray::number(seconds.value(0).toLongLong()) + "\r\n";
+        }
+        return out;
+    }
+
+    QJsonArray rows;
+    while (q.next() && seconds.next()) {
+        const QString date = q.value(0).toString();
+        const QString iso = isoDate(date, locale);
+        rows.append(QJsonObject{
+            {QStringLiteral("date"), date},
+            {QStringLiteral("date_iso"), iso.isEmpty() ? QJsonValue() : QJsonValue(iso)},
+            {QStringLiteral("time"), q.value(1).toString()},
+            {QStringLiteral("entry"), q.value(2).toString()},
+            {QStringLiteral("duration"), q.value(3).toString()},
+            {QStringLiteral("seconds"), QJsonValue(qint64(seconds.value(0).toLongLong()))},
+        });
+    }
+    const QJsonObject filter{
+        {QStringLiteral("month"), listed.filter.month == LogFilter::any()
+                                      ? QJsonValue()
+                                      : QJsonValue(listed.filter.month.toInt())},
+        {QStringLiteral("year"), listed.filter.year == LogFilter::any()
+                                     ? QJsonValue()
+                                     : QJsonValue(2000 + listed.filter.year.toInt())},
+        {QStringLiteral("entry"),
+         listed.filter.entry.isEmpty() ? QJsonValue() : QJsonValue(listed.filter.entry)},
+    };
+    const QJsonObject sums{
+        {QStringLiteral("count"), QJsonValue(qint64(totals.count))},
+        {QStringLiteral("seconds"), QJsonValue(qint64(totals.seconds))},
+        {QStringLiteral("time"),
+         totals.count > 0 ? olahwaktu(totals.seconds) : QStringLiteral("0")},
+        {QStringLiteral("cost"), money(totals.cost.total())},
+    };
+    return QJsonDocument(QJsonObject{{QStringLiteral("filter"), filter},
+                                     {QStringLiteral("rows"), rows},
+                                     {QStringLiteral("totals"), sums}})
+        .toJson(QJsonDocument::Indented);
+}
+
+bool writeExport(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
+                 const QLocale& locale, ExportFormat format, const QString& path, QString* error)
+{
+    const QByteArray content = exportListed(db, listed, totals, locale, format, error);
+    if (content.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,5 +1,6 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
 #include "autostart.h"
+#include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"
 #include "simras.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -25,6 +27,7 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -239,12 +242,47 @@ private slots:
                  QStringList{QStringLiteral("http://dialtally.example")});
     }
 
-    void helpOpensTheHelpFile()
+    // With a viewer for the compiled help on the desktop, "help" hands it the file; without
+    // one (or without the file), the same pages open in the program's own window, whose
+    // contents and links lead from page to page.
+    void helpAlwaysOpens()
     {
+        const QString xdg = m_dir->file(QStringLiteral("xdg"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(xdg + QStringLiteral("/none")));
+        writeFile(m_dir->file(QStringLiteral("dialtally help/dialtally.chm")), "ITSF");
         UrlCatcher files({QStringLiteral("file")});
-        m_window->findChild<QAction*>(QStringLiteral("help1"))->trigger();
+
+        m_window->help1Click(); // no viewer
+        QVERIFY(files.opened.isEmpty());
+        HelpWindow* help = m_window->helpWindow();
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->currentPage(), QStringLiteral("index.html"));
+        auto* contents = help->findChild<QListWidget*>(QStringLiteral("contents"));
+        QCOMPARE(contents->count(), 8);
+        QCOMPARE(contents->currentItem()->text(), QStringLiteral("Welcome to Dialtally"));
+        auto* page = help->findChild<QTextBrowser*>(QStringLiteral("page"));
+        QVERIFY(page->toPlainText().contains(QStringLiteral("Dialtally")));
+        emit page->anchorClicked(QUrl(QStringLiteral("costs.html"))); // a link on the page
+        QCOMPARE(help->currentPage(), QStringLiteral("costs.html"));
+        QCOMPARE(contents->currentItem()->text(), QStringLiteral("How time and cost are counted"));
+        contents->setCurrentRow(7);
+        QCOMPARE(help->currentPage(), QStringLiteral("trying.html"));
+
+        // A viewer declared for the help's type: the file goes to it.
+        writeFile(xdg + QStringLiteral("/data/applications/chmviewer.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=CHM\nExec=chmviewer %f\n"
+                  "MimeType=application/vnd.ms-htmlhelp;\n");
+        writeFile(xdg + QStringLiteral("/data/applications/mimeinfo.cache"),
+                  "[MIME Cache]\napplication/vnd.ms-htmlhelp=chmviewer.desktop;\n");
+        m_window->help1Click();
         QCOMPARE(files.opened, QList<QUrl>{QUrl::fromLocalFile(
                                    m_dir->file(QStringLiteral("dialtally help/dialtally.chm")))});
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+            qunsetenv(name);
     }
 
     void promotionsRotateWhileTheWindowIsShown()

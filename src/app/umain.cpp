@@ -4,6 +4,7 @@
 #include "configstore.h"
 #include "dialogs.h"
 #include "entrycombobox.h"
+#include "helpwindow.h"
 #include "links.h"
 #include "loggrid.h"
 #include "logpagemodel.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -234,7 +236,29 @@ void TFmain::onlinehelp1Click()
 
 void TFmain::help1Click()
 {
-    openWithDesktop(QUrl::fromLocalFile(QDir::current().absoluteFilePath(helpFile())).toString());
+    // The compiled help where the desktop can show it and the file is there; else the same
+    // pages in the program's own window. Never nothing.
+    const QString file = QDir::current().absoluteFilePath(helpFile());
+    if (QFileInfo::exists(file) && desktopHasProgramFor(helpFileTypes())) {
+        openWithDesktop(QUrl::fromLocalFile(file).toString());
+        return;
+    }
+    if (!m_help) {
+        m_help = new HelpWindow(this);
+        m_help->setFont(font());
+        m_help->openExternal = [this](const QUrl& url) {
+            if (url.scheme() == QLatin1String("mailto"))
+                openWithDesktop(url.toString());
+            else
+                OpenURL(url.toString());
+        };
+    }
+    m_help->showPage(QStringLiteral("index.html"));
+}
+
+QStringList TFmain::helpFileTypes()
+{
+    return {QStringLiteral("application/vnd.ms-htmlhelp"), QStringLiteral("application/x-chm")};
 }
 
 void TFmain::about2Click()

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "connectionrecords.h"
 #include "dialup.h"
+#include "helpwindow.h"
 #include "logdatabase.h"
 #include "logview.h"
 #include "promotion.h"
@@ -31,6 +32,7 @@ class TFabout;
 class TFprintlog;
 class TFtip;
 class WindowPlacer;
+class HelpWindow;
 
 struct MainWindowServices {
     std::unique_ptr<TDialUp> dialUp;
@@ -103,6 +105,9 @@ public:
     void loadiklan();
 
     static QString helpFile() { return QStringLiteral("dialtally help/dialtally.chm"); }
+    // The MIME types of the compiled help file.
+    static QStringList helpFileTypes();
+    HelpWindow* helpWindow() const { return m_help; }
 
     // "Config" and the "configuration" menu: the configuration dialog, modally.
     void SpeedButton4Click();
@@ -164,6 +169,7 @@ private:
     QTableView* DBGrid1 = nullptr;
     QPointer<QPrintPreviewDialog> m_preview;
     WindowPlacer* m_placer = nullptr;
+    QPointer<HelpWindow> m_help;
     QMenu* PopupMenu1 = nullptr;
     QSystemTrayIcon* tray = nullptr;
 };

@@ -19,3 +19,7 @@ void openWithBrowser(const QString& url);
 
 // Hands an address (mailto:, a local file) to the desktop's handler for it.
 void openWithDesktop(const QString& url);
+
+// True when the desktop has a program for files of one of these MIME types. Linux: a default
+// in mimeapps.list or a program that declares the type (mimeinfo.cache). Windows: assumed.
+bool desktopHasProgramFor(const QStringList& mimeTypes);

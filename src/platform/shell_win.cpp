@@ -10,3 +10,8 @@ QString htmlBrowserCommand()
     const QVariant value = command.value(QStringLiteral("Default"));
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
+
+bool desktopHasProgramFor(const QStringList&)
+{
+    return true; // HTML Help comes with Windows
+}

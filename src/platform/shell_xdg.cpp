@@ -6,6 +6,51 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+QStringList mimeappsLists()
+{
+    QStringList lists{xdgConfigHome() + QStringLiteral("/mimeapps.list")};
+    for (const QString& d : xdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
+        lists << d + QStringLiteral("/mimeapps.list");
+    return lists;
+}
+
+QStringList applicationFolders()
+{
+    QStringList dirs{xdgDataHome() + QStringLiteral("/applications")};
+    for (const QString& d : xdgDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
+        dirs << d + QStringLiteral("/applications");
+    return dirs;
+}
+
+} // namespace
+
+bool desktopHasProgramFor(const QStringList& mimeTypes)
+{
+    const QStringList applications = applicationFolders();
+    QStringList lists = mimeappsLists();
+    for (const QString& d : applications)
+        lists << d + QStringLiteral("/mimeapps.list");
+    auto installed = [&](const QString& desktopFiles) {
+        for (const QString& desktop : desktopFiles.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            for (const QString& dir : applications)
+                if (QFileInfo::exists(dir + QLatin1Char('/') + desktop.trimmed()))
+                    return true;
+        return false;
+    };
+    for (const QString& type : mimeTypes) {
+        for (const QString& list : lists)
+            if (installed(desktopEntryValue(list, QStringLiteral("Default Applications"), type)))
+                return true;
+        for (const QString& dir : applications)
+            if (installed(desktopEntryValue(dir + QStringLiteral("/mimeinfo.cache"),
+                                            QStringLiteral("MIME Cache"), type)))
+                return true;
+    }
+    return false;
+}
+
 QString htmlBrowserCommand()
 {
     // mimeapps.list in the config folders, then in the applications folders.

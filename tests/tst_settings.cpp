@@ -2,6 +2,7 @@
 #include "autostart.h"
 #include "configstore.h"
 #include "costsettings.h"
+#include "datafolder.h"
 #include "desktopentry.h"
 #include "inifile.h"
 #include "logdatabase.h"
@@ -255,6 +256,48 @@ private slots:
                      .value(0)
                      .toDouble(),
                  24691.96);
+    }
+
+    // Where the program keeps its data: --data, the user's data folder for the installed
+    // program, else the current folder.
+    void dataFolderChoice_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("from the source folder")
+            << QString() << false << QStringLiteral("cwd") << false;
+        QTest::newRow("installed") << QString() << true << QStringLiteral("home/dialtally") << true;
+        QTest::newRow("--data, installed")
+            << QStringLiteral("mine") << true << QStringLiteral("cwd/mine") << false;
+    }
+    void dataFolderChoice()
+    {
+        QFETCH(QString, option);
+        QFETCH(bool, installed);
+        QFETCH(QString, folder);
+        QFETCH(bool, copies);
+        const QString root = m_dir->path();
+        QDir().mkpath(root + QStringLiteral("/cwd"));
+        const QString prefix = root + QStringLiteral("/usr");
+        QDir().mkpath(prefix + QStringLiteral("/bin"));
+        if (installed) {
+            writeFile(prefix + QStringLiteral("/share/dialtally/config/tip.cfg"), "shipped\n#\n");
+            writeFile(prefix + QStringLiteral("/share/dialtally/config/iklan.cfg"), "ad\n#\n");
+        }
+        const DataFolderChoice choice =
+            chooseDataFolder(option, prefix + QStringLiteral("/bin"),
+                             root + QStringLiteral("/home"), root + QStringLiteral("/cwd"));
+        QCOMPARE(choice.folder, root + u'/' + folder);
+        // The user's own files are never overwritten; missing shipped ones are copied in.
+        writeFile(root + u'/' + folder + QStringLiteral("/config/tip.cfg"), "mine\n#\n");
+        const QString before = QDir::currentPath();
+        QVERIFY(enterDataFolder(choice, nullptr));
+        QCOMPARE(QDir::currentPath(), QFileInfo(root + u'/' + folder).canonicalFilePath());
+        QCOMPARE(readAll(QStringLiteral("config/tip.cfg")), QByteArray("mine\n#\n"));
+        QCOMPARE(QFile::exists(QStringLiteral("config/iklan.cfg")), copies);
+        QDir::setCurrent(before);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "autostart.h"
+#include "datafolder.h"
 #include "dialogs.h"
 #include "logdatabase.h"
 #include "rasbackend.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -46,6 +48,13 @@ int main(int argc, char* argv[])
     if (!startup.error.isEmpty())
         return failUsage(startup.error);
     QString error;
+    const DataFolderChoice data = chooseDataFolder(
+        startup.options.dataFolder, executableFolder(argv[0]),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::currentPath());
+    if (!enterDataFolder(data, &error)) {
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
+        return 1;
+    }
     if (startup.options.report) {
         // No window and no display needed; the log is only read. An export needs no
         // graphics at all.

@@ -51,9 +51,14 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
         QStringLiteral("entry"),
         QStringLiteral("With --report-pdf or --export: the dial-up entry."),
         QStringLiteral("NAME"));
+    const QCommandLineOption data(
+        QStringLiteral("data"),
+        QStringLiteral("Keep the log, the settings and the texts in DIR (default: this folder, "
+                       "or $XDG_DATA_HOME/dialtally for the installed program)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Print the program's version and exit."));
-    parser.addOptions({reportPdf, exportFile, format, month, year, entry, version});
+    parser.addOptions({reportPdf, exportFile, format, month, year, entry, data, version});
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         return result;
@@ -81,6 +86,11 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
         return result;
     }
     result.options.rasSpec = ras::chooseBackendSpec(parser.value(ras), rasEnvironment);
+    if (parser.isSet(data) && parser.value(data).isEmpty()) {
+        result.error = QStringLiteral("--data needs a folder");
+        return result;
+    }
+    result.options.dataFolder = parser.value(data);
 
     if (parser.isSet(reportPdf) && parser.isSet(exportFile)) {
         result.error = QStringLiteral("--report-pdf and --export go one at a time");

@@ -9,7 +9,8 @@
 #include <optional>
 
 struct StartupOptions {
-    QString rasSpec; // the dial-up backend to use
+    QString rasSpec;    // the dial-up backend to use
+    QString dataFolder; // --data: the folder to keep the data in; empty: the usual one
     int pollIntervalMs = 1000;
     std::optional<ReportRequest> report;
 };

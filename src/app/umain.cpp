@@ -246,6 +246,10 @@ void TFmain::help1Click()
     if (!m_help) {
         m_help = new HelpWindow(this);
         m_help->setFont(font());
+        auto* placer = new WindowPlacer(m_help, [this](const QMargins& frame) {
+            return centredClientRect(m_help->size(), frame, frameGeometry());
+        });
+        connect(m_help, &HelpWindow::firstShown, placer, &WindowPlacer::place);
         m_help->openExternal = [this](const QUrl& url) {
             if (url.scheme() == QLatin1String("mailto"))
                 openWithDesktop(url.toString());

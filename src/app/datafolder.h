@@ -1,0 +1,26 @@
+#pragma once
+// Where the program keeps its data (the working folder of the specification's relative paths:
+// config/ with the log, the settings and the texts):
+//   --data DIR                              DIR
+//   installed: its binary in PREFIX/bin beside PREFIX/share/dialtally
+//                                           $XDG_DATA_HOME/dialtally, the shipped texts copied
+//                                           in from PREFIX/share/dialtally/config when absent
+//   anywhere else (the source or build folder, `make run`)
+//                                           the current folder, as it always was
+
+#include <QString>
+
+struct DataFolderChoice {
+    QString folder;
+    QString shipped; // where the shipped config files are copied from; empty: nowhere
+};
+
+DataFolderChoice chooseDataFolder(const QString& option, const QString& executableDir,
+                                  const QString& dataHome, const QString& current);
+
+// Creates the folder and its config/, copies in the shipped files it lacks (never over one it
+// has) and makes it the current folder. False, with the reason in error, when it cannot.
+bool enterDataFolder(const DataFolderChoice& choice, QString* error);
+
+// The folder of the running program's executable.
+QString executableFolder(const char* argv0);

@@ -3,6 +3,7 @@
 # make bench  install what is missing, build, print the benchmarks' BENCH lines
 # make fuzz   install clang, build the fuzz target, fuzz the text block loader for FUZZ_SECONDS
 # make windows  install mingw-w64 and wine, cross-build rasprobe.exe for 32-bit and 64-bit Windows
+# make package  build the Debian package in build/package/
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +14,7 @@ FUZZ_SECONDS ?= 60
 WIN32_DIR ?= build-win32
 WIN64_DIR ?= build-win64
 
-.PHONY: all deps configure build run test bench fuzz format clean windows windows-build
+.PHONY: all deps configure build run test bench fuzz format clean windows windows-build package
 
 all: build
 
@@ -47,6 +48,9 @@ windows-build:
 	cmake -S cross/rasprobe -B $(WIN64_DIR) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake
 	cmake --build $(WIN64_DIR) -j $(JOBS)
+
+package: build
+	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake
 
 bench: build
 	@scripts/install-deps --bench

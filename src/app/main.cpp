@@ -58,8 +58,11 @@ int main(int argc, char* argv[])
     if (startup.options.report) {
         // No window and no display needed; the log is only read. An export needs no
         // graphics at all.
+#ifndef Q_OS_WIN
+        // Windows always has its own platform, and fonts only there.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         std::unique_ptr<QCoreApplication> app;
         if (startup.options.report->kind == ReportRequest::Pdf)
             app = std::make_unique<QGuiApplication>(argc, argv);

@@ -236,13 +236,10 @@ void TFmain::onlinehelp1Click()
 
 void TFmain::help1Click()
 {
-    // The compiled help where the desktop can show it and the file is there; else the same
+    // The compiled help where the platform can show it and the file is there; else the same
     // pages in the program's own window. Never nothing.
-    const QString file = QDir::current().absoluteFilePath(helpFile());
-    if (QFileInfo::exists(file) && desktopHasProgramFor(helpFileTypes())) {
-        openWithDesktop(QUrl::fromLocalFile(file).toString());
+    if (openHelpFile(QDir::current().absoluteFilePath(helpFile())))
         return;
-    }
     if (!m_help) {
         m_help = new HelpWindow(this);
         m_help->setFont(font());
@@ -260,10 +257,6 @@ void TFmain::help1Click()
     m_help->showPage(QStringLiteral("index.html"));
 }
 
-QStringList TFmain::helpFileTypes()
-{
-    return {QStringLiteral("application/vnd.ms-htmlhelp"), QStringLiteral("application/x-chm")};
-}
 
 void TFmain::about2Click()
 {

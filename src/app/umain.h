@@ -105,8 +105,6 @@ public:
     void loadiklan();
 
     static QString helpFile() { return QStringLiteral("dialtally help/dialtally.chm"); }
-    // The MIME types of the compiled help file.
-    static QStringList helpFileTypes();
     HelpWindow* helpWindow() const { return m_help; }
 
     // "Config" and the "configuration" menu: the configuration dialog, modally.

@@ -1,7 +1,6 @@
 #include "shell.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 #include <QUrl>
 
 QString browserFromCommand(const QString& command)
@@ -19,7 +18,7 @@ void openWithBrowser(const QString& url)
         return;
     const QString program = browserFromCommand(command);
     if (!program.isEmpty())
-        QProcess::startDetached(program, {url});
+        startProgram(program, url);
 }
 
 void openWithDesktop(const QString& url)

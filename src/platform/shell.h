@@ -3,6 +3,7 @@
 // help viewer.
 
 #include <QString>
+#include <QStringList>
 
 // The path of the browser in a browser command: what stands between its first and second
 // double quote. Empty when the command has fewer than two.
@@ -20,6 +21,14 @@ void openWithBrowser(const QString& url);
 // Hands an address (mailto:, a local file) to the desktop's handler for it.
 void openWithDesktop(const QString& url);
 
-// True when the desktop has a program for files of one of these MIME types. Linux: a default
-// in mimeapps.list or a program that declares the type (mimeinfo.cache). Windows: assumed.
+// True when the desktop has a program for files of one of these MIME types: a default in
+// mimeapps.list or a program that declares the type (mimeinfo.cache). Linux only.
 bool desktopHasProgramFor(const QStringList& mimeTypes);
+
+// Opens the compiled help file at path in the platform's viewer: HTML Help (HtmlHelpA of
+// hhctrl.ocx, loaded at run time) on Windows, the desktop's program for it on Linux. False
+// when the file or a viewer is missing.
+bool openHelpFile(const QString& path);
+
+// Starts program with one argument, detached: ShellExecuteA on Windows.
+void startProgram(const QString& program, const QString& argument);

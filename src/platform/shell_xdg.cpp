@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
 #include <QStandardPaths>
 
 namespace {
@@ -82,4 +84,19 @@ QString htmlBrowserCommand()
         }
     }
     return {};
+}
+
+bool openHelpFile(const QString& path)
+{
+    const QStringList types{QStringLiteral("application/vnd.ms-htmlhelp"),
+                            QStringLiteral("application/x-chm")};
+    if (!QFileInfo::exists(path) || !desktopHasProgramFor(types))
+        return false;
+    openWithDesktop(QUrl::fromLocalFile(path).toString());
+    return true;
+}
+
+void startProgram(const QString& program, const QString& argument)
+{
+    QProcess::startDetached(program, {argument});
 }

@@ -1,0 +1,100 @@
+#include "singleinstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+namespace {
+constexpr int notifyTimeoutMs = 3000;
+// Room for a socket's path on every Unix (sockaddr_un holds 104 to 108 bytes).
+constexpr int maxSocketPath = 100;
+
+QString canonicalFolder(const QString& dataFolder)
+{
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir(dataFolder).absolutePath() : canonical;
+}
+// The local socket's name for a data folder.
+QString serverName(const QString& dataFolder)
+{
+    const QString folder = canonicalFolder(dataFolder);
+    // Beside the lock where the path is short enough; else in /tmp itself, not $TMPDIR.
+    const QString inFolder = QDir(folder).filePath(QStringLiteral("config/.dialtally.socket"));
+    if (!inFolder.isEmpty() && QFile::encodeName(inFolder).size() <= maxSocketPath)
+        return inFolder;
+    const QByteArray id =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("/tmp/dialtally-") + QString::fromLatin1(id);
+}
+
+} // namespace
+
+struct SingleInstance::Private {
+    explicit Private(const QString& dataFolder)
+        : folder(canonicalFolder(dataFolder))
+        , serverName(::serverName(dataFolder))
+        , lock(QDir(folder).filePath(QStringLiteral("config/dialtally.lock")))
+    {}
+    QString folder;
+    QString serverName;
+    QLockFile lock;
+    QLocalServer server;
+    QString error;
+};
+
+SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(dataFolder))
+{
+    connect(&d->server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = d->server.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromServer();
+            emit activationRequested();
+        }
+    });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::errorString() const
+{
+    return d->error;
+}
+
+SingleInstance::Result SingleInstance::tryAcquire()
+{
+    QDir(d->folder).mkpath(QStringLiteral("config"));
+    d->lock.setStaleLockTime(0);
+    if (!d->lock.tryLock(0)) {
+        if (d->lock.error() == QLockFile::LockFailedError)
+            return Running;
+        d->error = d->lock.error() == QLockFile::PermissionError
+                      ? QStringLiteral("the folder %1 cannot be written")
+                            .arg(QDir::toNativeSeparators(d->folder + QStringLiteral("/config")))
+                      : QStringLiteral("the lock file cannot be made");
+        return Unavailable;
+    }
+    // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.
+    QLocalServer::removeServer(d->serverName);
+    d->server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!d->server.listen(d->serverName))
+        qWarning("dialtally: cannot listen for other copies: %s",
+                 qUtf8Printable(d->server.errorString()));
+    return Acquired;
+}
+
+bool SingleInstance::notifyRunning() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(d->serverName);
+    if (!socket.waitForConnected(notifyTimeoutMs))
+        return false;
+    socket.write("show\n");
+    socket.waitForBytesWritten(notifyTimeoutMs);
+    socket.waitForDisconnected(notifyTimeoutMs);
+    return true;
+}

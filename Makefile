@@ -3,6 +3,7 @@
 # make bench  install what is missing, build, print the benchmarks' BENCH lines
 # make fuzz   install clang, build the fuzz target, fuzz the text block loader for FUZZ_SECONDS
 # make windows  install mingw-w64 and wine, cross-build rasprobe.exe for 32-bit and 64-bit Windows
+#               and dialtally.exe for 32-bit Windows, laid out in dist/windows/ and zipped
 # make package  build the Debian package in build/package/
 
 BUILD_DIR ?= build
@@ -13,6 +14,8 @@ FUZZ_SECONDS ?= 60
 
 WIN32_DIR ?= build-win32
 WIN64_DIR ?= build-win64
+WINAPP_DIR ?= build-winapp
+WINDIST_DIR ?= dist/windows
 
 .PHONY: all deps configure build run test bench fuzz format clean windows windows-build package
 
@@ -34,7 +37,7 @@ test:
 	@scripts/install-deps --windows
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DDIALTALLY_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	$(MAKE) windows-build
+	$(MAKE) windows-build WINDOWS_APP_OPTIONAL=1
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 windows:
@@ -48,6 +51,20 @@ windows-build:
 	cmake -S cross/rasprobe -B $(WIN64_DIR) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake
 	cmake --build $(WIN64_DIR) -j $(JOBS)
+	@if ! qt=$$(scripts/qt-mingw); then \
+		if [ -n "$(WINDOWS_APP_OPTIONAL)" ]; then \
+			echo "windows: no Qt for Windows here; the program itself is not cross-built"; exit 0; \
+		fi; exit 1; \
+	fi; \
+	set -e; \
+	cmake -S . -B $(WINAPP_DIR) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
+		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+		-DCMAKE_PREFIX_PATH=$$qt -DQT_HOST_PATH=/usr \
+		-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+		-DDIALTALLY_BUILD_TESTS=OFF -DDIALTALLY_BUILD_BENCH=OFF -DDIALTALLY_WERROR=ON; \
+	cmake --build $(WINAPP_DIR) -j $(JOBS); \
+	scripts/windows-dist $(WINAPP_DIR) $$qt $(WINDIST_DIR)
 
 package: build
 	cd $(BUILD_DIR) && cpack --config CPackConfig.cmake
@@ -69,4 +86,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN32_DIR) $(WIN64_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(WIN32_DIR) $(WIN64_DIR) $(WINAPP_DIR) dist

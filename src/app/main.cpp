@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -25,6 +27,18 @@
 #include <memory>
 
 namespace {
+
+// Where Arial is missing (wine, a bare Windows), a font of the same measures stands in for it,
+// so that the report and the promotion panel keep their text. Linux resolves it through
+// fontconfig already.
+void substituteMissingFonts()
+{
+#ifdef Q_OS_WIN
+    if (!QFontDatabase::families().contains(QStringLiteral("Arial")))
+        QFont::insertSubstitutions(QStringLiteral("Arial"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Tahoma")});
+#endif
+}
 
 int failUsage(const QString& message)
 {
@@ -68,6 +82,7 @@ int main(int argc, char* argv[])
             app = std::make_unique<QGuiApplication>(argc, argv);
         else
             app = std::make_unique<QCoreApplication>(argc, argv);
+        substituteMissingFonts();
         const int status = writeRequestedReport(
             *startup.options.report, QString::fromLatin1(LogDatabase::defaultPath), &error);
         if (status != 0)
@@ -83,6 +98,7 @@ int main(int argc, char* argv[])
     // No display name: Qt would append it to every window title, and each title is its own.
     QApplication::setQuitOnLastWindowClosed(false);
     installFormStyle();
+    substituteMissingFonts();
 
     // One copy per data folder records; a later one brings the first to the front.
     SingleInstance instance(QDir::currentPath());

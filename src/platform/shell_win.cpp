@@ -30,8 +30,8 @@ bool openHelpFile(const QString& path)
     if (!library)
         return false;
     using Generic = void (*)();
-    const auto htmlHelp = reinterpret_cast<HtmlHelp>(
-        reinterpret_cast<Generic>(GetProcAddress(library, "HtmlHelpA")));
+    const auto htmlHelp =
+        reinterpret_cast<HtmlHelp>(reinterpret_cast<Generic>(GetProcAddress(library, "HtmlHelpA")));
     if (!htmlHelp)
         return false;
     const QByteArray file = QDir::toNativeSeparators(path).toLocal8Bit();

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 

@@ -73,9 +73,9 @@ SingleInstance::Result SingleInstance::tryAcquire()
         if (d->lock.error() == QLockFile::LockFailedError)
             return Running;
         d->error = d->lock.error() == QLockFile::PermissionError
-                      ? QStringLiteral("the folder %1 cannot be written")
-                            .arg(QDir::toNativeSeparators(d->folder + QStringLiteral("/config")))
-                      : QStringLiteral("the lock file cannot be made");
+                       ? QStringLiteral("the folder %1 cannot be written")
+                             .arg(QDir::toNativeSeparators(d->folder + QStringLiteral("/config")))
+                       : QStringLiteral("the lock file cannot be made");
         return Unavailable;
     }
     // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.

@@ -30,8 +30,10 @@ struct SingleInstance::Private : QAbstractNativeEventFilter {
     }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (eventType == "windows_generic_MSG" && static_cast<MSG*>(message)->message == showMessage())
-            QMetaObject::invokeMethod(q, &SingleInstance::activationRequested, Qt::QueuedConnection);
+        if (eventType == "windows_generic_MSG" &&
+            static_cast<MSG*>(message)->message == showMessage())
+            QMetaObject::invokeMethod(q, &SingleInstance::activationRequested,
+                                      Qt::QueuedConnection);
         return false;
     }
 

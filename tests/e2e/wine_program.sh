@@ -2,9 +2,8 @@
 # The whole program built for 32-bit Windows, run under wine: with the sim: backend it records a
 # simulated connection into config/log.db (read back with sqlite3 here); --report-pdf, with the
 # windows platform plugin under Xvfb, writes a one-page PDF; the default backend starts against
-# wine's rasapi32 (a stub: no entries, no connections) without an error.
-# Not checked yet: the report's text. Under this wine the PDF's lines are drawn but no glyph
-# (no font is embedded, with the GDI, DirectWrite or FreeType font engine alike).
+# wine's rasapi32 (a stub: no entries, no connections) without an error. pdftotext reads the
+# report (wine has no Arial: the program has Liberation Sans stand in for it).
 #   wine_program.sh DIST_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dist=$1
 [[ -f $dist/dialtally.exe ]] ||
     e2e_skip "the Windows build is not there ($dist): no Qt for Windows on this machine (make windows)"
-need_commands wine sqlite3 pdfinfo Xvfb
+need_commands wine sqlite3 pdftotext Xvfb
 
 work=$(mktemp -d)
 pids=()
@@ -54,9 +53,11 @@ wait_until 10 test -s "$work/display" || e2e_skip "Xvfb does not start here"
 DISPLAY=":$(head -1 "$work/display")" timeout 120 wine dialtally.exe --report-pdf report.pdf \
     >"$work/report.log" 2>&1 || e2e_fail "--report-pdf failed under wine"
 [[ -s report.pdf ]] || e2e_fail "no report.pdf"
-pages=$(pdfinfo report.pdf 2>/dev/null | awk '/^Pages:/ {print $2}')
-e2e_check "report pages" "$pages" 1
-echo "ok: --report-pdf writes a report under wine (its text is not checked: no fonts there)"
+text=$(pdftotext -layout report.pdf -)
+for expected in "Dial up networking usage report" "Home ISP" "Summary"; do
+    grep -qF "$expected" <<<"$text" || e2e_fail "the report lacks \"$expected\": $text"
+done
+echo "ok: the report reads back with pdftotext"
 
 # The default backend: wine's rasapi32.dll, a stub that lists nothing.
 mkdir "$work/default" && cp -r "$work/app/." "$work/default/" && rm -f "$work/default/config/log.db"

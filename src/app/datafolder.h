@@ -1,5 +1,5 @@
 #pragma once
-// Where the program keeps its data (the working folder of the specification's relative paths:
+// Where the program keeps its data (the working folder its relative paths start from:
 // config/ with the log, the settings and the texts):
 //   --data DIR                              DIR
 //   installed: its binary in PREFIX/bin beside PREFIX/share/dialtally

@@ -101,18 +101,10 @@ TFabout::TFabout(QWidget* parent)
     connect(Label5, &ClickableLabel::clicked, this, &TFabout::Label5Click);
     connect(Label20, &ClickableLabel::clicked, this, &TFabout::Label20Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &QWidget::close);
-}
-
-void TFabout::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
     // The first opening puts the box, frame included, where it was designed; later ones keep
     // where the user left it.
-    if (!m_placer) {
-        m_placer = new WindowPlacer(
-            this, [](const QMargins& frame) { return clientRectInside(designedOuter, frame); });
-        m_placer->place();
-    }
+    new WindowPlacer(this,
+                     [](const QMargins& frame) { return clientRectInside(designedOuter, frame); });
 }
 
 void TFabout::about2Click()

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class WindowPlacer;
-
 class TFabout : public QDialog {
     Q_OBJECT
 public:
@@ -23,10 +21,4 @@ public:
 
     // The box's outer rectangle, frame included, on its first opening.
     static const QRect designedOuter;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    WindowPlacer* m_placer = nullptr;
 };

@@ -88,6 +88,10 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
 
     if (m_services.useTray)
         buildTray();
+    // Centred on the desktop when first shown; afterwards it stays where the user put it.
+    new WindowPlacer(this, [this](const QMargins& frame) {
+        return centredClientRect(size(), frame, screen()->availableGeometry());
+    });
 }
 
 TFmain::~TFmain() = default;
@@ -192,13 +196,6 @@ void TFmain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (m_viewStale)
         showlog();
-    // Centred on the desktop when first shown; afterwards it stays where the user put it.
-    if (!m_placer) {
-        m_placer = new WindowPlacer(this, [this](const QMargins& frame) {
-            return centredClientRect(size(), frame, screen()->availableGeometry());
-        });
-        m_placer->place();
-    }
     if (!Timer1->isActive())
         startRotation();
 }
@@ -243,10 +240,9 @@ void TFmain::help1Click()
     if (!m_help) {
         m_help = new HelpWindow(this);
         m_help->setFont(font());
-        auto* placer = new WindowPlacer(m_help, [this](const QMargins& frame) {
+        new WindowPlacer(m_help, [this](const QMargins& frame) {
             return centredClientRect(m_help->size(), frame, frameGeometry());
         });
-        connect(m_help, &HelpWindow::firstShown, placer, &WindowPlacer::place);
         m_help->openExternal = [this](const QUrl& url) {
             if (url.scheme() == QLatin1String("mailto"))
                 openWithDesktop(url.toString());
@@ -256,7 +252,6 @@ void TFmain::help1Click()
     }
     m_help->showPage(QStringLiteral("index.html"));
 }
-
 
 void TFmain::about2Click()
 {

@@ -166,7 +166,6 @@ private:
     EntryComboBox* ComboBox3 = nullptr;
     QTableView* DBGrid1 = nullptr;
     QPointer<QPrintPreviewDialog> m_preview;
-    WindowPlacer* m_placer = nullptr;
     QPointer<HelpWindow> m_help;
     QMenu* PopupMenu1 = nullptr;
     QSystemTrayIcon* tray = nullptr;

@@ -51,35 +51,20 @@ QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const 
             *error = QStringLiteral("the usage log cannot be read: ") + q.lastError().text();
         return {};
     }
-    // The rows' seconds: the report lists date, time, entry and duration; the seconds come
-    // from the same rows in the same order.
-    QSqlQuery seconds(db);
-    seconds.setForwardOnly(true);
-    const SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
-    seconds.prepare(QStringLiteral("SELECT a.waktua FROM log a ") + where.text +
-                    QStringLiteral(" ORDER BY a.id DESC"));
-    for (const QVariant& v : where.values)
-        seconds.addBindValue(v);
-    if (!seconds.exec()) {
-        if (error)
-            *error = QStringLiteral("the usage log cannot be read: ") + seconds.lastError().text();
-        return {};
-    }
-
     if (format == ExportFormat::Csv) {
         QByteArray out = "date,date_iso,time,entry,duration,seconds\r\n";
-        while (q.next() && seconds.next()) {
+        while (q.next()) {
             const QString date = q.value(0).toString();
             out += csvField(date) + ',' + csvField(isoDate(date, locale)) + ',' +
                    csvField(q.value(1).toString()) + ',' + csvField(q.value(2).toString()) + ',' +
                    csvField(q.value(3).toString()) + ',' +
-                   QByteArray::number(seconds.value(0).toLongLong()) + "\r\n";
+                   QByteArray::number(q.value(4).toLongLong()) + "\r\n";
         }
         return out;
     }
 
     QJsonArray rows;
-    while (q.next() && seconds.next()) {
+    while (q.next()) {
         const QString date = q.value(0).toString();
         const QString iso = isoDate(date, locale);
         rows.append(QJsonObject{
@@ -88,7 +73,7 @@ QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const 
             {QStringLiteral("time"), q.value(1).toString()},
             {QStringLiteral("entry"), q.value(2).toString()},
             {QStringLiteral("duration"), q.value(3).toString()},
-            {QStringLiteral("seconds"), QJsonValue(qint64(seconds.value(0).toLongLong()))},
+            {QStringLiteral("seconds"), QJsonValue(qint64(q.value(4).toLongLong()))},
         });
     }
     const QJsonObject filter{

@@ -55,15 +55,16 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     return totals;
 }
 
-QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, bool forwardOnly)
+QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed)
 {
     const SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
     QSqlQuery q(db);
-    q.setForwardOnly(forwardOnly);
-    if (!execWith(q,
-                  QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration FROM log a ") +
-                      where.text + QStringLiteral(" ORDER BY a.id DESC"),
-                  where.values))
+    q.setForwardOnly(true);
+    if (!execWith(
+            q,
+            QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua FROM log a ") +
+                where.text + QStringLiteral(" ORDER BY a.id DESC"),
+            where.values))
         warn("the listed rows cannot be read", q);
     return q;
 }

@@ -46,10 +46,9 @@ struct ListedRows {
 
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
-// The listed rows' date, time, entry and duration, newest first. A forward-only query reads
-// them as they are walked; the grid's model needs one it can move back in.
-QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
-                          bool forwardOnly = true);
+// The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
+// waktua), newest first, read forward as they are walked.
+QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed);
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // The entry names found in the log.
 QStringList loggedEntries(const QSqlDatabase& db);

@@ -84,12 +84,3 @@ QString HelpWindow::currentPage() const
 {
     return m_page->source().fileName();
 }
-
-void HelpWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        emit firstShown();
-    }
-}

@@ -25,15 +25,7 @@ public:
     // The pages in the order of the contents: file name and title.
     static QList<std::pair<QString, QString>> contents();
 
-signals:
-    // The window is about to show for the first time: the moment to place it.
-    void firstShown();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QListWidget* m_contents;
     QTextBrowser* m_page;
-    bool m_shown = false;
 };

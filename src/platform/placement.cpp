@@ -1,5 +1,7 @@
 #include "placement.h"
 
+#include <QEvent>
+
 #include <QWidget>
 #include <QWindow>
 
@@ -22,11 +24,13 @@ QRect clientRectInside(const QRect& outer, const QMargins& frame)
     return outer.marginsRemoved(frame);
 }
 
-WindowPlacer::WindowPlacer(QWidget* window, Rule rule)
+WindowPlacer::WindowPlacer(QWidget* window, Rule rule, When when)
     : QObject(window)
     , m_window(window)
     , m_rule(std::move(rule))
+    , m_when(when)
 {
+    window->installEventFilter(this);
     // The window manager frames a window shortly after it is shown, without telling the
     // window; look for the frame for a moment.
     m_frameWatch.setInterval(20);
@@ -39,8 +43,18 @@ WindowPlacer::WindowPlacer(QWidget* window, Rule rule)
     });
 }
 
+bool WindowPlacer::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before the window is mapped; a show the window system reports (a restore) is not one.
+    if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous() &&
+        (m_when == EveryShow || !m_placed))
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
 void WindowPlacer::place()
 {
+    m_placed = true;
     m_looks = 0;
     apply(windowFrameMargins(m_window));
     if (m_applied.isNull())

@@ -22,15 +22,20 @@ QRect centredClientRect(QSize clientSize, const QMargins& frame, const QRect& ar
 // The client rectangle inside the outer rectangle outer.
 QRect clientRectInside(const QRect& outer, const QMargins& frame);
 
-// Places window by rule (the client rectangle for the window's frame) when place() is called,
-// and again once the window's frame is known (looked for during about three seconds).
+// Places window by rule (the client rectangle for the window's frame) when it is shown (the
+// first time, or every time), and again once the window's frame is known (looked for during
+// about three seconds). Later placements are the user's.
 class WindowPlacer : public QObject {
     Q_OBJECT
 public:
     using Rule = std::function<QRect(const QMargins& frame)>;
-    WindowPlacer(QWidget* window, Rule rule);
+    enum When { FirstShow, EveryShow };
+    WindowPlacer(QWidget* window, Rule rule, When when = FirstShow);
 
     void place();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static constexpr int maxLooks = 150;
@@ -38,6 +43,8 @@ private:
 
     QWidget* m_window;
     Rule m_rule;
+    When m_when;
+    bool m_placed = false;
     QMargins m_applied;
     QTimer m_frameWatch;
     int m_looks = 0;

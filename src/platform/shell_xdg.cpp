@@ -10,14 +10,6 @@
 
 namespace {
 
-QStringList mimeappsLists()
-{
-    QStringList lists{xdgConfigHome() + QStringLiteral("/mimeapps.list")};
-    for (const QString& d : xdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
-        lists << d + QStringLiteral("/mimeapps.list");
-    return lists;
-}
-
 QStringList applicationFolders()
 {
     QStringList dirs{xdgDataHome() + QStringLiteral("/applications")};
@@ -26,28 +18,48 @@ QStringList applicationFolders()
     return dirs;
 }
 
+// mimeapps.list in the config folders, then in the applications folders.
+QStringList mimeappsLists(const QStringList& applications)
+{
+    QStringList lists{xdgConfigHome() + QStringLiteral("/mimeapps.list")};
+    for (const QString& d : xdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
+        lists << d + QStringLiteral("/mimeapps.list");
+    for (const QString& d : applications)
+        lists << d + QStringLiteral("/mimeapps.list");
+    return lists;
+}
+
+// The installed desktop entries among a list value ("a.desktop;b.desktop;"), in its order.
+QStringList installedEntries(const QString& desktopFiles, const QStringList& applications)
+{
+    QStringList entries;
+    for (const QString& desktop : desktopFiles.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString& dir : applications) {
+            const QString entry = dir + QLatin1Char('/') + desktop.trimmed();
+            if (QFileInfo::exists(entry))
+                entries << entry;
+        }
+    return entries;
+}
+
 } // namespace
 
 bool desktopHasProgramFor(const QStringList& mimeTypes)
 {
     const QStringList applications = applicationFolders();
-    QStringList lists = mimeappsLists();
-    for (const QString& d : applications)
-        lists << d + QStringLiteral("/mimeapps.list");
-    auto installed = [&](const QString& desktopFiles) {
-        for (const QString& desktop : desktopFiles.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            for (const QString& dir : applications)
-                if (QFileInfo::exists(dir + QLatin1Char('/') + desktop.trimmed()))
-                    return true;
-        return false;
-    };
+    const QStringList lists = mimeappsLists(applications);
     for (const QString& type : mimeTypes) {
         for (const QString& list : lists)
-            if (installed(desktopEntryValue(list, QStringLiteral("Default Applications"), type)))
+            if (!installedEntries(
+                     desktopEntryValue(list, QStringLiteral("Default Applications"), type),
+                     applications)
+                     .isEmpty())
                 return true;
         for (const QString& dir : applications)
-            if (installed(desktopEntryValue(dir + QStringLiteral("/mimeinfo.cache"),
-                                            QStringLiteral("MIME Cache"), type)))
+            if (!installedEntries(desktopEntryValue(dir + QStringLiteral("/mimeinfo.cache"),
+                                                    QStringLiteral("MIME Cache"), type),
+                                  applications)
+                     .isEmpty())
                 return true;
     }
     return false;
@@ -55,32 +67,17 @@ bool desktopHasProgramFor(const QStringList& mimeTypes)
 
 QString htmlBrowserCommand()
 {
-    // mimeapps.list in the config folders, then in the applications folders.
-    QStringList lists{xdgConfigHome() + QStringLiteral("/mimeapps.list")};
-    for (const QString& d : xdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
-        lists << d + QStringLiteral("/mimeapps.list");
-    QStringList applicationDirs{xdgDataHome() + QStringLiteral("/applications")};
-    for (const QString& d : xdgDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        applicationDirs << d + QStringLiteral("/applications");
-    for (const QString& d : applicationDirs)
-        lists << d + QStringLiteral("/mimeapps.list");
-
-    for (const QString& list : lists) {
+    const QStringList applications = applicationFolders();
+    for (const QString& list : mimeappsLists(applications)) {
         const QString defaults = desktopEntryValue(list, QStringLiteral("Default Applications"),
                                                    QStringLiteral("text/html"));
-        for (const QString& desktop : defaults.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            for (const QString& dir : applicationDirs) {
-                const QString entry = dir + QLatin1Char('/') + desktop.trimmed();
-                if (!QFileInfo::exists(entry))
-                    continue;
-                QString program = programOfDesktopExec(desktopEntryValue(
-                    entry, QStringLiteral("Desktop Entry"), QStringLiteral("Exec")));
-                if (!program.isEmpty() && !QDir::isAbsolutePath(program))
-                    program = QStandardPaths::findExecutable(program);
-                if (program.isEmpty())
-                    continue;
+        for (const QString& entry : installedEntries(defaults, applications)) {
+            QString program = programOfDesktopExec(
+                desktopEntryValue(entry, QStringLiteral("Desktop Entry"), QStringLiteral("Exec")));
+            if (!program.isEmpty() && !QDir::isAbsolutePath(program))
+                program = QStandardPaths::findExecutable(program);
+            if (!program.isEmpty())
                 return QLatin1Char('"') + program + QStringLiteral("\" %1");
-            }
         }
     }
     return {};

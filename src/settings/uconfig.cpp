@@ -80,10 +80,14 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
     QToolButton* SpeedButton3 = addButton(this, QStringLiteral("SpeedButton3"),
                                           QStringLiteral("close"), {312, 184, 81, 25}, false);
 
+    // Centred on the main window at every opening.
     if (parent)
-        m_placer = new WindowPlacer(this, [this](const QMargins& frame) {
-            return centredClientRect(size(), frame, parentWidget()->frameGeometry());
-        });
+        new WindowPlacer(
+            this,
+            [this](const QMargins& frame) {
+                return centredClientRect(size(), frame, parentWidget()->frameGeometry());
+            },
+            WindowPlacer::EveryShow);
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TFconfig::refreshentry);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFconfig::SpeedButton2Click);
@@ -99,8 +103,6 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
 void TFconfig::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_placer)
-        m_placer->place();
     refreshentry();
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     showcost();

@@ -10,7 +10,6 @@ class Prompter;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class WindowPlacer;
 
 // What the dialog uses of the main window.
 class ConfigHost {
@@ -53,7 +52,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    WindowPlacer* m_placer = nullptr; // centres the dialog on the main window
     ConfigHost& m_host;
     Prompter& m_prompter;
     Autostart& m_autostart;

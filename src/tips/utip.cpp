@@ -37,6 +37,11 @@ TFtip::TFtip(Prompter* prompter, QWidget* parent, const QString& tipFile)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("Ftip"));
+    // The first opening centres the window over the main window; later ones keep its place.
+    if (parent)
+        new WindowPlacer(this, [this](const QMargins& frame) {
+            return centredClientRect(size(), frame, parentWidget()->frameGeometry());
+        });
     setWindowTitle(QStringLiteral("Tip of the day"));
     setFixedSize(385, 259);
     const QFont font = formFont();
@@ -101,14 +106,6 @@ void TFtip::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // The first opening centres the window over the main window; later ones keep its place.
-    if (!m_placed && parentWidget()) {
-        auto* placer = new WindowPlacer(this, [this](const QMargins& frame) {
-            return centredClientRect(size(), frame, parentWidget()->frameGeometry());
-        });
-        placer->place();
-        m_placed = true;
-    }
     QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
     m_cycle.pickRandom(random);
     showTip();

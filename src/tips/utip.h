@@ -46,5 +46,4 @@ private:
     Prompter* m_prompter;
     TextBlockList m_tips;
     TipCycle m_cycle{m_tips};
-    bool m_placed = false;
 };

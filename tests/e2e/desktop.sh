@@ -221,6 +221,17 @@ e2e_check "about box outer place and size" "$(outer "$about")" "234 167 363 237"
 click "$about" 308 182 # "Close"
 wait_until 5 gone Fabout || e2e_fail "the about box did not close"
 
+# "help", on a desktop without a viewer for the compiled help: the program's own help window,
+# centred on the main window.
+click "$main" 12 $((bar / 2)) # "file"
+xdotool key Right Right Return
+help=$(wait_window "Dialtally help")
+sleep 0.7
+near "help window centred on the main window" "$(centre "$(outer "$help")")" \
+    "$(centre "$(outer "$main")")" 3
+xdotool windowactivate --sync "$help" key alt+F4
+wait_until 5 gone "Dialtally help" || e2e_fail "the help window did not close"
+
 # "Exit", confirmed, ends the program.
 click "$main" "${exit_button[@]}"
 confirm_yes

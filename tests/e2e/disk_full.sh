@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A real full disk under the log: in a private mount namespace the data folder's config/ is a
+# small tmpfs, filled up while a (simulated) connection starts. The program must keep counting,
+# say on standard error that the log cannot be written, and write the row with the connection's
+# full time once space is free again; one row, never two.
+#   disk_full.sh DIALTALLY
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+if [[ "${1:-}" != --inside ]]; then
+    [[ $(id -u) -eq 0 ]] || e2e_skip "a private mount namespace needs root (CI runs as root)"
+    need_commands unshare mount sqlite3 dd
+    unshare -m true 2>/dev/null || e2e_skip "mount namespaces are not permitted here"
+    exec unshare -m "$0" --inside "$@"
+fi
+shift
+program=$(realpath "$1")
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    umount "$work/config" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+E2E_LOGS="$work/program.log"
+mkdir "$work/config"
+mount -t tmpfs -o size=256k tmpfs "$work/config"
+cd "$work"
+export HOME=$work QT_QPA_PLATFORM=offscreen DIALTALLY_POLL_MS=100
+: >dialup.sim
+"$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+program_pid=$!
+wait_until 10 test -s config/log.db || e2e_fail "the program did not create its log"
+sleep 1
+
+dd if=/dev/zero of=config/filler bs=4k 2>/dev/null || true # until the disk is full
+printf 'conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
+told() { grep -q "the usage log cannot be written" "$work/program.log"; }
+wait_until 10 told || e2e_fail "nothing said the log cannot be written"
+sleep 2
+e2e_check "rows while the disk is full" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 0
+echo "ok: the full disk is reported: $(grep -m1 'cannot be written' "$work/program.log")"
+
+rm config/filler
+written() { [[ $(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log' 2>/dev/null) == 1 ]]; }
+wait_until 10 written || e2e_fail "the row was not written once space was free"
+grep -q "the usage log is written again" "$work/program.log" || e2e_fail "the recovery was not told"
+first=$(sqlite3 -readonly config/log.db 'SELECT waktua FROM log')
+((first >= 5)) || e2e_fail "the row holds $first s, not the time counted while the disk was full"
+echo "ok: written with $first s once space was free"
+
+sleep 1
+: >dialup.sim # hang up
+closed() { (($(sqlite3 -readonly config/log.db 'SELECT waktua FROM log') > first)); }
+wait_until 10 closed || e2e_fail "the row was not closed at the hang-up"
+kill -TERM "$program_pid"
+wait "$program_pid" || e2e_fail "the program did not end cleanly"
+program_pid=
+e2e_check "rows at the end" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 1
+echo "ok: one row of $(sqlite3 -readonly config/log.db 'SELECT waktua FROM log') s"
+echo "PASS"

@@ -352,6 +352,22 @@ private slots:
         QCOMPARE(m_view->totals().count, QStringLiteral("3"));
     }
 
+    // The traffic of an erased row goes with it; that of the rows kept stays.
+    void clearingErasesTheTrafficOfTheRows()
+    {
+        insertLogRows(m_log->connection(), {{"Home", "03", "26", 60}, {"Office", "03", "26", 60}});
+        QSqlQuery q(m_log->connection());
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) SELECT id, 100, 10 FROM log")));
+        m_view->sortlog(choice(QStringLiteral("Home"), 0, 0));
+        QVERIFY(m_view->showlog());
+        QVERIFY(m_view->clearListed(nullptr));
+        QCOMPARE(selectRows(m_log->connection(),
+                            QStringLiteral("SELECT l.Entry, t.rx FROM traffic t LEFT JOIN log l "
+                                           "ON l.id = t.id")),
+                 (QList<QVariantList>{{QStringLiteral("Office"), 100}}));
+    }
+
     void loggedEntriesAreDistinct()
     {
         QVERIFY(loggedEntries(m_log->connection()).isEmpty());

@@ -189,6 +189,26 @@ private slots:
         QCOMPARE(status.rasconnstate, 0);
     }
 
+    // The interface's statistics files as the kernel writes them (a decimal and a line end):
+    // the connection's traffic, until the interface is gone.
+    void trafficComesFromTheInterfaceCounters()
+    {
+        m_tree->pppUp(QStringLiteral("ppp0"), 5);
+        const QString stats = m_root + QStringLiteral("/sys/class/net/ppp0/statistics/");
+        writeFile(stats + QStringLiteral("rx_bytes"), "18446744073709551000\n");
+        writeFile(stats + QStringLiteral("tx_bytes"), "1234\n");
+        QCOMPARE(m_probe->GetActiveConnections(), 0);
+        ras::RasTraffic traffic;
+        QCOMPARE(m_probe->GetTraffic(5, &traffic), 0);
+        QCOMPARE(traffic.bytesReceived, 18446744073709551000ULL);
+        QCOMPARE(traffic.bytesSent, 1234ULL);
+        QCOMPARE(m_probe->GetTraffic(6, &traffic), std::int32_t(ras::ERROR_INVALID_HANDLE));
+        writeFile(stats + QStringLiteral("tx_bytes"), "garbage\n");
+        QCOMPARE(m_probe->GetTraffic(5, &traffic), std::int32_t(ras::ERROR_INVALID_HANDLE));
+        m_tree->remove(QStringLiteral("/sys/class/net/ppp0"));
+        QCOMPARE(m_probe->GetTraffic(5, &traffic), std::int32_t(ras::ERROR_INVALID_HANDLE));
+    }
+
 private:
     std::unique_ptr<TempWorkdir> m_dir;
     QString m_root;

@@ -168,7 +168,8 @@ private slots:
     }
 
     // The export holds the report's rows and totals, names with commas, quotes, line ends and
-    // UTF-8 included, and reads back through standard CSV and JSON readers (Python's).
+    // UTF-8 included, with the traffic where it was counted, and reads back through standard CSV
+    // and JSON readers (Python's).
     void exportReadsBackWithStandardReaders_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -177,7 +178,8 @@ private slots:
             "import csv,sys\n"
             "rows=list(csv.DictReader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
             "print(len(rows), sum(int(r['seconds']) for r in rows))\n"
-            "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'])\n");
+            "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'], "
+            "r['bytes_down'] or '-', r['bytes_up'] or '-')\n");
         const QString json =
             QStringLiteral("import json,sys\n"
                            "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
@@ -185,7 +187,8 @@ private slots:
                            "assert d['totals']['count']==len(rows) and "
                            "d['totals']['seconds']==sum(r['seconds'] for r in rows)\n"
                            "print(len(rows), sum(r['seconds'] for r in rows))\n"
-                           "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'])\n"
+                           "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'], "
+                           "r['bytes_down'] or '-', r['bytes_up'] or '-')\n"
                            "print('cost', d['totals']['cost'], 'time', d['totals']['time'])\n");
         QTest::newRow("csv by extension") << QStringList{QStringLiteral("usage.csv")} << csv;
         QTest::newRow("json by extension") << QStringList{QStringLiteral("usage.json")} << json;
@@ -208,6 +211,8 @@ private slots:
                 "('12:00:00','Local','Old','0:0:5','2/1/26',0,'02','26',6)")));
             QVERIFY(
                 q.exec(QStringLiteral("insert into harga (entry,harga) values ('Work','1.00')")));
+            // Traffic was counted for one of them only.
+            QVERIFY(q.exec(QStringLiteral("insert into traffic (id,rx,tx) values (2,12345,678)")));
         }
         QProcess p;
         QProcessEnvironment env = programEnvironment(m_sim.path);
@@ -230,8 +235,9 @@ private slots:
         const QStringList lines =
             QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.value(0), QStringLiteral("2 3672")); // March only, as the report lists
-        QCOMPARE(lines.value(1), QStringLiteral("'Work' 2026-03-08 0:1:0"));
-        QCOMPARE(lines.value(2), QStringLiteral("'Café, \"Home\"\\nline two' 2026-03-07 0:0:17"));
+        QCOMPARE(lines.value(1), QStringLiteral("'Work' 2026-03-08 0:1:0 12345 678"));
+        QCOMPARE(lines.value(2),
+                 QStringLiteral("'Café, \"Home\"\\nline two' 2026-03-07 0:0:17 - -"));
         if (lines.size() > 3) // JSON: the report's totals
             QCOMPARE(lines.value(3), QStringLiteral("cost 1.02 time 1:1:12"));
     }

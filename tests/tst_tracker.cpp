@@ -5,6 +5,7 @@
 #include "simras.h"
 #include "testsupport.h"
 #include "tracker.h"
+#include "traffic.h"
 
 #include <QtTest>
 
@@ -388,6 +389,80 @@ private slots:
         m_rig->polls(1);
         QCOMPARE(m_rig->rows(),
                  (QList<QVariantList>{row("Backup", "1:0:0", 3600), row("Home ISP", "0:1:0", 61)}));
+    }
+
+    // The interface's counters, one reading a poll ("HANDLE RX TX", or "-" for no reading),
+    // then the hang-up: the traffic stored beside the row, and shown while online.
+    void trafficOfAConnection_data()
+    {
+        QTest::addColumn<QByteArrayList>("readings");
+        QTest::addColumn<QVariantList>("stored"); // rx, tx; empty for no traffic row
+        QTest::addColumn<QString>("tip");         // the tray tip at the last connected poll
+        QTest::newRow("counters growing")
+            << QByteArrayList{"1 100 10", "1 600 50", "1 1600 70"} << QVariantList{1500, 60}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:2, 1.5 kB down, 60 B up");
+        QTest::newRow("counters made anew mid-connection")
+            << QByteArrayList{"1 1000 100", "1 3000 300", "1 500 50", "1 800 80"}
+            << QVariantList{2800, 280}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:3, 2.8 kB down, 280 B up");
+        QTest::newRow("interface gone for a while")
+            << QByteArrayList{"1 100 10", "1 600 60", "-", "1 900 90"} << QVariantList{800, 80}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:3, 800 B down, 80 B up");
+        QTest::newRow("another handle starts afresh")
+            << QByteArrayList{"1 100 10", "2 5000 500", "2 5400 540"} << QVariantList{400, 40}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:2, 400 B down, 40 B up");
+        QTest::newRow("no counters") << QByteArrayList{"-", "-"} << QVariantList{}
+                                     << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1");
+        QTest::newRow("counted from the first reading on")
+            << QByteArrayList{"-", "1 7000000 1000", "1 19300000 1101000"}
+            << QVariantList{12300000, 1100000}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:2, 12.3 MB down, 1.1 MB up");
+    }
+    void trafficOfAConnection()
+    {
+        QFETCH(QByteArrayList, readings);
+        QFETCH(QVariantList, stored);
+        QFETCH(QString, tip);
+        for (const QByteArray& reading : readings) {
+            const QByteArrayList f = reading.split(' ');
+            m_rig->sim.clear();
+            const QByteArray handle = f.size() == 3 ? f[0] : "1";
+            QByteArray line = "conn\t" + handle + "\t8192\t0\tHome ISP\tmodem\tTest Modem";
+            if (f.size() == 3)
+                line += '\t' + f[1] + '\t' + f[2];
+            m_rig->sim.raw(line).rewrite();
+            m_rig->polls(1);
+        }
+        QCOMPARE(trayTipText(m_rig->state.OnlineEntry, m_rig->state.DurationText,
+                             m_rig->state.TrafficDown, m_rig->state.TrafficUp, {}),
+                 tip);
+        m_rig->offline();
+        m_rig->polls(1);
+        QCOMPARE(m_rig->state.TrafficDown, -1);
+        const auto traffic = selectRows(m_rig->log->connection(),
+                                        QStringLiteral("SELECT rx, tx FROM traffic t JOIN log l "
+                                                       "ON l.id = t.id"));
+        QCOMPARE(traffic, stored.isEmpty() ? QList<QVariantList>{} : QList<QVariantList>{stored});
+    }
+
+    // Byte counts as people read them: powers of 1000, one decimal, rounded half up.
+    void trafficText_data()
+    {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bytes") << 999ULL << QStringLiteral("999 B");
+        QTest::newRow("kilobytes") << 1000ULL << QStringLiteral("1.0 kB");
+        QTest::newRow("rounded half up") << 1250ULL << QStringLiteral("1.3 kB");
+        QTest::newRow("rounds into the next unit") << 999950ULL << QStringLiteral("1.0 MB");
+        QTest::newRow("stays below it") << 999949ULL << QStringLiteral("999.9 kB");
+        QTest::newRow("gigabytes") << 4294967296ULL << QStringLiteral("4.3 GB");
+        QTest::newRow("largest") << 18446744073709551615ULL << QStringLiteral("18.4 EB");
+    }
+    void trafficText()
+    {
+        QFETCH(qulonglong, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(::trafficText(bytes), text);
     }
 
     void entryNamesCollectThroughTheProbe()

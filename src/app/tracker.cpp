@@ -27,7 +27,7 @@ void ConnectionTracker::isilventry(TDialUp*, const TDialUp::EntryNameArray& Entr
     m_state.EntryNames.append(ras::fieldText(EntryName));
 }
 
-void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t, ras::RASCONNSTATUSA,
+void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t Handle, ras::RASCONNSTATUSA,
                                                const QString& StatusString,
                                                const TDialUp::EntryNameArray& EntryName,
                                                const TDialUp::DeviceTypeArray&,
@@ -35,6 +35,18 @@ void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t, ras::RASC
 {
     m_state.OnlineStatus = StatusString;
     m_state.OnlineEntry = ras::fieldText(EntryName);
+    m_reportedHandle = Handle;
+}
+
+void ConnectionTracker::countTraffic()
+{
+    if (m_state.Recording == 0)
+        m_traffic.restart(); // a new connection
+    ras::RasTraffic reading;
+    const bool ok = m_dialUp.GetTraffic(m_reportedHandle, &reading) == 0;
+    m_traffic.sample(m_reportedHandle, ok, reading.bytesReceived, reading.bytesSent);
+    m_state.TrafficDown = m_traffic.known() ? std::int64_t(m_traffic.received()) : -1;
+    m_state.TrafficUp = m_traffic.known() ? std::int64_t(m_traffic.sent()) : -1;
 }
 
 void ConnectionTracker::poll()
@@ -61,7 +73,9 @@ void ConnectionTracker::poll()
         s.DurationText = noDuration;
         s.LogUser.clear();
         s.PromoLoaded = 0;
+        s.TrafficDown = s.TrafficUp = -1;
     } else {
+        countTraffic();
         s.DurationText = olahwaktu(s.OnlineSeconds);
         if (s.Recording == 0) {
             m_records.writelog(ConnectionRecords::Insert);

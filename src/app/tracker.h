@@ -4,6 +4,7 @@
 
 #include "dialup.h"
 #include "sharedstate.h"
+#include "traffic.h"
 
 #include <QObject>
 
@@ -44,6 +45,11 @@ signals:
 private:
     SharedState& m_state;
     TDialUp& m_dialUp;
+    // Takes this poll's reading of the connected connection's byte counters.
+    void countTraffic();
+
     ConnectionRecords& m_records;
     bool m_ended = false;
+    std::int32_t m_reportedHandle = 0; // the connection the last report of this poll was about
+    TrafficMeter m_traffic;
 };

@@ -14,6 +14,7 @@
 #include "reportoutput.h"
 #include "shell.h"
 #include "textfit.h"
+#include "traffic.h"
 #include "uabout.h"
 #include "uconfig.h"
 #include "uprintlog.h"
@@ -141,6 +142,22 @@ QString TFmain::closeQuestion()
 void TFmain::Timer3Timer()
 {
     m_tracker.poll();
+    updateTrayTip();
+}
+
+void TFmain::updateTrayTip()
+{
+    if (!tray)
+        return;
+    const bool online = m_state.Recording == 1;
+    const QString problem = m_records.problem();
+    const QString tip = trayTipText(
+        online ? m_state.OnlineEntry : QString(), m_state.DurationText, m_state.TrafficDown,
+        m_state.TrafficUp,
+        problem.isEmpty() ? QString()
+                          : QStringLiteral("The usage log cannot be written: ") + problem);
+    if (tip != tray->toolTip()) // every second while online
+        tray->setToolTip(tip.left(127));
 }
 
 void TFmain::Timer2Timer()
@@ -419,9 +436,7 @@ void TFmain::showLogProblem(const QString& problem)
                              : QStringLiteral("The usage log cannot be written: ") + problem;
     setFittedText(LogProblem, text);
     LogProblem->setVisible(!problem.isEmpty());
-    if (tray)
-        tray->setToolTip(problem.isEmpty() ? QStringLiteral("Dialtally")
-                                           : (QStringLiteral("Dialtally\n") + text).left(127));
+    updateTrayTip();
 }
 
 void TFmain::changeEvent(QEvent* event)

@@ -135,6 +135,8 @@ private:
     // Minimizes the window as soon as the window manager shows it (looks: tries left).
     void minimizeOnceShown(int looks);
     void showLogProblem(const QString& problem);
+    // The tray icon's tip: the online connection with its time and traffic, and a log problem.
+    void updateTrayTip();
 
     MainWindowServices m_services;
     SharedState m_state;

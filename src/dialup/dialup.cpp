@@ -65,6 +65,11 @@ std::int32_t TDialUp::GetActiveConnections()
     return 0;
 }
 
+std::int32_t TDialUp::GetTraffic(std::int32_t Handle, RasTraffic* Traffic)
+{
+    return std::int32_t(m_api->GetConnectionTraffic(Handle, Traffic));
+}
+
 QString TDialUp::StatusText(std::int32_t State, std::int32_t Error)
 {
     if (Error != 0) {

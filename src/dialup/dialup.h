@@ -36,6 +36,9 @@ public:
     std::int32_t GetEntries();
     // 0 on success (also with nothing connected), else the service's error.
     std::int32_t GetActiveConnections();
+    // The bytes the connection Handle has carried so far; 0 on success, else the service's
+    // error (ERROR_NOT_SUPPORTED where it keeps no counters).
+    std::int32_t GetTraffic(std::int32_t Handle, ras::RasTraffic* Traffic);
     // The text of a connection state, or of an error code when Error is not 0.
     QString StatusText(std::int32_t State, std::int32_t Error);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,6 +34,18 @@ int readSmall(const std::string& path, char* buffer, std::size_t size)
         --n;
     buffer[n] = '\0';
     return int(n);
+}
+
+std::optional<std::uint64_t> readCounter(const std::string& path)
+{
+    char text[32];
+    if (readSmall(path, text, sizeof text) <= 0)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0')
+        return std::nullopt;
+    return value;
 }
 
 QByteArray readSmallFile(const QString& path)
@@ -68,6 +81,20 @@ bool isPppd(const QList<QByteArray>& args)
 }
 
 } // namespace
+
+bool readInterfaceTraffic(const std::string& netPath, const std::string& interface,
+                          std::string& scratch, RasTraffic* traffic)
+{
+    scratch.assign(netPath).append(1, '/').append(interface).append("/statistics/rx_bytes");
+    const auto received = readCounter(scratch);
+    scratch.assign(netPath).append(1, '/').append(interface).append("/statistics/tx_bytes");
+    const auto sent = readCounter(scratch);
+    if (!received || !sent)
+        return false;
+    traffic->bytesReceived = *received;
+    traffic->bytesSent = *sent;
+    return true;
+}
 
 PppRasApi::PppRasApi(QString root)
     : m_root(std::move(root))
@@ -270,6 +297,18 @@ std::uint32_t PppRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTAT
     setFieldText(status->szDeviceType, "PPP");
     setFieldText(status->szDeviceName, interface);
     return ERROR_SUCCESS;
+}
+
+std::uint32_t PppRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic)
+{
+    if (!traffic)
+        return ERROR_INVALID_PARAMETER;
+    const auto found = std::find(m_handles.begin(), m_handles.end(), hrasconn);
+    if (found == m_handles.end())
+        return ERROR_INVALID_HANDLE;
+    const std::string& interface = m_names[std::size_t(found - m_handles.begin())];
+    return readInterfaceTraffic(m_netPath, interface, m_path, traffic) ? ERROR_SUCCESS
+                                                                       : ERROR_INVALID_HANDLE;
 }
 
 std::uint32_t PppRasApi::RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size)

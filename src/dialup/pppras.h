@@ -24,6 +24,12 @@ struct PppProcess {
     QByteArray deviceName;
 };
 
+// The byte counters of a network interface below netPath (ROOT/sys/class/net); false when
+// the interface or its counters are gone. scratch holds the paths, so that nothing is
+// allocated once it is warm.
+bool readInterfaceTraffic(const std::string& netPath, const std::string& interface,
+                          std::string& scratch, RasTraffic* traffic);
+
 class PppRasApi final : public RasApi {
 public:
     explicit PppRasApi(QString root = {});
@@ -36,6 +42,8 @@ public:
     std::uint32_t RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status) override;
     std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer,
                                      std::uint32_t size) override;
+    // The interface's own counters, statistics/rx_bytes and tx_bytes.
+    std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic) override;
 
 private:
     QString path(const QString& absolute) const { return m_root + absolute; }

@@ -1,6 +1,7 @@
 #pragma once
 // The four functions of the remote access service that the probe calls. A backend implements
-// them with the same records, results and byte counts as the platform's rasapi32.
+// them with the same records, results and byte counts as the platform's rasapi32; a backend
+// whose connections have byte counters also answers GetConnectionTraffic.
 
 #include "rasrecords.h"
 
@@ -21,6 +22,15 @@ public:
     virtual std::uint32_t RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status) = 0;
     virtual std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer,
                                              std::uint32_t size) = 0;
+
+    // The traffic of an active connection, from the counters its interface keeps;
+    // ERROR_NOT_SUPPORTED where the service counts none.
+    virtual std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic)
+    {
+        (void)hrasconn;
+        (void)traffic;
+        return ERROR_NOT_SUPPORTED;
+    }
 };
 
 } // namespace ras

@@ -16,9 +16,12 @@ constexpr int RAS_MaxDeviceName = 128;
 
 constexpr std::uint32_t ERROR_SUCCESS = 0;
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
 constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr std::uint32_t ERROR_BUFFER_TOO_SMALL = 603;
 constexpr std::uint32_t ERROR_INVALID_SIZE = 632;
+constexpr std::uint32_t ERROR_REQUEST_TIMEOUT = 638;
+constexpr std::uint32_t ERROR_RASMAN_CANNOT_INITIALIZE = 711;
 
 // RASCONNSTATE values the program names.
 constexpr std::int32_t RASCS_DeviceConnected = 3;
@@ -47,6 +50,13 @@ struct RASCONNSTATUSA {
     std::uint32_t dwError;
     char szDeviceType[RAS_MaxDeviceType + 1];
     char szDeviceName[RAS_MaxDeviceName + 1];
+};
+
+// The bytes a connection has carried so far, as its interface counts them: they grow while it
+// lasts and start again from zero when the interface is made anew.
+struct RasTraffic {
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t bytesSent = 0;
 };
 
 static_assert(sizeof(RASENTRYNAMEA) == 264);

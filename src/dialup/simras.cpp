@@ -15,6 +15,7 @@ struct SimConnection {
     std::int32_t state = 0;
     std::uint32_t error = 0;
     std::string entry, deviceType, deviceName;
+    std::optional<RasTraffic> traffic;
 };
 
 struct SimState {
@@ -74,8 +75,19 @@ SimState readSim(const std::string& path)
             const auto handle = number(f[1]), state = number(f[2]), error = number(f[3]);
             if (!handle || !state || !error)
                 continue;
-            sim.connections.push_back({std::int32_t(*handle), std::int32_t(*state),
-                                       std::uint32_t(*error), f[4], f[5], f[6]});
+            SimConnection c{std::int32_t(*handle),
+                            std::int32_t(*state),
+                            std::uint32_t(*error),
+                            f[4],
+                            f[5],
+                            f[6],
+                            std::nullopt};
+            if (f.size() >= 9) {
+                const auto rx = number(f[7]), tx = number(f[8]);
+                if (rx && tx && *rx >= 0 && *tx >= 0)
+                    c.traffic = RasTraffic{std::uint64_t(*rx), std::uint64_t(*tx)};
+            }
+            sim.connections.push_back(std::move(c));
         } else if (kind == "fail" && f.size() >= 3) {
             const auto code = number(f[2]);
             if (!code)
@@ -173,6 +185,22 @@ std::uint32_t SimRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTAT
         status->dwError = c.error;
         setFieldText(status->szDeviceType, c.deviceType);
         setFieldText(status->szDeviceName, c.deviceName);
+        return ERROR_SUCCESS;
+    }
+    return ERROR_INVALID_HANDLE;
+}
+
+std::uint32_t SimRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic)
+{
+    if (!traffic)
+        return ERROR_INVALID_PARAMETER;
+    const SimState sim = readSim(m_path);
+    for (const SimConnection& c : sim.connections) {
+        if (c.handle != hrasconn)
+            continue;
+        if (!c.traffic)
+            return ERROR_NOT_SUPPORTED;
+        *traffic = *c.traffic;
         return ERROR_SUCCESS;
     }
     return ERROR_INVALID_HANDLE;

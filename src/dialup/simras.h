@@ -4,10 +4,11 @@
 // fields separated by one TAB; empty lines and lines starting with '#' are ignored:
 //
 //   entry        NAME
-//   conn         HANDLE STATE ERROR ENTRY DEVICETYPE DEVICENAME
+//   conn         HANDLE STATE ERROR ENTRY DEVICETYPE DEVICENAME [RX TX]
 //   fail         entries|connections CODE
 //   errortext    CODE TEXT
 //
+// RX and TX, when given, are the bytes the connection's interface has received and sent so far.
 // A missing file is an empty phone-book with no connection.
 
 #include "rasapi.h"
@@ -38,6 +39,7 @@ public:
     std::uint32_t RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status) override;
     std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer,
                                      std::uint32_t size) override;
+    std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic) override;
 
 private:
     std::string m_path;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace ras {
@@ -33,6 +34,38 @@ using EnumConnections = DWORD(WINAPI*)(NativeRasConnA*, LPDWORD, LPDWORD);
 using GetConnectStatus = DWORD(WINAPI*)(HANDLE, RASCONNSTATUSA*);
 using GetErrorString = DWORD(WINAPI*)(UINT, LPSTR, DWORD);
 
+// The service's statistics record (RAS_STATS), of which the byte counts are read.
+struct NativeRasStats {
+    DWORD dwSize;
+    DWORD dwBytesXmited;
+    DWORD dwBytesRcved;
+    DWORD dwFramesXmited;
+    DWORD dwFramesRcved;
+    DWORD dwCrcErr;
+    DWORD dwTimeoutErr;
+    DWORD dwAlignmentErr;
+    DWORD dwHardwareOverrunErr;
+    DWORD dwFramingErr;
+    DWORD dwBufferOverrunErr;
+    DWORD dwCompressionRatioIn;
+    DWORD dwCompressionRatioOut;
+    DWORD dwBps;
+    DWORD dwConnectDuration;
+};
+static_assert(sizeof(NativeRasStats) == 60);
+using GetConnectionStatistics = DWORD(WINAPI*)(HANDLE, NativeRasStats*);
+
+// A 32-bit counter carried on into 64 bits: a connection's counters only grow while it
+// lasts, so a smaller reading is the counter wrapping round.
+std::uint64_t widen(std::uint64_t& wide, DWORD reading)
+{
+    const auto low = std::uint32_t(wide);
+    if (reading < low)
+        wide += std::uint64_t(1) << 32;
+    wide = (wide & ~std::uint64_t(0xffffffff)) | reading;
+    return wide;
+}
+
 // GetProcAddress's result as the function it is, through a generic function pointer.
 template <typename Function> Function function(HMODULE module, const char* name)
 {
@@ -48,6 +81,7 @@ public:
         , m_enumConnections(function<EnumConnections>(module, "RasEnumConnectionsA"))
         , m_getConnectStatus(function<GetConnectStatus>(module, "RasGetConnectStatusA"))
         , m_getErrorString(function<GetErrorString>(module, "RasGetErrorStringA"))
+        , m_getStatistics(function<GetConnectionStatistics>(module, "RasGetConnectionStatistics"))
     {}
     ~WinRasApi() override { FreeLibrary(m_module); }
     WinRasApi(const WinRasApi&) = delete;
@@ -103,12 +137,35 @@ public:
         return m_getErrorString(error, buffer, size);
     }
 
+    std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic) override
+    {
+        if (!traffic)
+            return ERROR_INVALID_PARAMETER;
+        if (!m_getStatistics)
+            return ERROR_NOT_SUPPORTED;
+        NativeRasStats stats{};
+        stats.dwSize = sizeof stats;
+        const DWORD result = m_getStatistics(reinterpret_cast<HANDLE>(INT_PTR(hrasconn)), &stats);
+        if (result != 0)
+            return result;
+        Wide& wide = m_wide[hrasconn];
+        traffic->bytesReceived = widen(wide.received, stats.dwBytesRcved);
+        traffic->bytesSent = widen(wide.sent, stats.dwBytesXmited);
+        return ERROR_SUCCESS;
+    }
+
 private:
+    struct Wide {
+        std::uint64_t received = 0, sent = 0;
+    };
+
     HMODULE m_module;
     EnumEntries m_enumEntries;
     EnumConnections m_enumConnections;
     GetConnectStatus m_getConnectStatus;
     GetErrorString m_getErrorString;
+    GetConnectionStatistics m_getStatistics; // optional: older systems lack it
+    std::map<std::int32_t, Wide> m_wide;     // the counters of each connection seen
 };
 
 } // namespace

@@ -57,6 +57,10 @@ void ConnectionRecords::writelog(int mode)
     }
     m_current.duration = m_state.DurationText;
     m_current.waktua = m_state.OnlineSeconds;
+    if (m_state.TrafficDown >= 0 && m_state.TrafficUp >= 0) {
+        m_current.down = m_state.TrafficDown;
+        m_current.up = m_state.TrafficUp;
+    }
     m_current.unwritten = true;
     retryPending();
 }
@@ -79,7 +83,7 @@ bool ConnectionRecords::retryPending()
 }
 
 // Writes the row as it stands: the rewrite of its own row when that is still in the log,
-// else a new row with the connection's full time.
+// else a new row with the connection's full time; its traffic with it, or neither.
 bool ConnectionRecords::save(Row& row)
 {
     QString why;
@@ -88,6 +92,29 @@ bool ConnectionRecords::save(Row& row)
         setProblem(why);
         return false;
     }
+    QSqlDatabase db = m_log.connection();
+    if (!db.transaction()) {
+        setProblem(db.lastError().databaseText());
+        return false;
+    }
+    const qint64 idBefore = row.id;
+    bool inserted = false;
+    const bool written = write(row, &inserted); // says why it failed
+    if (!written || !db.commit()) {
+        if (written)
+            setProblem(db.lastError().databaseText());
+        db.rollback();
+        row.id = idBefore; // an insert that was rolled back left no row
+        return false;
+    }
+    m_log.noteOwnWrite();
+    announce(row, inserted, reopened);
+    return true;
+}
+
+// The statements of one save, inside its transaction.
+bool ConnectionRecords::write(Row& row, bool* inserted)
+{
     if (row.id >= 0) {
         QSqlQuery q(m_log.connection());
         q.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? "
@@ -102,16 +129,28 @@ bool ConnectionRecords::save(Row& row)
             setProblem(q.lastError().databaseText());
             return false;
         }
-        if (q.numRowsAffected() > 0) {
-            m_log.noteOwnWrite();
-            announce(row, false, reopened);
-            return true;
-        }
+        if (q.numRowsAffected() > 0)
+            return writeTraffic(row);
         // The row is gone, or the log was replaced by another copy: write it again.
     }
-    if (!insertRow(row))
+    *inserted = true;
+    return insertRow(row) && writeTraffic(row);
+}
+
+bool ConnectionRecords::writeTraffic(const Row& row)
+{
+    if (row.down < 0 || row.up < 0)
+        return true;
+    QSqlQuery q(m_log.connection());
+    // Replacing: a row another program left under this id belongs to a deleted row.
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?,?,?)"));
+    q.addBindValue(row.id);
+    q.addBindValue(row.down);
+    q.addBindValue(row.up);
+    if (!q.exec()) {
+        setProblem(q.lastError().databaseText());
         return false;
-    announce(row, true, reopened);
+    }
     return true;
 }
 
@@ -152,7 +191,6 @@ bool ConnectionRecords::insertRow(Row& row)
         return false;
     }
     row.id = q.lastInsertId().toLongLong();
-    m_log.noteOwnWrite();
     return true;
 }
 

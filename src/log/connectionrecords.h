@@ -1,6 +1,8 @@
 #pragma once
 // Writes each connection's row of the usage log: inserted when the connection is first seen,
-// its duration rewritten while it lasts and once more at its end. A write that fails (disk
+// its duration rewritten while it lasts and once more at its end. Its traffic, where the
+// service counts it, goes to the row of the same id in table traffic, in the same
+// transaction. A write that fails (disk
 // full, folder read-only, the log locked, deleted or replaced) is not lost: the row is kept
 // here and written at the next chance, with the connection's full time.
 
@@ -48,13 +50,16 @@ private:
         QString waktu, usera, entry, duration, tanggal, bulan, tahun;
         qint64 speed = 0;
         qint64 waktua = 0;
+        qint64 down = -1, up = -1; // its traffic, -1 when not counted
         qint64 id = -1;
         qint64 inLog = 0; // the seconds the log holds for it
         bool unwritten = true;
     };
 
     bool save(Row& row);
+    bool write(Row& row, bool* inserted);
     bool insertRow(Row& row);
+    bool writeTraffic(const Row& row);
     void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);
 

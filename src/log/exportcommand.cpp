@@ -34,6 +34,17 @@ QString isoDate(const QString& stored, const QLocale& locale)
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
+// A byte count of table traffic: empty (CSV) or null (JSON) where it was not counted.
+QByteArray bytesField(const QVariant& value)
+{
+    return value.isNull() ? QByteArray() : QByteArray::number(value.toLongLong());
+}
+
+QJsonValue bytesValue(const QVariant& value)
+{
+    return value.isNull() ? QJsonValue() : QJsonValue(qint64(value.toLongLong()));
+}
+
 // Cents as a JSON number with two decimals, exactly.
 QJsonValue money(const Money& amount)
 {
@@ -45,20 +56,27 @@ QJsonValue money(const Money& amount)
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
                         const QLocale& locale, ExportFormat format, QString* error)
 {
-    QSqlQuery q = queryListedRows(db, listed);
+    // Logs written before traffic was counted have no traffic table: no traffic columns.
+    const bool traffic = db.tables().contains(QStringLiteral("traffic"));
+    QSqlQuery q =
+        queryListedRows(db, listed, traffic ? ListedColumns::WithTraffic : ListedColumns::Plain);
     if (!q.isActive()) {
         if (error)
             *error = QStringLiteral("the usage log cannot be read: ") + q.lastError().text();
         return {};
     }
     if (format == ExportFormat::Csv) {
-        QByteArray out = "date,date_iso,time,entry,duration,seconds\r\n";
+        QByteArray out = "date,date_iso,time,entry,duration,seconds";
+        out += traffic ? ",bytes_down,bytes_up\r\n" : "\r\n";
         while (q.next()) {
             const QString date = q.value(0).toString();
             out += csvField(date) + ',' + csvField(isoDate(date, locale)) + ',' +
                    csvField(q.value(1).toString()) + ',' + csvField(q.value(2).toString()) + ',' +
                    csvField(q.value(3).toString()) + ',' +
-                   QByteArray::number(q.value(4).toLongLong()) + "\r\n";
+                   QByteArray::number(q.value(4).toLongLong());
+            if (traffic)
+                out += ',' + bytesField(q.value(5)) + ',' + bytesField(q.value(6));
+            out += "\r\n";
         }
         return out;
     }
@@ -67,14 +85,19 @@ QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const 
     while (q.next()) {
         const QString date = q.value(0).toString();
         const QString iso = isoDate(date, locale);
-        rows.append(QJsonObject{
+        QJsonObject row{
             {QStringLiteral("date"), date},
             {QStringLiteral("date_iso"), iso.isEmpty() ? QJsonValue() : QJsonValue(iso)},
             {QStringLiteral("time"), q.value(1).toString()},
             {QStringLiteral("entry"), q.value(2).toString()},
             {QStringLiteral("duration"), q.value(3).toString()},
             {QStringLiteral("seconds"), QJsonValue(qint64(q.value(4).toLongLong()))},
-        });
+        };
+        if (traffic) {
+            row.insert(QStringLiteral("bytes_down"), bytesValue(q.value(5)));
+            row.insert(QStringLiteral("bytes_up"), bytesValue(q.value(6)));
+        }
+        rows.append(row);
     }
     const QJsonObject filter{
         {QStringLiteral("month"), listed.filter.month == LogFilter::any()

@@ -37,6 +37,11 @@ const char* const schema[] = {
     " tahun TEXT COLLATE NOCASE,"
     " waktua INTEGER)",
     "CREATE TABLE IF NOT EXISTS harga (entry TEXT COLLATE NOCASE, harga REAL)",
+    // The bytes each connection carried, beside its row: written by this program only.
+    "CREATE TABLE IF NOT EXISTS traffic ("
+    " id INTEGER PRIMARY KEY REFERENCES log(id),"
+    " rx INTEGER,"
+    " tx INTEGER)",
     "CREATE INDEX IF NOT EXISTS log_period_entry ON log (tahun, bulan, Entry)",
     "CREATE INDEX IF NOT EXISTS log_entry ON log (Entry)",
     "CREATE INDEX IF NOT EXISTS harga_entry ON harga (entry)",

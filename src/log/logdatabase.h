@@ -1,6 +1,7 @@
 #pragma once
-// The usage log database: table log, one row per connection, and table harga, the cost per
-// hour of each phone-book entry. A missing file is created with both tables; a file that is
+// The usage log database: table log, one row per connection, table harga, the cost per hour
+// of each phone-book entry, and table traffic, the bytes of the connections whose traffic was
+// counted, by the id of their row. A missing file is created with its tables; a file that is
 // not such a database is refused and left as it is.
 
 #include <QSqlDatabase>

@@ -55,16 +55,18 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     return totals;
 }
 
-QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed)
+QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, ListedColumns columns)
 {
     const SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!execWith(
-            q,
-            QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua FROM log a ") +
-                where.text + QStringLiteral(" ORDER BY a.id DESC"),
-            where.values))
+    const QString select =
+        columns == ListedColumns::WithTraffic
+            ? QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, t.rx, t.tx "
+                             "FROM log a LEFT JOIN traffic t ON t.id = a.id ")
+            : QStringLiteral(
+                  "SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua FROM log a ");
+    if (!execWith(q, select + where.text + QStringLiteral(" ORDER BY a.id DESC"), where.values))
         warn("the listed rows cannot be read", q);
     return q;
 }
@@ -203,9 +205,17 @@ bool LogView::clearListed(QString* error)
         return true; // the grid lists nothing, so there is nothing to erase
     const SqlCondition where = logCondition(m_listed.filter, QString(), m_listed.maxId);
     QSqlQuery q(m_db);
-    if (!execWith(q, QStringLiteral("DELETE FROM log ") + where.text, where.values)) {
+    const bool traffic = m_db.tables().contains(QStringLiteral("traffic"));
+    const bool erased =
+        m_db.transaction() &&
+        execWith(q, QStringLiteral("DELETE FROM log ") + where.text, where.values) &&
+        (!traffic ||
+         q.exec(QStringLiteral("DELETE FROM traffic WHERE id NOT IN (SELECT id FROM log)"))) &&
+        m_db.commit();
+    if (!erased) {
         if (error)
-            *error = q.lastError().text();
+            *error = q.lastError().isValid() ? q.lastError().text() : m_db.lastError().text();
+        m_db.rollback();
         return false;
     }
     showlog();

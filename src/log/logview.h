@@ -47,8 +47,11 @@ struct ListedRows {
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
 // The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
-// waktua), newest first, read forward as they are walked.
-QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed);
+// waktua), newest first, read forward as they are walked. With traffic, also the bytes
+// received and sent (rx, tx; null where not counted); the log must have table traffic.
+enum class ListedColumns { Plain, WithTraffic };
+QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
+                          ListedColumns columns = ListedColumns::Plain);
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // The entry names found in the log.
 QStringList loggedEntries(const QSqlDatabase& db);

@@ -17,4 +17,6 @@ struct SharedState {
     QString LogSpeed;               // the log's speed value
     int PromoLoaded = 0;            // 1 once the promotions were reloaded this connection
     QStringList EntryNames;         // phone-book entry names collected through the probe
+    std::int64_t TrafficDown = -1;  // bytes received by the current connection, -1 if uncounted
+    std::int64_t TrafficUp = -1;    // bytes it sent, -1 if uncounted
 };

@@ -3,7 +3,8 @@
 // as a tun device, writes the pid file pppd writes for it (/run/IF.pid), and holds the
 // interface until SIGTERM, SIGINT or SIGHUP; then it removes the pid file and the interface
 // goes with it. Bringing the link up and down is left to the test (ip link set IF up|down), as
-// pppd itself does it once the link is negotiated.
+// pppd itself does it once the link is negotiated. Every packet sent over the link comes back
+// to it as received.
 #include <fcntl.h>
 #include <linux/if.h>
 #include <linux/if_tun.h>
@@ -69,8 +70,14 @@ int main(int argc, char* argv[])
         sigaction(signal, &action, nullptr);
     std::printf("pppd: %s held\n", ifname.c_str());
     std::fflush(stdout);
-    while (!stopRequested)
-        pause();
+    // Like the peer of a link: what the system sends over it is taken off the interface and
+    // comes back as received, so that both of its counters move.
+    char packet[2048];
+    while (!stopRequested) {
+        const ssize_t n = read(tun, packet, sizeof packet);
+        if (n > 0 && write(tun, packet, std::size_t(n)) < 0)
+            std::perror("pppd: echo");
+    }
     unlink(pidFile.c_str());
     close(tun);
     return 0;

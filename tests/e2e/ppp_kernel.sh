@@ -3,7 +3,8 @@
 # point-to-point interface ppp0, owned by a process that looks like "pppd call NAME" and has
 # written pppd's pid file, is created, brought up and brought down; the real program, on its
 # default backend, must record exactly one row for NAME with the seconds the link was up,
-# nothing while it was only dialling, and nothing after the hang-up.
+# nothing while it was only dialling, and nothing after the hang-up. What is sent over the link
+# while it is up is the row's traffic, as the interface's own counters count it.
 #   ppp_kernel.sh DIALTALLY FAKE_PPPD
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,7 +63,12 @@ ip link set ppp0 up
 up_at=$(date +%s.%N)
 echo "ppp0 up: flags $(cat /sys/class/net/ppp0/flags), operstate $(cat /sys/class/net/ppp0/operstate)"
 wait_until 3 has_rows 1 || e2e_fail "no row within 3 s of the link coming up"
+# Ten UDP datagrams of 100 bytes go out over the link: 128 bytes each with their headers.
+ip addr add 10.99.0.1 peer 10.99.0.2 dev ppp0
+for _ in 1 2 3 4 5 6 7 8 9 10; do printf '%0100d' 0 >/dev/udp/10.99.0.2/9; done
 sleep 5
+kernel_tx=$(cat /sys/class/net/ppp0/statistics/tx_bytes)
+kernel_rx=$(cat /sys/class/net/ppp0/statistics/rx_bytes)
 ip link set ppp0 down
 down_at=$(date +%s.%N)
 up_seconds=$(awk -v a="$up_at" -v b="$down_at" 'BEGIN { printf "%d", b - a + 0.5 }')
@@ -77,6 +83,13 @@ diff=$((seconds - up_seconds))
 echo "ok: recorded $seconds s for a link up $up_seconds s"
 # The duration text is the one shown at the last connected poll, before its second was counted.
 e2e_check "duration text" "$duration" "0:0:$((seconds - 1))"
+IFS='|' read -r rx tx <<<"$(sqlite3 config/log.db "SELECT rx || '|' || tx FROM traffic")"
+# The stand-in echoes them: they come back as received.
+((tx >= 1280 && tx <= kernel_tx)) ||
+    e2e_fail "recorded $tx bytes sent; 1280 were sent, the interface counted $kernel_tx in all"
+((rx >= 1280 && rx <= kernel_rx)) ||
+    e2e_fail "recorded $rx bytes received; 1280 came back, the interface counted $kernel_rx"
+echo "ok: recorded $rx bytes received and $tx sent of the interface's $kernel_rx and $kernel_tx"
 
 # Hung up: the interface goes away, the program ends; nothing more is written.
 kill "$pppd_pid"

@@ -4,7 +4,10 @@
 #ifdef Q_OS_WIN
 #include "winras.h"
 #else
+#include "nmras.h"
 #include "pppras.h"
+
+#include <QDBusConnection>
 #endif
 
 namespace ras {
@@ -14,7 +17,7 @@ QString defaultBackendSpec()
 #ifdef Q_OS_WIN
     return QStringLiteral("win");
 #else
-    return QStringLiteral("ppp");
+    return QStringLiteral("auto");
 #endif
 }
 
@@ -32,6 +35,14 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
     const QString sim = QStringLiteral("sim:");
     const QString pppRoot = QStringLiteral("ppp:");
 #ifndef Q_OS_WIN
+    if (spec == QStringLiteral("nm"))
+        return std::make_unique<NmRasApi>(QDBusConnection::systemBus());
+    if (spec == QStringLiteral("auto")) {
+        const QDBusConnection bus = QDBusConnection::systemBus();
+        if (NmRasApi::present(bus))
+            return std::make_unique<NmRasApi>(bus);
+        return std::make_unique<PppRasApi>();
+    }
     if (spec == QStringLiteral("ppp"))
         return std::make_unique<PppRasApi>();
     if (spec.startsWith(pppRoot) && spec.size() > pppRoot.size())
@@ -49,10 +60,12 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
     }
 #endif
     if (error) {
-        *error = QStringLiteral("unknown dial-up backend \"%1\"; use ppp, ppp:ROOT or sim:FILE")
-                     .arg(spec);
 #ifdef Q_OS_WIN
-        error->append(QStringLiteral(" or win"));
+        *error = QStringLiteral("unknown dial-up backend \"%1\"; use win or sim:FILE").arg(spec);
+#else
+        *error = QStringLiteral(
+                     "unknown dial-up backend \"%1\"; use auto, nm, ppp, ppp:ROOT or sim:FILE")
+                     .arg(spec);
 #endif
     }
     return nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // Picks the remote access backend once, at start-up:
-//   ppp        the real system's pppd (default on Linux)
+//   auto       nm when NetworkManager is on the system bus, else ppp (default on Linux)
+//   nm         NetworkManager over the system bus
+//   ppp        the real system's pppd
 //   ppp:ROOT   the same, every absolute path read below ROOT
 //   sim:FILE   the simulated service of simras.h
 //   win        the platform's rasapi32.dll (default on Windows, only there)

@@ -1,15 +1,21 @@
 // One poll through the pppd backend on a fake tree with three interfaces: idle (no ppp
-// interface) and connected (one ppp interface up, owned by a pppd).
+// interface) and connected (one ppp interface up, owned by a pppd); and one connected poll
+// through the NetworkManager backend, whose active modem connection's IP interface is that
+// ppp0, on a bus where a NetworkManager stand-in runs.
 //   bench_poll                      CPU microseconds per poll
 //   bench_poll --tree DIR           writes the two trees to DIR/idle and DIR/connected
 //   bench_poll --count KIND DIR N   N polls on DIR/KIND, counted alone under callgrind
+//   bench_poll --nm DIR ADDRESS     CPU microseconds per connected poll through NetworkManager
+//   bench_poll --count-nm DIR ADDRESS N   N such polls, counted alone under callgrind
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "logdatabase.h"
+#include "nmras.h"
 #include "pppras.h"
 #include "tracker.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +51,9 @@ void makeInterface(const QString& root, const QString& name, int index, const QB
     writeFile(dir + QStringLiteral("/ifindex"), QByteArray::number(index));
     writeFile(dir + QStringLiteral("/flags"), flags);
     writeFile(dir + QStringLiteral("/operstate"), operstate);
+    writeFile(dir + QStringLiteral("/statistics/rx_bytes"),
+              QByteArray::number(index * 1000) + '\n');
+    writeFile(dir + QStringLiteral("/statistics/tx_bytes"), QByteArray::number(index * 100) + '\n');
 }
 
 double cpuSeconds()
@@ -59,8 +68,7 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// A tracker on the pppd backend over a fake root, its row's first poll done (the insert when
-// connected).
+// A tracker on a backend, its row's first poll done (the insert when connected).
 struct PollRig {
     SharedState state;
     NowClock clock;
@@ -69,17 +77,26 @@ struct PollRig {
     ConnectionRecords records{*log, state, clock};
     ConnectionTracker tracker{state, probe, records};
 
-    explicit PollRig(const QString& root)
-        : probe(std::make_unique<ras::PppRasApi>(root))
+    explicit PollRig(std::unique_ptr<ras::RasApi> api)
+        : probe(std::move(api))
     {
         tracker.poll();
     }
 };
 
-// Average CPU microseconds of one tracker poll.
-double measure(const QString& root, int polls)
+// The backend: pppd's over root, or, with a bus address, NetworkManager's on that bus.
+std::unique_ptr<ras::RasApi> backend(const QString& root, const QString& nmAddress = {})
 {
-    PollRig rig(root);
+    if (nmAddress.isEmpty())
+        return std::make_unique<ras::PppRasApi>(root);
+    return std::make_unique<ras::NmRasApi>(
+        QDBusConnection::connectToBus(nmAddress, QStringLiteral("bench")), root);
+}
+
+// Average CPU microseconds of one tracker poll.
+double measure(const QString& root, int polls, const QString& nmAddress = {})
+{
+    PollRig rig(backend(root, nmAddress));
     const double start = cpuSeconds();
     for (int i = 0; i < polls; ++i)
         rig.tracker.poll();
@@ -104,9 +121,9 @@ void makeTrees(const QString& dir)
 
 // N polls after the first (which inserts the row when connected), counted alone: with fewer
 // than 59 of them no minute's rewrite falls among them.
-int countPolls(const QString& root, int polls)
+int countPolls(const QString& root, int polls, const QString& nmAddress = {})
 {
-    PollRig rig(root);
+    PollRig rig(backend(root, nmAddress));
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < polls; ++i)
         rig.tracker.poll();
@@ -129,6 +146,15 @@ int main(int argc, char* argv[])
     QDir().mkpath(QStringLiteral("config"));
     if (args.size() == 5 && args[1] == QLatin1String("--count")) {
         countPolls(args[3] + u'/' + args[2], args[4].toInt());
+        return 0;
+    }
+    if (args.size() == 5 && args[1] == QLatin1String("--count-nm")) {
+        if (countPolls(args[2], args[4].toInt(), args[3]) == 0)
+            std::fprintf(stderr, "bench_poll: no connection through NetworkManager\n");
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("--nm")) {
+        std::printf("BENCH poll_connected_nm_cpu %.2f us\n", measure(args[2], 6000, args[3]));
         return 0;
     }
 

@@ -1,6 +1,6 @@
-/* The yardstick for the poll: what a plain C program does to notice a dial-up connection.
- * It lists ROOT/sys/class/net and, for each ppp* interface, reads its flags and operational
- * state, N times. Under callgrind only the loop is counted; with INTERVAL_MS it waits that
+/* The yardstick for the poll: what a plain C program does to notice a dial-up connection and
+ * count its traffic. It lists ROOT/sys/class/net and, for each ppp* interface, reads its flags
+ * and operational state, and the byte counters of one that is connected, N times. Under callgrind only the loop is counted; with INTERVAL_MS it waits that
  * long between polls, to stand beside the resident program for its CPU time.
  *   poll_reference ROOT N [INTERVAL_MS] */
 #include <dirent.h>
@@ -38,10 +38,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const long interval = argc == 4 ? atol(argv[3]) : 0;
-    char net[2048], path[2048 + 512], flags[32], state[32];
+    char net[2048], path[2048 + 512], flags[32], state[32], rx[32], tx[32];
     snprintf(net, sizeof net, "%s/sys/class/net", argv[1]);
     const long polls = atol(argv[2]);
     long connected = 0;
+    unsigned long long bytes = 0;
     CALLGRIND_TOGGLE_COLLECT;
     for (long i = 0; i < polls; ++i) {
         DIR* dir = opendir(net);
@@ -57,15 +58,22 @@ int main(int argc, char** argv)
             snprintf(path, sizeof path, "%s/%s/operstate", net, e->d_name);
             if (read_small(path, state, sizeof state) < 0)
                 continue;
-            if ((strtoul(flags, NULL, 0) & 1) &&
-                (strncmp(state, "up", 2) == 0 || strncmp(state, "unknown", 7) == 0))
-                ++connected;
+            if (!(strtoul(flags, NULL, 0) & 1) ||
+                (strncmp(state, "up", 2) != 0 && strncmp(state, "unknown", 7) != 0))
+                continue;
+            ++connected;
+            snprintf(path, sizeof path, "%s/%s/statistics/rx_bytes", net, e->d_name);
+            if (read_small(path, rx, sizeof rx) > 0)
+                bytes += strtoull(rx, NULL, 10);
+            snprintf(path, sizeof path, "%s/%s/statistics/tx_bytes", net, e->d_name);
+            if (read_small(path, tx, sizeof tx) > 0)
+                bytes += strtoull(tx, NULL, 10);
         }
         closedir(dir);
         if (interval > 0)
             usleep((useconds_t)(interval * 1000));
     }
     CALLGRIND_TOGGLE_COLLECT;
-    printf("%ld connected polls\n", connected);
+    printf("%ld connected polls, %llu bytes\n", connected, bytes);
     return 0;
 }

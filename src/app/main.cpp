@@ -89,8 +89,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
         return status;
     }
-    std::unique_ptr<ras::RasApi> backend = ras::createBackend(startup.options.rasSpec, &error);
-    if (!backend)
+    if (!ras::checkBackendSpec(startup.options.rasSpec, &error))
         return failUsage(error);
 
     QApplication app(argc, argv);
@@ -116,6 +115,11 @@ int main(int argc, char* argv[])
     }
 
     MessageBoxPrompter prompter;
+    std::unique_ptr<ras::RasApi> backend = ras::createBackend(startup.options.rasSpec, &error);
+    if (!backend) {
+        prompter.error(nullptr, error);
+        return 1;
+    }
     SystemClock clock;
     MainWindowServices services;
     services.dialUp = std::make_unique<TDialUp>(std::move(backend));

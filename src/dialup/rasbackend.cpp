@@ -30,35 +30,44 @@ QString chooseBackendSpec(const QString& option, const QString& environment)
     return defaultBackendSpec();
 }
 
-std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
+namespace {
+
+enum class Kind { Unknown, Auto, Nm, Ppp, Sim, Win };
+
+// What spec names, and its argument (the root or the file) in argument.
+Kind kindOf(const QString& spec, QString* argument)
 {
     const QString sim = QStringLiteral("sim:");
-    const QString pppRoot = QStringLiteral("ppp:");
-#ifndef Q_OS_WIN
-    if (spec == QStringLiteral("nm"))
-        return std::make_unique<NmRasApi>(QDBusConnection::systemBus());
-    if (spec == QStringLiteral("auto")) {
-        const QDBusConnection bus = QDBusConnection::systemBus();
-        if (NmRasApi::present(bus))
-            return std::make_unique<NmRasApi>(bus);
-        return std::make_unique<PppRasApi>();
+    if (spec.startsWith(sim) && spec.size() > sim.size()) {
+        *argument = spec.mid(sim.size());
+        return Kind::Sim;
     }
-    if (spec == QStringLiteral("ppp"))
-        return std::make_unique<PppRasApi>();
-    if (spec.startsWith(pppRoot) && spec.size() > pppRoot.size())
-        return std::make_unique<PppRasApi>(spec.mid(pppRoot.size()));
-#endif
-    if (spec.startsWith(sim) && spec.size() > sim.size())
-        return std::make_unique<SimRasApi>(spec.mid(sim.size()));
 #ifdef Q_OS_WIN
-    if (spec == QStringLiteral("win")) {
-        std::string why;
-        auto backend = createWindowsBackend(&why);
-        if (!backend && error)
-            *error = QString::fromStdString(why);
-        return backend;
+    if (spec == QStringLiteral("win"))
+        return Kind::Win;
+#else
+    const QString pppRoot = QStringLiteral("ppp:");
+    if (spec == QStringLiteral("auto"))
+        return Kind::Auto;
+    if (spec == QStringLiteral("nm"))
+        return Kind::Nm;
+    if (spec == QStringLiteral("ppp"))
+        return Kind::Ppp;
+    if (spec.startsWith(pppRoot) && spec.size() > pppRoot.size()) {
+        *argument = spec.mid(pppRoot.size());
+        return Kind::Ppp;
     }
 #endif
+    return Kind::Unknown;
+}
+
+} // namespace
+
+bool checkBackendSpec(const QString& spec, QString* error)
+{
+    QString argument;
+    if (kindOf(spec, &argument) != Kind::Unknown)
+        return true;
     if (error) {
 #ifdef Q_OS_WIN
         *error = QStringLiteral("unknown dial-up backend \"%1\"; use win or sim:FILE").arg(spec);
@@ -68,7 +77,39 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
                      .arg(spec);
 #endif
     }
-    return nullptr;
+    return false;
+}
+
+std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
+{
+    QString argument;
+    switch (kindOf(spec, &argument)) {
+    case Kind::Sim:
+        return std::make_unique<SimRasApi>(argument);
+#ifdef Q_OS_WIN
+    case Kind::Win: {
+        std::string why;
+        auto backend = createWindowsBackend(&why);
+        if (!backend && error)
+            *error = QString::fromStdString(why);
+        return backend;
+    }
+#else
+    case Kind::Auto: {
+        const QDBusConnection bus = QDBusConnection::systemBus();
+        if (NmRasApi::present(bus))
+            return std::make_unique<NmRasApi>(bus);
+        return std::make_unique<PppRasApi>();
+    }
+    case Kind::Nm:
+        return std::make_unique<NmRasApi>(QDBusConnection::systemBus());
+    case Kind::Ppp:
+        return std::make_unique<PppRasApi>(argument);
+#endif
+    default:
+        checkBackendSpec(spec, error);
+        return nullptr;
+    }
 }
 
 } // namespace ras

@@ -19,7 +19,10 @@ namespace ras {
 QString chooseBackendSpec(const QString& option, const QString& environment);
 QString defaultBackendSpec();
 
-// Null with a message in error when spec names no backend.
+// Whether spec names a backend; when not, why in error. Connects to nothing.
+bool checkBackendSpec(const QString& spec, QString* error);
+// Null with a message in error when spec names no backend or it cannot start. Backends on
+// D-Bus need the application object to exist.
 std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error);
 
 } // namespace ras

@@ -3,6 +3,7 @@
 NetworkManager backend. The template has no modem, so a modem device and its saved connection
 are built from the mock's generic calls, with the properties NetworkManager gives them.
 
+  nmmock.py ADDRESS wait                        (until NetworkManager is on the bus, 10 s)
   nmmock.py ADDRESS modem NAME INTERFACE IPINTERFACE   -> device path
   nmmock.py ADDRESS connection ID TYPE [BLUETOOTH_TYPE] -> saved connection path
   nmmock.py ADDRESS many COUNT                  (COUNT gsm connections) -> COUNT
@@ -13,6 +14,7 @@ are built from the mock's generic calls, with the properties NetworkManager give
   nmmock.py ADDRESS deactivate DEVICE ACTIVE
 """
 import sys
+import time
 import uuid
 
 import dbus
@@ -34,7 +36,13 @@ def main(address, command, *args):
     def mock(path):
         return dbus.Interface(bus.get_object(NM, path), MOCK)
 
-    if command == 'modem':
+    if command == 'wait':
+        for _ in range(100):
+            if bus.name_has_owner(NM):
+                return
+            time.sleep(0.1)
+        sys.exit('NetworkManager did not come on the bus')
+    elif command == 'modem':
         name, interface, ip_interface = args
         path = MANAGER + '/Devices/' + name
         mock(MANAGER).AddObject(path, DEVICE, {

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The real program on its default backend with NetworkManager on the system bus: a private bus
+# with python-dbusmock's NetworkManager template, a modem and its mobile broadband connection.
+# The connection dials, is activated, carries traffic and is removed: exactly one row with its
+# name, its seconds and its traffic. Then NetworkManager stops answering: the program keeps
+# running, ends the row, and records again once it answers. Without NetworkManager, or without
+# any system bus, the program starts as quickly as ever.
+#   nm_dbus.sh DIALTALLY NMMOCK
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+program=$(realpath "$1")
+nmmock=$(realpath "$2")
+need_commands dbus-daemon sqlite3
+[[ -x /usr/bin/python3 ]] && /usr/bin/python3 -c 'import dbusmock' 2>/dev/null ||
+    e2e_skip "python3-dbusmock is not installed (scripts/install-deps installs it)"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir config
+export HOME=$work XDG_CONFIG_HOME=$work/.config QT_QPA_PLATFORM=offscreen
+unset DIALTALLY_RAS DIALTALLY_POLL_MS
+E2E_LOGS="$work/program.log $work/mock.log"
+
+dbus-daemon --session --nofork --print-address=3 3>"$work/address" >/dev/null 2>&1 &
+pids+=($!)
+wait_until 5 test -s "$work/address" || e2e_fail "dbus-daemon did not start"
+address=$(head -n1 "$work/address")
+export DBUS_SYSTEM_BUS_ADDRESS=$address
+
+rows() { sqlite3 config/log.db "SELECT Entry || '|' || waktua FROM log ORDER BY id"; }
+row_count() { sqlite3 config/log.db "SELECT COUNT(*) FROM log"; }
+has_rows() { [[ $(row_count) == "$1" ]]; }
+alive() { kill -0 "$1" 2>/dev/null; }
+ended() { ! alive "$1"; }
+mock() { /usr/bin/python3 "$nmmock" "$address" "$@"; }
+seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%d", b - a + 0.5 }'; }
+start_program() {
+    "$program" >>"$work/program.log" 2>&1 &
+    program_pid=$!
+    pids+=("$program_pid")
+    wait_until 10 test -s config/log.db || e2e_fail "the program did not open its log"
+}
+stop_program() {
+    kill -TERM "$program_pid"
+    wait_until 10 ended "$program_pid" || e2e_fail "the program did not end on SIGTERM"
+}
+
+# No NetworkManager on the bus, then no bus at all: the program falls back to pppd at once.
+for bus in "$address" "unix:path=$work/no-such-bus"; do
+    started=$(date +%s.%N)
+    DBUS_SYSTEM_BUS_ADDRESS=$bus start_program
+    took=$(seconds_since "$started")
+    ((took <= 3)) || e2e_fail "the program took $took s to start without NetworkManager"
+    alive "$program_pid" || e2e_fail "the program ended without NetworkManager"
+    stop_program
+done
+echo "ok: starts without NetworkManager and without a system bus"
+rm -f config/log.db
+
+DBUS_SYSTEM_BUS_ADDRESS=$address DBUS_SESSION_BUS_ADDRESS=$address \
+    /usr/bin/python3 -m dbusmock --template networkmanager >"$work/mock.log" 2>&1 &
+mock_pid=$!
+pids+=("$mock_pid")
+mock wait || e2e_fail "the NetworkManager mock did not start"
+# Its IP interface has no counters on this machine: the device's statistics count.
+device=$(mock modem modem0 ttyUSB2 wwan-e2e0)
+connection=$(mock connection "My Mobile" gsm)
+mock connection "Home Wi-Fi" 802-11-wireless >/dev/null
+
+start_program
+active=$(mock activate "$device" "$connection" 1 1)
+sleep 2.5
+e2e_check "rows while only dialling" "$(row_count)" 0
+
+mock state "$active" 2
+up_at=$(date +%s.%N)
+wait_until 3 has_rows 1 || e2e_fail "no row within 3 s of the connection being activated"
+mock stats "$device" 1000 100
+sleep 2
+mock stats "$device" 250000 30000
+sleep 2
+mock deactivate "$device" "$active"
+up_seconds=$(seconds_since "$up_at")
+sleep 2.5
+
+IFS='|' read -r entry seconds <<<"$(rows)"
+e2e_check "rows after the hang-up" "$(row_count)" 1
+e2e_check "entry name from NetworkManager's connection id" "$entry" "My Mobile"
+diff=$((seconds - up_seconds))
+((diff >= -2 && diff <= 1)) || e2e_fail "recorded $seconds s for a connection up $up_seconds s"
+echo "ok: recorded $seconds s for a connection up $up_seconds s"
+e2e_check "traffic" "$(sqlite3 config/log.db "SELECT rx || '|' || tx FROM traffic")" "250000|30000"
+
+# NetworkManager stops answering: the connection is unknown once the background check times
+# out (within 5 + 1 s), its row ends, the program runs on; answering again, it is recorded again.
+active=$(mock activate "$device" "$connection" 2 2)
+wait_until 3 has_rows 2 || e2e_fail "no row for the second connection"
+kill -STOP "$mock_pid"
+sleep 8
+second=$(sqlite3 config/log.db "SELECT waktua FROM log ORDER BY id DESC LIMIT 1")
+sleep 2
+alive "$program_pid" || e2e_fail "the program ended while NetworkManager did not answer"
+e2e_check "the row ended while NetworkManager did not answer" \
+    "$(sqlite3 config/log.db "SELECT waktua FROM log ORDER BY id DESC LIMIT 1")" "$second"
+kill -CONT "$mock_pid"
+wait_until 8 has_rows 3 || e2e_fail "not recorded again once NetworkManager answered"
+stop_program
+e2e_check "rows at the end" "$(sqlite3 config/log.db "SELECT Entry FROM log ORDER BY id" | tr '\n' ',')" \
+    "My Mobile,My Mobile,My Mobile,"
+echo "PASS"

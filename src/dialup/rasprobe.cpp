@@ -2,7 +2,8 @@
 // user or a support engineer. It lists the phone-book and the active connections the way the
 // program's probe does (each connection's state asked for, its text from the state table or,
 // for an error, from the service), with every call's result.
-//   rasprobe [BACKEND]    BACKEND: sim:FILE, or win (Windows only, and its default)
+//   rasprobe [BACKEND]    BACKEND: sim:FILE; win (Windows only, and its default); built with
+//                         the program's backends (Linux): auto (the default), nm, ppp, ppp:ROOT
 // Exit status: 0 when both listings succeeded, 1 when the service answered with an error,
 // 2 for a backend that cannot be used.
 #include "rasapi.h"
@@ -10,6 +11,11 @@
 #include "simras.h"
 #ifdef _WIN32
 #include "winras.h"
+#endif
+#ifdef RASPROBE_PROGRAM_BACKENDS
+#include "rasbackend.h"
+
+#include <QCoreApplication>
 #endif
 
 #include <cstdio>
@@ -46,6 +52,16 @@ std::unique_ptr<RasApi> openBackend(const std::string& spec)
         return api;
     }
 #endif
+#ifdef RASPROBE_PROGRAM_BACKENDS
+    const QString programSpec = QString::fromLocal8Bit(spec.c_str());
+    QString error;
+    if (ras::checkBackendSpec(programSpec, &error)) {
+        auto api = ras::createBackend(programSpec, &error);
+        if (!api)
+            std::printf("%s\n", qUtf8Printable(error));
+        return api;
+    }
+#endif
     std::printf("unknown backend \"%s\"\n", spec.c_str());
     return nullptr;
 }
@@ -56,6 +72,9 @@ int main(int argc, char* argv[])
 {
 #ifdef _WIN32
     const std::string spec = argc > 1 ? argv[1] : "win";
+#elif defined(RASPROBE_PROGRAM_BACKENDS)
+    const QCoreApplication app(argc, argv); // for the backends on D-Bus
+    const std::string spec = argc > 1 ? argv[1] : "auto";
 #else
     if (argc < 2) {
         std::fprintf(stderr, "usage: rasprobe sim:FILE\n");
@@ -116,6 +135,11 @@ int main(int argc, char* argv[])
                     std::string(fieldView(c.szEntryName)).c_str(),
                     std::string(fieldView(c.szDeviceType)).c_str(),
                     std::string(fieldView(c.szDeviceName)).c_str());
+        RasTraffic traffic;
+        if (api->GetConnectionTraffic(c.hrasconn, &traffic) == ERROR_SUCCESS)
+            std::printf("traffic: %llu bytes received, %llu bytes sent\n",
+                        static_cast<unsigned long long>(traffic.bytesReceived),
+                        static_cast<unsigned long long>(traffic.bytesSent));
     }
     return status;
 }

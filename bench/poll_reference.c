@@ -1,7 +1,8 @@
 /* The yardstick for the poll: what a plain C program does to notice a dial-up connection and
  * count its traffic. It lists ROOT/sys/class/net and, for each ppp* interface, reads its flags
- * and operational state, and the byte counters of one that is connected, N times. Under callgrind only the loop is counted; with INTERVAL_MS it waits that
- * long between polls, to stand beside the resident program for its CPU time.
+ * and operational state, and the byte counters of one that is connected, N times. Under
+ * callgrind only the loop is counted; with INTERVAL_MS it waits that long between polls, to
+ * stand beside the resident program for its CPU time.
  *   poll_reference ROOT N [INTERVAL_MS] */
 #include <dirent.h>
 #include <fcntl.h>

@@ -457,19 +457,7 @@ std::uint32_t NmRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA*
                          .toUtf8();
     }
 
-    const auto count = std::uint32_t(names.size());
-    const std::uint32_t needed = count * sizeof(RASENTRYNAMEA);
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        entries[i].dwSize = sizeof(RASENTRYNAMEA);
-        setFieldText(entries[i].szEntryName, bytesOf(names[qsizetype(i)]));
-    }
-    *lpcEntries = count;
-    return ERROR_SUCCESS;
+    return fillEntries(names, entries, lpcb, lpcEntries);
 }
 
 std::uint32_t NmRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t* lpcb,
@@ -548,28 +536,10 @@ std::uint32_t NmRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* 
 
 std::uint32_t NmRasApi::RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size)
 {
-    if (!buffer || size == 0)
-        return ERROR_INVALID_PARAMETER;
-    QByteArray text;
-    switch (error) {
-    case ERROR_REQUEST_TIMEOUT:
-    case ERROR_RASMAN_CANNOT_INITIALIZE:
-        text = m_failureTexts.value(error).toUtf8();
-        break;
-    case ERROR_INVALID_HANDLE:
-        text = "The handle is invalid.";
-        break;
-    case ERROR_BUFFER_TOO_SMALL:
-        text = "The buffer is too small.";
-        break;
-    case ERROR_INVALID_SIZE:
-        text = "The structure size is incorrect.";
-        break;
-    default:
-        text = "Remote access error " + QByteArray::number(error) + '.';
-        break;
-    }
-    setFieldText(buffer, size, bytesOf(text));
+    const auto known = m_failureTexts.constFind(error);
+    if (known == m_failureTexts.constEnd() || !buffer || size == 0)
+        return writeErrorText(error, buffer, size);
+    setFieldText(buffer, size, bytesOf(known->toUtf8()));
     return ERROR_SUCCESS;
 }
 

@@ -119,21 +119,10 @@ std::uint32_t PppRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA
                                [](const QString& n) { return n.endsWith(QLatin1Char('~')); }),
                 names.end());
 
-    const auto count = std::uint32_t(names.size());
-    const std::uint32_t needed = count * sizeof(RASENTRYNAMEA);
-    *lpcEntries = 0;
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        entries[i].dwSize = sizeof(RASENTRYNAMEA);
-        const QByteArray name = names[qsizetype(i)].toUtf8();
-        setFieldText(entries[i].szEntryName, bytesOf(name));
-    }
-    *lpcEntries = count;
-    return ERROR_SUCCESS;
+    QList<QByteArray> utf8;
+    for (const QString& name : names)
+        utf8 << name.toUtf8();
+    return fillEntries(utf8, entries, lpcb, lpcEntries);
 }
 
 namespace {
@@ -313,25 +302,7 @@ std::uint32_t PppRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic*
 
 std::uint32_t PppRasApi::RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size)
 {
-    if (!buffer || size == 0)
-        return ERROR_INVALID_PARAMETER;
-    QByteArray text;
-    switch (error) {
-    case ERROR_INVALID_HANDLE:
-        text = "The handle is invalid.";
-        break;
-    case ERROR_BUFFER_TOO_SMALL:
-        text = "The buffer is too small.";
-        break;
-    case ERROR_INVALID_SIZE:
-        text = "The structure size is incorrect.";
-        break;
-    default:
-        text = "Remote access error " + QByteArray::number(error) + '.';
-        break;
-    }
-    setFieldText(buffer, size, bytesOf(text));
-    return ERROR_SUCCESS;
+    return writeErrorText(error, buffer, size);
 }
 
 } // namespace ras

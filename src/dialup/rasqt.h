@@ -4,6 +4,7 @@
 #include "rasrecords.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace ras {
@@ -18,6 +19,27 @@ template <std::size_t N> QString fieldText(const char (&field)[N])
 inline std::string_view bytesOf(const QByteArray& bytes)
 {
     return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+// RasEnumEntriesA's answer for a phone-book of these names (UTF-8): the records when the
+// caller's buffer holds them all, else ERROR_BUFFER_TOO_SMALL with the size needed.
+inline std::uint32_t fillEntries(const QList<QByteArray>& names, RASENTRYNAMEA* entries,
+                                 std::uint32_t* lpcb, std::uint32_t* lpcEntries)
+{
+    const auto count = std::uint32_t(names.size());
+    const std::uint32_t needed = count * sizeof(RASENTRYNAMEA);
+    *lpcEntries = 0;
+    if (needed > *lpcb) {
+        *lpcb = needed;
+        return ERROR_BUFFER_TOO_SMALL;
+    }
+    *lpcb = needed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        entries[i].dwSize = sizeof(RASENTRYNAMEA);
+        setFieldText(entries[i].szEntryName, bytesOf(names[qsizetype(i)]));
+    }
+    *lpcEntries = count;
+    return ERROR_SUCCESS;
 }
 
 } // namespace ras

@@ -94,4 +94,8 @@ template <std::size_t N> void setFieldText(char (&field)[N], std::string_view ut
     setFieldText(field, N, utf8);
 }
 
+// RasGetErrorStringA for the errors any backend returns: the text of the record and handle
+// errors, else "Remote access error N.".
+std::uint32_t writeErrorText(std::uint32_t error, char* buffer, std::uint32_t size);
+
 } // namespace ras

@@ -44,3 +44,28 @@ need_commands() {
         command -v "$c" >/dev/null || e2e_skip "$c is not installed (scripts/install-deps --e2e installs it)"
     done
 }
+
+# e2e_enter_workdir: a temporary folder becomes the working folder and HOME, with an empty
+# config/, and the program runs offscreen on its default backend and poll. At exit the
+# processes listed in pids are ended (resumed first, should a test have stopped one) and the
+# folder is removed.
+e2e_enter_workdir() {
+    work=$(mktemp -d)
+    pids=()
+    trap e2e_leave_workdir EXIT
+    cd "$work"
+    mkdir config
+    export HOME=$work XDG_CONFIG_HOME=$work/.config QT_QPA_PLATFORM=offscreen
+    unset DIALTALLY_RAS DIALTALLY_POLL_MS
+}
+
+e2e_leave_workdir() {
+    local p
+    for p in "${pids[@]}"; do
+        kill -CONT "$p" 2>/dev/null || true
+        kill "$p" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    cd /
+    rm -rf "$work"
+}

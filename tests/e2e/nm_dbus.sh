@@ -16,19 +16,7 @@ need_commands dbus-daemon sqlite3
 [[ -x /usr/bin/python3 ]] && /usr/bin/python3 -c 'import dbusmock' 2>/dev/null ||
     e2e_skip "python3-dbusmock is not installed (scripts/install-deps installs it)"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-mkdir config
-export HOME=$work XDG_CONFIG_HOME=$work/.config QT_QPA_PLATFORM=offscreen
-unset DIALTALLY_RAS DIALTALLY_POLL_MS
+e2e_enter_workdir
 E2E_LOGS="$work/program.log $work/mock.log"
 
 dbus-daemon --session --nofork --print-address=3 3>"$work/address" >/dev/null 2>&1 &

@@ -30,19 +30,7 @@ for dir in /var/lib/NetworkManager /etc/NetworkManager/system-connections; do
     mkdir -p "$dir" && mount -t tmpfs tmpfs "$dir"
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-mkdir config
-export HOME=$work XDG_CONFIG_HOME=$work/.config QT_QPA_PLATFORM=offscreen
-unset DIALTALLY_RAS DIALTALLY_POLL_MS
+e2e_enter_workdir
 E2E_LOGS="$work/nm.log $work/program.log"
 
 ip link set lo up

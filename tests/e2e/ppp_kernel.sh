@@ -26,19 +26,7 @@ pppd=$(realpath "$2")
 mount -t sysfs sysfs /sys
 mount -t tmpfs tmpfs /run
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-mkdir config
-export HOME=$work XDG_CONFIG_HOME=$work/.config QT_QPA_PLATFORM=offscreen
-unset DIALTALLY_RAS DIALTALLY_POLL_MS
+e2e_enter_workdir
 
 rows() { sqlite3 config/log.db "SELECT Entry || '|' || waktua || '|' || Duration FROM log ORDER BY id"; }
 row_count() { sqlite3 config/log.db "SELECT COUNT(*) FROM log"; }

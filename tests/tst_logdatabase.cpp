@@ -1,5 +1,6 @@
 // The log database file and the connection records written into it.
 #include "connectionrecords.h"
+#include "exportcommand.h"
 #include "logdatabase.h"
 #include "testsupport.h"
 
@@ -55,6 +56,44 @@ private slots:
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), &error);
         QVERIFY2(log, qPrintable(error));
         QCOMPARE(selectRows(log->connection(), QStringLiteral("SELECT Entry FROM log")).size(), 1);
+    }
+
+    // A log written before traffic was counted: opened to be written, it gains the table;
+    // only read (the report and the export), it is left as it is and exported without it.
+    void olderLogGainsTheTrafficTableWhenWritten()
+    {
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(QStringLiteral("config/log.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, waktu TEXT, Usera TEXT, "
+                "Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, "
+                "waktua INTEGER)")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE harga (entry TEXT, harga REAL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Entry,Duration,bulan,tahun,waktua) "
+                                          "VALUES ('Old','0:0:5','03','26',6)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        {
+            auto read =
+                LogDatabase::open(QStringLiteral("config/log.db"), nullptr, LogDatabase::ReadOnly);
+            QVERIFY(read);
+            QVERIFY(!read->connection().tables().contains(QStringLiteral("traffic")));
+            const QByteArray csv = exportListed(read->connection(), ListedRows{}, LogTotals{},
+                                                QLocale::c(), ExportFormat::Csv, nullptr);
+            QVERIFY2(csv.startsWith("date,date_iso,time,entry,duration,seconds\r\n"), csv);
+        }
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        QVERIFY(log);
+        QVERIFY(log->connection().tables().contains(QStringLiteral("traffic")));
+        const QByteArray csv = exportListed(log->connection(), ListedRows{}, LogTotals{},
+                                            QLocale::c(), ExportFormat::Csv, nullptr);
+        QVERIFY2(
+            csv.startsWith("date,date_iso,time,entry,duration,seconds,bytes_down,bytes_up\r\n"),
+            csv);
     }
 
     void unusableFileIsRefusedUntouched_data()

@@ -154,8 +154,11 @@ NmRasApi::NmRasApi(const QDBusConnection& bus, QString root, int timeoutMs, int 
             call.waitForFinished();
             done(call.reply());
         }
-        m_initialCalls.clear();
         m_initialLoad = false;
+        // Answers still on their way arrive later, like any other.
+        for (auto& [call, done] : m_initialCalls)
+            watch(call, std::move(done));
+        m_initialCalls.clear();
     }
 
     m_checkTimer = new QTimer(this);
@@ -181,10 +184,14 @@ bool NmRasApi::present(const QDBusConnection& bus, int timeoutMs)
 void NmRasApi::request(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done)
 {
     QDBusPendingCall call = m_bus.asyncCall(message, m_timeoutMs);
-    if (m_initialLoad) {
+    if (m_initialLoad)
         m_initialCalls.emplace_back(call, std::move(done));
-        return;
-    }
+    else
+        watch(call, std::move(done));
+}
+
+void NmRasApi::watch(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> done)
+{
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [done = std::move(done)](QDBusPendingCallWatcher* w) {

@@ -81,6 +81,7 @@ private:
     // Sends a call; done gets its answer (or its failure) later, from the event loop, or
     // before the constructor returns while it takes the first picture.
     void request(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done);
+    void watch(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> done);
     Q_SLOT void propertiesChanged(const QDBusMessage& message);
     void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
     // The manager's list of active connections: new ones are loaded, gone ones dropped.

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -43,19 +44,45 @@ private slots:
         m_sim = SimFile{m_dir->file(QStringLiteral("dialup.sim")), {}};
         m_prompter = ScriptedPrompter{};
         m_clock = FixedClock{};
-        MainWindowServices services;
-        services.dialUp = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(m_sim.path));
-        services.database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
-        services.clock = &m_clock;
-        services.prompter = &m_prompter;
-        services.useTray = false;
-        services.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        m_window = std::make_unique<TFmain>(std::move(services));
+        m_window = std::make_unique<TFmain>(services(false));
+    }
+    MainWindowServices services(bool tray)
+    {
+        MainWindowServices s;
+        s.dialUp = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(m_sim.path));
+        s.database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        s.clock = &m_clock;
+        s.prompter = &m_prompter;
+        s.useTray = tray;
+        s.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        return s;
     }
     void cleanup()
     {
         m_window.reset();
         m_dir.reset();
+    }
+
+    // The tray icon's tip follows the poll: the online connection with its time and traffic,
+    // then the program's name alone once it hangs up.
+    void trayTipShowsTheOnlineConnection()
+    {
+        m_window.reset();
+        TFmain w(services(true));
+        auto* tray = w.findChild<QSystemTrayIcon*>(QStringLiteral("tray"));
+        QVERIFY(tray);
+        QCOMPARE(tray->toolTip(), QStringLiteral("Dialtally"));
+        for (const QByteArray counters : {"1000\t50", "2500\t110"}) {
+            m_sim.clear();
+            m_sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t" + counters).rewrite();
+            w.Timer3Timer();
+        }
+        QCOMPARE(tray->toolTip(),
+                 QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down, 60 B up"));
+        m_sim.clear();
+        m_sim.rewrite();
+        w.Timer3Timer();
+        QCOMPARE(tray->toolTip(), QStringLiteral("Dialtally"));
     }
 
     void windowHasItsDesignedControls()

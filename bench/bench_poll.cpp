@@ -24,14 +24,7 @@
 #include <cstdio>
 #include <ctime>
 
-#if defined(__has_include)
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#endif
-#endif
-#ifndef CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_TOGGLE_COLLECT /* counted only where valgrind's header is installed */
-#endif
+#include "callgrind.h"
 
 namespace {
 

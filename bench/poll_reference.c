@@ -4,20 +4,13 @@
  * callgrind only the loop is counted; with INTERVAL_MS it waits that long between polls, to
  * stand beside the resident program for its CPU time.
  *   poll_reference ROOT N [INTERVAL_MS] */
+#include "callgrind.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#if defined(__has_include)
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#endif
-#endif
-#ifndef CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_TOGGLE_COLLECT /* counted only where valgrind's header is installed */
-#endif
 
 static int read_small(const char* path, char* buffer, size_t size)
 {

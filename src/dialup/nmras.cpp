@@ -423,10 +423,8 @@ void NmRasApi::describeDevice(const Active& active, char* type, std::size_t type
 std::uint32_t NmRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA* entries,
                                         std::uint32_t* lpcb, std::uint32_t* lpcEntries)
 {
-    if (!lpcb || !lpcEntries || (entries == nullptr && *lpcb != 0))
-        return ERROR_INVALID_PARAMETER;
-    if (entries && entries->dwSize != sizeof(RASENTRYNAMEA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkListing(entries, lpcb, lpcEntries))
+        return wrong;
     *lpcEntries = 0;
     if (!m_bus.isConnected())
         return failure(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), QString());
@@ -470,10 +468,8 @@ std::uint32_t NmRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA*
 std::uint32_t NmRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t* lpcb,
                                             std::uint32_t* lpcConnections)
 {
-    if (!lpcb || !lpcConnections || (connections == nullptr && *lpcb != 0))
-        return ERROR_INVALID_PARAMETER;
-    if (connections && connections->dwSize != sizeof(RASCONNA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkListing(connections, lpcb, lpcConnections))
+        return wrong;
     *lpcConnections = 0;
     if (m_failure != 0)
         return m_failure;
@@ -504,10 +500,8 @@ std::uint32_t NmRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t
 
 std::uint32_t NmRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status)
 {
-    if (!status)
-        return ERROR_INVALID_PARAMETER;
-    if (status->dwSize != sizeof(RASCONNSTATUSA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkStatus(status))
+        return wrong;
     if (m_failure != 0)
         return m_failure;
     const Active* a = findHandle(hrasconn);

@@ -108,10 +108,8 @@ PppRasApi::PppRasApi(QString root)
 std::uint32_t PppRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA* entries,
                                          std::uint32_t* lpcb, std::uint32_t* lpcEntries)
 {
-    if (!lpcb || !lpcEntries || (entries == nullptr && *lpcb != 0))
-        return ERROR_INVALID_PARAMETER;
-    if (entries && entries->dwSize != sizeof(RASENTRYNAMEA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkListing(entries, lpcb, lpcEntries))
+        return wrong;
 
     QDir peers(path(QStringLiteral("/etc/ppp/peers")));
     QStringList names = peers.entryList(QDir::Files | QDir::Readable, QDir::Name);
@@ -183,10 +181,8 @@ PppProcess owningProcess(const QString& root, const QString& interface)
 std::uint32_t PppRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t* lpcb,
                                              std::uint32_t* lpcConnections)
 {
-    if (!lpcb || !lpcConnections || (connections == nullptr && *lpcb != 0))
-        return ERROR_INVALID_PARAMETER;
-    if (connections && connections->dwSize != sizeof(RASCONNA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkListing(connections, lpcb, lpcConnections))
+        return wrong;
 
     // Once a second: a plain directory listing, no allocation once warmed up.
     m_names.clear();
@@ -259,10 +255,8 @@ const PppProcess& PppRasApi::owner(const std::string& interface)
 
 std::uint32_t PppRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status)
 {
-    if (!status)
-        return ERROR_INVALID_PARAMETER;
-    if (status->dwSize != sizeof(RASCONNSTATUSA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkStatus(status))
+        return wrong;
     const auto found = std::find(m_handles.begin(), m_handles.end(), hrasconn);
     if (found == m_handles.end())
         return ERROR_INVALID_HANDLE;

@@ -94,6 +94,25 @@ template <std::size_t N> void setFieldText(char (&field)[N], std::string_view ut
     setFieldText(field, N, utf8);
 }
 
+// The checks every backend makes first: a listing's buffer (whose first record, when there
+// is a buffer, says its size) with its two counts, or a status record.
+template <typename Record>
+std::uint32_t checkListing(const Record* records, const std::uint32_t* lpcb,
+                           const std::uint32_t* lpcRecords)
+{
+    if (!lpcb || !lpcRecords || (records == nullptr && *lpcb != 0))
+        return ERROR_INVALID_PARAMETER;
+    if (records && records->dwSize != sizeof(Record))
+        return ERROR_INVALID_SIZE;
+    return ERROR_SUCCESS;
+}
+inline std::uint32_t checkStatus(const RASCONNSTATUSA* status)
+{
+    if (!status)
+        return ERROR_INVALID_PARAMETER;
+    return status->dwSize == sizeof(RASCONNSTATUSA) ? ERROR_SUCCESS : ERROR_INVALID_SIZE;
+}
+
 // RasGetErrorStringA for the errors any backend returns: the text of the record and handle
 // errors, else "Remote access error N.".
 std::uint32_t writeErrorText(std::uint32_t error, char* buffer, std::uint32_t size);

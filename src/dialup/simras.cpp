@@ -117,10 +117,8 @@ SimRasApi::SimRasApi(std::string path)
 std::uint32_t SimRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA* entries,
                                          std::uint32_t* lpcb, std::uint32_t* lpcEntries)
 {
-    if (!lpcb || !lpcEntries || (entries == nullptr && *lpcb != 0))
-        return ERROR_INVALID_PARAMETER;
-    if (entries && entries->dwSize != sizeof(RASENTRYNAMEA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkListing(entries, lpcb, lpcEntries))
+        return wrong;
     const SimState sim = readSim(m_path);
     if (sim.failEntries && *sim.failEntries != 0)
         return *sim.failEntries;
@@ -143,10 +141,8 @@ std::uint32_t SimRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA
 std::uint32_t SimRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t* lpcb,
                                              std::uint32_t* lpcConnections)
 {
-    if (!lpcb || !lpcConnections || (connections == nullptr && *lpcb != 0))
-        return ERROR_INVALID_PARAMETER;
-    if (connections && connections->dwSize != sizeof(RASCONNA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkListing(connections, lpcb, lpcConnections))
+        return wrong;
     const SimState sim = readSim(m_path);
     if (sim.failConnections && *sim.failConnections != 0)
         return *sim.failConnections;
@@ -173,10 +169,8 @@ std::uint32_t SimRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
 
 std::uint32_t SimRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status)
 {
-    if (!status)
-        return ERROR_INVALID_PARAMETER;
-    if (status->dwSize != sizeof(RASCONNSTATUSA))
-        return ERROR_INVALID_SIZE;
+    if (const std::uint32_t wrong = checkStatus(status))
+        return wrong;
     const SimState sim = readSim(m_path);
     for (const SimConnection& c : sim.connections) {
         if (c.handle != hrasconn)

@@ -211,6 +211,19 @@ private slots:
         QCOMPARE(m_window->geometry(),
                  centredClientRect(m_window->size(), {}, m_window->screen()->availableGeometry()));
     }
+    // The tip of the day opens centred over the main window, and stays so should the main
+    // window be placed again while it settles (its frame known only then).
+    void tipFollowsTheMainWindowWhileItSettles()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        TFtip tip(&m_prompter, m_window.get());
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        QCOMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
+        m_window->move(m_window->pos() + QPoint(40, 10));
+        QTRY_COMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
+    }
 
     void linksOpenTheirAddresses_data()
     {

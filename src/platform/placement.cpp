@@ -33,7 +33,7 @@ WindowPlacer::WindowPlacer(QWidget* window, Rule rule, When when)
     window->installEventFilter(this);
     // The window manager frames a window shortly after it is shown, without telling the
     // window; look for the frame for a moment.
-    m_frameWatch.setInterval(20);
+    m_frameWatch.setInterval(lookIntervalMs);
     connect(&m_frameWatch, &QTimer::timeout, this, [this] {
         const QMargins frame = windowFrameMargins(m_window);
         if (frame != m_applied)
@@ -49,13 +49,24 @@ bool WindowPlacer::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous() &&
         (m_when == EveryShow || !m_placed))
         place();
+    else if (watched == m_anchor && m_anchor &&
+             (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+             !m_settling.hasExpired())
+        apply(windowFrameMargins(m_window));
     return QObject::eventFilter(watched, event);
+}
+
+void WindowPlacer::follow(QWidget* anchor)
+{
+    m_anchor = anchor;
+    anchor->installEventFilter(this);
 }
 
 void WindowPlacer::place()
 {
     m_placed = true;
     m_looks = 0;
+    m_settling.setRemainingTime(maxLooks * lookIntervalMs);
     apply(windowFrameMargins(m_window));
     if (m_applied.isNull())
         m_frameWatch.start();

@@ -3,8 +3,10 @@
 // frame the window manager draws, which is known only once the window has been framed; until
 // then it counts as nothing, and the placement is made again when the frame becomes known.
 
+#include <QDeadlineTimer>
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
@@ -33,12 +35,17 @@ public:
     WindowPlacer(QWidget* window, Rule rule, When when = FirstShow);
 
     void place();
+    // The rule places window by anchor: while the placement settles (the same seconds the
+    // frame is looked for), a move or resize of anchor, itself still being placed, places
+    // window again.
+    void follow(QWidget* anchor);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static constexpr int maxLooks = 150;
+    static constexpr int lookIntervalMs = 20;
     void apply(const QMargins& frame);
 
     QWidget* m_window;
@@ -48,4 +55,6 @@ private:
     QMargins m_applied;
     QTimer m_frameWatch;
     int m_looks = 0;
+    QPointer<QWidget> m_anchor;
+    QDeadlineTimer m_settling{0};
 };

@@ -37,11 +37,14 @@ TFtip::TFtip(Prompter* prompter, QWidget* parent, const QString& tipFile)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("Ftip"));
-    // The first opening centres the window over the main window; later ones keep its place.
-    if (parent)
-        new WindowPlacer(this, [this](const QMargins& frame) {
+    // The first opening centres the window over the main window, also should that be placed
+    // again meanwhile; later ones keep its place.
+    if (parent) {
+        auto* placer = new WindowPlacer(this, [this](const QMargins& frame) {
             return centredClientRect(size(), frame, parentWidget()->frameGeometry());
         });
+        placer->follow(parent);
+    }
     setWindowTitle(QStringLiteral("Tip of the day"));
     setFixedSize(385, 259);
     const QFont font = formFont();

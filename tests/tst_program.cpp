@@ -53,6 +53,13 @@ private slots:
         QTest::newRow("filter without report")
             << QStringList{QStringLiteral("--month"), QStringLiteral("3")} << QString()
             << QStringLiteral("go with --report-pdf");
+        QTest::newRow("autostart neither on nor off")
+            << QStringList{QStringLiteral("--autostart"), QStringLiteral("maybe")} << QString()
+            << QStringLiteral("--autostart must be on or off, not \"maybe\"");
+        QTest::newRow("autostart with an export")
+            << QStringList{QStringLiteral("--autostart"), QStringLiteral("on"),
+                           QStringLiteral("--export"), QStringLiteral("x.csv")}
+            << QString() << QStringLiteral("--autostart goes on its own");
         QTest::newRow("bad poll period")
             << QStringList{} << QStringLiteral("soon") << QStringLiteral("DIALTALLY_POLL_MS");
     }
@@ -72,6 +79,34 @@ private slots:
         QCOMPARE(p.exitCode(), 2);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("config/log.db"))));
+    }
+
+    // --autostart sets the login start as the configuration dialog's box does, for this data
+    // folder, and exits without starting or touching the log.
+    void autostartOptionWritesAndRemovesTheLoginEntry()
+    {
+        const QString entry = m_dir->file(QStringLiteral("xdg/autostart/dialtally.desktop"));
+        auto run = [&](const QString& value) {
+            QProcess p;
+            QProcessEnvironment env = programEnvironment(m_sim.path);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->file(QStringLiteral("xdg")));
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(m_dir->path());
+            p.start(QStringLiteral(DIALTALLY_BIN), {QStringLiteral("--autostart"), value});
+            return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+                   p.exitCode() == 0;
+        };
+        QVERIFY(run(QStringLiteral("on")));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(
+            text.contains(
+                QStringLiteral("Exec=\"%1\"\n").arg(m_dir->file(QStringLiteral("config/flink")))),
+            qPrintable(text));
+        QVERIFY(run(QStringLiteral("off")));
+        QVERIFY(!QFile::exists(entry));
         QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("config/log.db"))));
     }
 

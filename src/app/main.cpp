@@ -1,4 +1,5 @@
 #include "autostart.h"
+#include "configstore.h"
 #include "datafolder.h"
 #include "dialogs.h"
 #include "logdatabase.h"
@@ -68,6 +69,16 @@ int main(int argc, char* argv[])
     if (!enterDataFolder(data, &error)) {
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
         return 1;
+    }
+    if (startup.options.autostart) {
+        const QCoreApplication app(argc, argv); // the launcher names this program's file
+        const std::unique_ptr<Autostart> autostart = systemAutostart();
+        if (!setStartWithSystem(*autostart, *startup.options.autostart, QDir::currentPath(),
+                                &error)) {
+            std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
+            return 1;
+        }
+        return 0;
     }
     if (startup.options.report) {
         // No window and no display needed; the log is only read. An export needs no

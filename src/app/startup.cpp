@@ -58,7 +58,13 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
         QStringLiteral("DIR"));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Print the program's version and exit."));
-    parser.addOptions({reportPdf, exportFile, format, month, year, entry, data, version});
+    const QCommandLineOption autostart(
+        QStringLiteral("autostart"),
+        QStringLiteral("Start (on) or do not start (off) this program with its data folder "
+                       "at login, as \"Start with windows\" does, and exit."),
+        QStringLiteral("on|off"));
+    parser.addOptions(
+        {reportPdf, exportFile, format, month, year, entry, data, autostart, version});
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         return result;
@@ -92,6 +98,19 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
     }
     result.options.dataFolder = parser.value(data);
 
+    if (parser.isSet(autostart)) {
+        const QString value = parser.value(autostart).toLower();
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            result.error = QStringLiteral("--autostart must be on or off, not \"%1\"")
+                               .arg(parser.value(autostart));
+            return result;
+        }
+        if (parser.isSet(reportPdf) || parser.isSet(exportFile)) {
+            result.error = QStringLiteral("--autostart goes on its own");
+            return result;
+        }
+        result.options.autostart = value == QLatin1String("on");
+    }
     if (parser.isSet(reportPdf) && parser.isSet(exportFile)) {
         result.error = QStringLiteral("--report-pdf and --export go one at a time");
         return result;

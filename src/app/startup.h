@@ -13,6 +13,7 @@ struct StartupOptions {
     QString dataFolder; // --data: the folder to keep the data in; empty: the usual one
     int pollIntervalMs = 1000;
     std::optional<ReportRequest> report;
+    std::optional<bool> autostart; // --autostart on|off: set or remove the login start, exit
 };
 
 struct StartupResult {

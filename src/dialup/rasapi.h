@@ -5,6 +5,7 @@
 
 #include "rasrecords.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ras {
@@ -22,6 +23,10 @@ public:
     virtual std::uint32_t RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status) = 0;
     virtual std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer,
                                              std::uint32_t size) = 0;
+
+    // The size of the connection record the service itself is handed: RASCONNA's, except
+    // where the platform's record differs (64-bit Windows, whose handle is pointer-sized).
+    virtual std::size_t connectionRecordSize() const { return sizeof(RASCONNA); }
 
     // The traffic of an active connection, from the counters its interface keeps;
     // ERROR_NOT_SUPPORTED where the service counts none.

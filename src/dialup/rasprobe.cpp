@@ -83,11 +83,13 @@ int main(int argc, char* argv[])
     const std::string spec = argv[1];
 #endif
     std::printf("rasprobe: %d-bit, backend %s\n", int(sizeof(void*) * 8), spec.c_str());
-    std::printf("records: RASENTRYNAMEA %zu bytes, RASCONNA %zu bytes, RASCONNSTATUSA %zu bytes\n",
-                sizeof(RASENTRYNAMEA), sizeof(RASCONNA), sizeof(RASCONNSTATUSA));
     const std::unique_ptr<RasApi> api = openBackend(spec);
     if (!api)
         return 2;
+    // The sizes the service itself is handed (64-bit Windows takes a wider connection record).
+    const std::size_t connectionSize = api->connectionRecordSize();
+    std::printf("records: RASENTRYNAMEA %zu bytes, RASCONNA %zu bytes, RASCONNSTATUSA %zu bytes\n",
+                sizeof(RASENTRYNAMEA), connectionSize, sizeof(RASCONNSTATUSA));
     int status = 0;
 
     std::vector<RASENTRYNAMEA> entries(MaxRecords);
@@ -110,8 +112,8 @@ int main(int argc, char* argv[])
     size = MaxRecords * sizeof(RASCONNA);
     count = 0;
     const std::uint32_t active = api->RasEnumConnectionsA(connections.data(), &size, &count);
-    std::printf("RasEnumConnectionsA(dwSize %zu, cb %zu) = %u: %u connections\n", sizeof(RASCONNA),
-                MaxRecords * sizeof(RASCONNA), active, count);
+    std::printf("RasEnumConnectionsA(dwSize %zu, cb %zu) = %u: %u connections\n", connectionSize,
+                MaxRecords * connectionSize, active, count);
     if (active != ERROR_SUCCESS) {
         std::printf("error %u: %s\n", active, errorText(*api, active).c_str());
         return 1;

@@ -1,5 +1,6 @@
 // The platform's remote access service, rasapi32.dll, loaded at run time (Windows only).
 #include "winras.h"
+#include "winrecords.h"
 
 #include <windows.h>
 
@@ -11,49 +12,21 @@
 namespace ras {
 namespace {
 
-// The service's own connection record. On 32-bit Windows it is RASCONNA byte for byte; on
-// 64-bit Windows the handle is pointer-sized, so records are converted field by field.
-struct NativeRasConnA {
-    DWORD dwSize;
-    HANDLE hrasconn;
-    CHAR szEntryName[RAS_MaxEntryName + 1];
-    CHAR szDeviceType[RAS_MaxDeviceType + 1];
-    CHAR szDeviceName[RAS_MaxDeviceName + 1];
-};
+using win::ConnA;
+using win::Stats;
 
+// On 32-bit Windows the service's connection record is the program's, byte for byte.
 #ifndef _WIN64
-// On 32-bit Windows the service's record is the program's, byte for byte.
-static_assert(sizeof(NativeRasConnA) == sizeof(RASCONNA));
-static_assert(offsetof(NativeRasConnA, szEntryName) == offsetof(RASCONNA, szEntryName));
-static_assert(offsetof(NativeRasConnA, szDeviceName) == offsetof(RASCONNA, szDeviceName));
-static_assert(sizeof(HANDLE) == sizeof(std::int32_t));
+static_assert(sizeof(ConnA) == sizeof(RASCONNA));
+static_assert(offsetof(ConnA, szEntryName) == offsetof(RASCONNA, szEntryName));
+static_assert(offsetof(ConnA, szDeviceName) == offsetof(RASCONNA, szDeviceName));
 #endif
 
 using EnumEntries = DWORD(WINAPI*)(LPCSTR, LPCSTR, RASENTRYNAMEA*, LPDWORD, LPDWORD);
-using EnumConnections = DWORD(WINAPI*)(NativeRasConnA*, LPDWORD, LPDWORD);
+using EnumConnections = DWORD(WINAPI*)(ConnA*, LPDWORD, LPDWORD);
 using GetConnectStatus = DWORD(WINAPI*)(HANDLE, RASCONNSTATUSA*);
 using GetErrorString = DWORD(WINAPI*)(UINT, LPSTR, DWORD);
-
-// The service's statistics record (RAS_STATS), of which the byte counts are read.
-struct NativeRasStats {
-    DWORD dwSize;
-    DWORD dwBytesXmited;
-    DWORD dwBytesRcved;
-    DWORD dwFramesXmited;
-    DWORD dwFramesRcved;
-    DWORD dwCrcErr;
-    DWORD dwTimeoutErr;
-    DWORD dwAlignmentErr;
-    DWORD dwHardwareOverrunErr;
-    DWORD dwFramingErr;
-    DWORD dwBufferOverrunErr;
-    DWORD dwCompressionRatioIn;
-    DWORD dwCompressionRatioOut;
-    DWORD dwBps;
-    DWORD dwConnectDuration;
-};
-static_assert(sizeof(NativeRasStats) == 60);
-using GetConnectionStatistics = DWORD(WINAPI*)(HANDLE, NativeRasStats*);
+using GetConnectionStatistics = DWORD(WINAPI*)(HANDLE, Stats*);
 
 // A 32-bit counter carried on into 64 bits: a connection's counters only grow while it
 // lasts, so a smaller reading is the counter wrapping round.
@@ -107,19 +80,19 @@ public:
                                       std::uint32_t* lpcConnections) override
     {
         const DWORD capacity = *lpcb / sizeof(RASCONNA);
-        std::vector<NativeRasConnA> native(capacity ? capacity : 1);
-        std::memset(native.data(), 0, native.size() * sizeof(NativeRasConnA));
-        native[0].dwSize = sizeof(NativeRasConnA);
-        DWORD cb = capacity * sizeof(NativeRasConnA), count = 0;
+        std::vector<ConnA> native(capacity ? capacity : 1);
+        std::memset(native.data(), 0, native.size() * sizeof(ConnA));
+        native[0].dwSize = sizeof(ConnA);
+        DWORD cb = capacity * sizeof(ConnA), count = 0;
         const DWORD result = m_enumConnections(native.data(), &cb, &count);
-        *lpcb = std::uint32_t(cb / sizeof(NativeRasConnA) * sizeof(RASCONNA));
+        *lpcb = std::uint32_t(cb / sizeof(ConnA) * sizeof(RASCONNA));
         *lpcConnections = count;
         if (result != 0)
             return result;
         for (DWORD i = 0; i < count && i < capacity; ++i) {
             RASCONNA& r = connections[i];
             r.dwSize = sizeof(RASCONNA);
-            r.hrasconn = std::int32_t(reinterpret_cast<INT_PTR>(native[i].hrasconn));
+            r.hrasconn = programHandle(native[i].hrasconn);
             std::memcpy(r.szEntryName, native[i].szEntryName, sizeof r.szEntryName);
             std::memcpy(r.szDeviceType, native[i].szDeviceType, sizeof r.szDeviceType);
             std::memcpy(r.szDeviceName, native[i].szDeviceName, sizeof r.szDeviceName);
@@ -129,8 +102,10 @@ public:
 
     std::uint32_t RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status) override
     {
-        return m_getConnectStatus(reinterpret_cast<HANDLE>(INT_PTR(hrasconn)), status);
+        return m_getConnectStatus(nativeHandle(hrasconn), status);
     }
+
+    std::size_t connectionRecordSize() const override { return sizeof(ConnA); }
 
     std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size) override
     {
@@ -143,9 +118,9 @@ public:
             return ERROR_INVALID_PARAMETER;
         if (!m_getStatistics)
             return ERROR_NOT_SUPPORTED;
-        NativeRasStats stats{};
+        Stats stats{};
         stats.dwSize = sizeof stats;
-        const DWORD result = m_getStatistics(reinterpret_cast<HANDLE>(INT_PTR(hrasconn)), &stats);
+        const DWORD result = m_getStatistics(nativeHandle(hrasconn), &stats);
         if (result != 0)
             return result;
         Wide& wide = m_wide[hrasconn];
@@ -155,6 +130,29 @@ public:
     }
 
 private:
+    // The program's records hold a 32-bit handle. A service handle that fits is kept as it is;
+    // a wider one (64-bit Windows may hand out any pointer-sized value) gets a negative number
+    // of its own, the same for as long as the program runs.
+    std::int32_t programHandle(HANDLE handle)
+    {
+        const auto value = reinterpret_cast<INT_PTR>(handle);
+        if (value == INT_PTR(std::int32_t(value)))
+            return std::int32_t(value);
+        for (std::size_t i = 0; i < m_wideHandles.size(); ++i)
+            if (m_wideHandles[i] == handle)
+                return wideHandleBase - std::int32_t(i);
+        m_wideHandles.push_back(handle);
+        return wideHandleBase - std::int32_t(m_wideHandles.size() - 1);
+    }
+    HANDLE nativeHandle(std::int32_t handle) const
+    {
+        const std::int64_t index = std::int64_t(wideHandleBase) - handle;
+        if (index >= 0 && index < std::int64_t(m_wideHandles.size()))
+            return m_wideHandles[std::size_t(index)];
+        return reinterpret_cast<HANDLE>(INT_PTR(handle));
+    }
+    static constexpr std::int32_t wideHandleBase = -0x40000000;
+
     struct Wide {
         std::uint64_t received = 0, sent = 0;
     };
@@ -166,6 +164,7 @@ private:
     GetErrorString m_getErrorString;
     GetConnectionStatistics m_getStatistics; // optional: older systems lack it
     std::map<std::int32_t, Wide> m_wide;     // the counters of each connection seen
+    std::vector<HANDLE> m_wideHandles;       // service handles wider than 32 bits
 };
 
 } // namespace

@@ -21,7 +21,10 @@ public:
     // Removes the value; removing a missing value is no error.
     virtual void remove() = 0;
 
-    // What the value holds for the program in dataFolder: its launcher config/flink.
+    // What the value holds for the program in dataFolder. Linux: its launcher config/flink,
+    // which starts the program in that folder. Windows: the command line of this program's
+    // own file with --data and the folder, since Windows can start nothing from a file
+    // without an extension.
     static QString launcherPath(const QString& dataFolder);
 };
 

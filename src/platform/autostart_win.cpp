@@ -1,5 +1,8 @@
 #include "autostart.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <windows.h>
 
 #include <string>
@@ -78,6 +81,16 @@ public:
 };
 
 } // namespace
+
+QString Autostart::launcherPath(const QString& dataFolder)
+{
+    QString folder = QDir::toNativeSeparators(dataFolder);
+    // A trailing backslash (a drive's root) would escape the closing quote.
+    if (folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('.');
+    const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    return QStringLiteral("\"%1\" --data \"%2\"").arg(program, folder);
+}
 
 std::unique_ptr<Autostart> systemAutostart()
 {

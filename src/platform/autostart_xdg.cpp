@@ -57,6 +57,11 @@ private:
 
 } // namespace
 
+QString Autostart::launcherPath(const QString& dataFolder)
+{
+    return dataFolder + QStringLiteral("/config/flink");
+}
+
 std::unique_ptr<Autostart> xdgAutostart(const QString& configHome)
 {
     return std::make_unique<XdgAutostart>(configHome);

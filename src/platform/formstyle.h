@@ -13,11 +13,15 @@
 // outgrow their places.
 constexpr int formFontPixels = 11;
 
+// The families formFont tries, in order (textfit.cpp). On Windows without MS Sans Serif (wine,
+// where Qt's stand-in at this size drops glyphs such as "I"), its TrueType successor or the
+// system's own UI font.
+QStringList formFontFamilies();
+
 inline QFont formFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+    font.setFamilies(formFontFamilies());
     font.setPixelSize(formFontPixels);
     font.setStyleHint(QFont::SansSerif);
     return font;

@@ -1,9 +1,12 @@
 #include "textfit.h"
+#include "formstyle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProxyStyle>
 #include <QStyle>
@@ -41,6 +44,27 @@ int widestItem(const QComboBox* box, const QFont& font)
 }
 
 } // namespace
+
+QStringList formFontFamilies()
+{
+    static const QStringList families = [] {
+        const QString classic = QStringLiteral("MS Sans Serif");
+        if (QGuiApplication::platformName() != QLatin1String("windows"))
+            return QStringList{classic, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                               QStringLiteral("Helvetica")};
+        // Windows: the first installed of the classic font, its TrueType successor of the same
+        // measures and the system's UI fonts; else the system's message font. One family,
+        // found installed: under wine, both the family list's next members (Liberation Sans)
+        // and whatever the system's font mapper picks for a missing family drop the one-pixel
+        // stem of "I" at this size, while the message font draws every glyph.
+        const QStringList installed = QFontDatabase::families();
+        for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Segoe UI"})
+            if (installed.contains(QLatin1String(family)))
+                return QStringList{QLatin1String(family)};
+        return QStringList{QGuiApplication::font().family()};
+    }();
+    return families;
+}
 
 void installFormStyle()
 {

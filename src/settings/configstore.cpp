@@ -25,6 +25,12 @@ bool saveStartupChoices(const QString& iniPath, Autostart& autostart, bool start
             return false;
         }
     }
+    return setStartWithSystem(autostart, startWithSystem, dataFolder, error);
+}
+
+bool setStartWithSystem(Autostart& autostart, bool startWithSystem, const QString& dataFolder,
+                        QString* error)
+{
     if (startWithSystem)
         return autostart.write(Autostart::launcherPath(dataFolder), error);
     autostart.remove();

@@ -22,6 +22,10 @@ bool saveStartupChoices(const QString& iniPath, Autostart& autostart, bool start
                         bool minimizedOnStartup, bool tipOnStartup, const QString& dataFolder,
                         QString* error);
 
+// Sets (with the program's launcher for dataFolder) or removes the autostart value alone.
+bool setStartWithSystem(Autostart& autostart, bool startWithSystem, const QString& dataFolder,
+                        QString* error);
+
 // Reads the three choices; nothing, with the message in error, when the autostart value
 // cannot be read.
 std::optional<StartupChoices> loadStartupChoices(const QString& iniPath, const Autostart& autostart,

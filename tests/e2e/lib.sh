@@ -69,3 +69,81 @@ e2e_leave_workdir() {
     cd /
     rm -rf "$work"
 }
+
+# wine_loader BITS: prints the wine loader that runs BITS-bit (32 or 64) Windows programs on
+# this machine, or the reason there is none, and fails. The 64-bit loader is called directly:
+# Debian's /usr/bin/wine starts the 32-bit one first whenever the 32-bit wine is installed,
+# which fails on a kernel that cannot execute 32-bit programs. The kernel itself is asked.
+wine_loader() {
+    local loader=/usr/lib/wine/wine64 why
+    if [[ $1 == 32 ]]; then
+        loader=/usr/lib/wine/wine
+        why=$("$(dirname "${BASH_SOURCE[0]}")/../../scripts/runs-i386" 2>&1) || { echo "$why"; return 1; }
+    fi
+    [[ -x $loader ]] || { echo "no $1-bit wine ($loader; scripts/install-deps --windows)"; return 1; }
+    echo "$loader"
+}
+
+# wine_run BITS PREFIX PROGRAM ARGS...: runs a Windows program with the BITS-bit wine in PREFIX
+# (made on first use), quietly and without wine's .NET and HTML engines (which it would offer
+# to download), ended after WINE_TIMEOUT seconds (180); WINE_OVERRIDES adds DLL overrides,
+# such as "rasapi32=n".
+wine_run() {
+    local bits=$1 prefix=$2 loader arch=win64
+    shift 2
+    loader=$(wine_loader "$bits") || return 1
+    [[ $bits == 32 ]] && arch=win32
+    WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml=${WINE_OVERRIDES:+;$WINE_OVERRIDES}" \
+        timeout "${WINE_TIMEOUT:-180}" "$loader" "$@"
+}
+
+# wine_stop PREFIX: ends every wine process of PREFIX.
+wine_stop() {
+    WINEPREFIX=$1 timeout 20 /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+
+# wine_enter_workdir: a temporary folder "work" for the wine tests, whose prefixes are
+# $work/prefix32 and $work/prefix64, and an Xvfb display for the windows platform; at exit
+# the processes listed in pids and every wine process of those prefixes are ended and the
+# folder is removed.
+wine_enter_workdir() {
+    work=$(mktemp -d)
+    pids=()
+    trap wine_leave_workdir EXIT
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    pids+=($!)
+    wait_until 10 test -s "$work/display" || e2e_skip "Xvfb does not start here"
+    export DISPLAY=":$(head -1 "$work/display")"
+}
+
+wine_leave_workdir() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wine_stop "$work/prefix32"
+    wine_stop "$work/prefix64"
+    wait 2>/dev/null || true
+    cd /
+    rm -rf "$work"
+}
+
+# windows_path PATH: the absolute PATH as wine's programs see it (drive Z: is the root).
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# reg_value BITS PREFIX KEY NAME: a registry value's data, empty when there is none.
+reg_value() {
+    wine_run "$1" "$2" reg query "$3" /v "$4" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$4 *REG_[A-Z_]* *//p"
+}
+
+# wine_login_starts BITS PREFIX COMMAND DATA: runs exactly COMMAND (as a login Run value holds
+# it) through cmd from the root folder, and waits up to 90 s for the program it starts to open
+# its log in the data folder DATA. The command goes into a batch file as it stands: wine would
+# escape its quotes on the way through a command line of its own.
+wine_login_starts() {
+    rm -f "$4/config/log.db"
+    printf '%s\r\n' "$3" >"$work/login.bat"
+    (cd / && wine_run "$1" "$2" cmd /c "$(windows_path "$work/login.bat")" >"$work/login.log" 2>&1) &
+    pids+=($!)
+    wait_until 90 test -s "$4/config/log.db"
+}

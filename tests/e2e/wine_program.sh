@@ -1,75 +1,185 @@
 #!/usr/bin/env bash
-# The whole program built for 32-bit Windows, run under wine: with the sim: backend it records a
-# simulated connection into config/log.db (read back with sqlite3 here); --report-pdf, with the
-# windows platform plugin under Xvfb, writes a one-page PDF; the default backend starts against
-# wine's rasapi32 (a stub: no entries, no connections) without an error. pdftotext reads the
-# report (wine has no Arial: the program has Liberation Sans stand in for it).
-#   wine_program.sh DIST_DIR
+# The whole program built for Windows, run under wine in each architecture this machine runs
+# (64-bit everywhere; 32-bit where the kernel executes 32-bit programs), with the windows
+# platform on an Xvfb display as a user would run it:
+# - with the sim: backend it records a simulated connection (read back with sqlite3);
+# - over the stand-in rasapi32.dll (cross/rasstandin, the Windows SDK's record layouts) it
+#   records exactly one row with the entry's name and its connected seconds, keeps a name of
+#   256 bytes whole, and records nothing when the service refuses its record size;
+# - --report-pdf writes a report whose text pdftotext reads (wine has no Arial: the program
+#   has Liberation Sans stand in for it);
+# - on wine's own rasapi32 (a stub: no entries, no connections) it starts without an error;
+# - --autostart on writes the Run value, and exactly the command it holds starts the program
+#   with its data folder; --autostart off removes it;
+# - the exe carries its icon, version and manifest, and nothing shipped has debugging data.
+#   wine_program.sh SOURCE_DIR     (dist/windows-x86, -x64 and build-win32, -win64 there)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-dist=$1
-[[ -f $dist/dialtally.exe ]] ||
-    e2e_skip "the Windows build is not there ($dist): no Qt for Windows on this machine (make windows)"
-need_commands wine sqlite3 pdftotext Xvfb
+source_dir=$(realpath "$1")
+need_commands sqlite3 pdftotext Xvfb
 
-work=$(mktemp -d)
-pids=()
-export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wineserver -k 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-E2E_LOGS="$work/sim.log $work/default.log $work/report.log"
-cp -r "$dist" "$work/app"
-cd "$work/app"
+wine_enter_workdir
+E2E_LOGS="$work/program.log $work/login.log"
+
 rows() { sqlite3 -readonly config/log.db "SELECT Entry || '|' || waktua FROM log" 2>/dev/null; }
 recorded() { [[ -n $(rows) ]]; }
+row_count() { sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log' 2>/dev/null; }
 
-# A simulated connection, recorded.
-printf 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
-DISPLAY= QT_QPA_PLATFORM=offscreen DIALTALLY_POLL_MS=100 \
-    wine dialtally.exe --ras sim:dialup.sim >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_until 120 recorded || e2e_fail "the Windows program recorded nothing"
-sleep 2
-printf 'entry\tHome ISP\n' >dialup.sim # hang up
-hung_up() { [[ $(rows) =~ ^Home\ ISP\|[1-9][0-9]*$ ]]; }
-wait_until 10 hung_up || e2e_fail "the row was not closed: $(rows)"
-sleep 1
-e2e_check "rows" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 1
-echo "ok: recorded $(rows) s under wine"
-wineserver -k 2>/dev/null || true
-sleep 1
+# start_program BITS ARGS...: the program in the background in the current folder.
+start_program() {
+    local bits=$1
+    shift
+    wine_run "$bits" "$prefix" dialtally.exe "$@" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    pids+=("$program_pid")
+}
+stop_program() {
+    wine_stop "$prefix"
+    wait "$program_pid" 2>/dev/null || true
+}
 
-# The report, with the windows platform on a display.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_until 10 test -s "$work/display" || e2e_skip "Xvfb does not start here"
-DISPLAY=":$(head -1 "$work/display")" timeout 120 wine dialtally.exe --report-pdf report.pdf \
-    >"$work/report.log" 2>&1 || e2e_fail "--report-pdf failed under wine"
-[[ -s report.pdf ]] || e2e_fail "no report.pdf"
-text=$(pdftotext -layout report.pdf -)
-for expected in "Dial up networking usage report" "Home ISP" "Summary"; do
-    grep -qF "$expected" <<<"$text" || e2e_fail "the report lacks \"$expected\": $text"
+try_architecture() { # try_architecture BITS LABEL
+    local bits=$1 label=$2
+    local dist=$source_dir/dist/windows-$label standin=$source_dir/build-win$bits/standin/rasapi32.dll
+    prefix=$work/prefix$bits
+    [[ -f $dist/dialtally.exe ]] ||
+        e2e_fail "the $bits-bit Windows program is not built ($dist; make windows)"
+    cp -r "$dist" "$work/app$bits"
+    cd "$work/app$bits"
+
+    # A simulated connection, recorded.
+    printf 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
+    DIALTALLY_POLL_MS=100 start_program "$bits" --ras sim:dialup.sim
+    wait_until 120 recorded || e2e_fail "$bits-bit: the program recorded nothing"
+    sleep 1
+    printf 'entry\tHome ISP\n' >dialup.sim # hang up
+    hung_up() { [[ $(rows) =~ ^Home\ ISP\|[1-9][0-9]*$ ]]; }
+    wait_until 20 hung_up || e2e_fail "$bits-bit: the row was not closed: $(rows)"
+    sleep 1
+    e2e_check "$bits-bit: rows over sim:" "$(row_count)" 1
+    stop_program
+
+    # The report.
+    wine_run "$bits" "$prefix" dialtally.exe --report-pdf report.pdf >"$work/program.log" 2>&1 ||
+        e2e_fail "$bits-bit: --report-pdf failed under wine"
+    local text expected
+    text=$(pdftotext -layout report.pdf -)
+    for expected in "Dial up networking usage report" "Home ISP" "Summary"; do
+        grep -qF "$expected" <<<"$text" || e2e_fail "$bits-bit: the report lacks \"$expected\": $text"
+    done
+    echo "ok: $bits-bit: the report reads back with pdftotext"
+
+    # The stand-in service: dialling for 3 polls, connected for 5, then gone.
+    rm -f config/log.db dialup.sim
+    cp "$standin" .
+    export WINE_OVERRIDES=rasapi32=n RASSTANDIN_DIALLING=3 RASSTANDIN_CONNECTED=5
+    DIALTALLY_POLL_MS=200 start_program "$bits"
+    wait_until 120 recorded || e2e_fail "$bits-bit: nothing recorded over the stand-in service"
+    done_row() { [[ $(rows) == "Home ISP|5" ]]; }
+    wait_until 30 done_row || e2e_fail "$bits-bit: over the stand-in service: $(rows), not Home ISP|5"
+    sleep 1
+    e2e_check "$bits-bit: rows over the stand-in service" "$(row_count)" 1
+    stop_program
+
+    local long
+    long=$(printf 'N%.0s' {1..256})
+    rm -f config/log.db
+    RASSTANDIN_NAME=$long DIALTALLY_POLL_MS=200 start_program "$bits"
+    long_row() { [[ $(rows) == "$long|5" ]]; }
+    wait_until 120 long_row || e2e_fail "$bits-bit: a 256-byte name was not kept whole: $(rows)"
+    echo "ok: $bits-bit: a 256-byte entry name kept whole"
+    stop_program
+
+    rm -f config/log.db
+    RASSTANDIN_CONNSIZE=676 DIALTALLY_POLL_MS=200 start_program "$bits"
+    wait_until 60 test -s config/log.db || e2e_fail "$bits-bit: the program did not start"
+    sleep 4
+    kill -0 "$program_pid" 2>/dev/null || e2e_fail "$bits-bit: the program ended on error 632"
+    e2e_check "$bits-bit: rows when the service refuses the record size" "$(row_count)" 0
+    stop_program
+    rm -f rasapi32.dll
+    unset WINE_OVERRIDES RASSTANDIN_DIALLING RASSTANDIN_CONNECTED
+
+    # Wine's own rasapi32.dll, a stub that lists nothing.
+    rm -f config/log.db
+    start_program "$bits"
+    wait_until 60 test -s config/log.db || e2e_fail "$bits-bit: the program did not start on wine's rasapi32"
+    sleep 3
+    kill -0 "$program_pid" 2>/dev/null ||
+        e2e_fail "$bits-bit: the program ended on wine's rasapi32: $(cat "$work/program.log")"
+    ! grep -qiE "unknown dial-up backend|not installed|lacks the remote access" "$work/program.log" ||
+        e2e_fail "$bits-bit: the default backend failed: $(cat "$work/program.log")"
+    e2e_check "$bits-bit: rows with wine's rasapi32" "$(row_count)" 0
+    stop_program
+
+    # Starting at login: the Run value holds a command that starts this program with this
+    # data folder, from any working folder.
+    wine_run "$bits" "$prefix" dialtally.exe --autostart on || e2e_fail "$bits-bit: --autostart on failed"
+    check_run_value "$bits" "$work/app$bits"
+    wine_run "$bits" "$prefix" dialtally.exe --autostart off || e2e_fail "$bits-bit: --autostart off failed"
+    [[ -z $(run_value "$bits") ]] || e2e_fail "$bits-bit: --autostart off left the Run value"
+    echo "ok: $bits-bit: --autostart off removes the Run value"
+    wine_stop "$prefix"
+    cd "$work"
+}
+
+# run_value BITS: the data of the login Run value "dialtally", empty when there is none.
+run_value() {
+    reg_value "$1" "$prefix" 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' dialtally
+}
+
+# check_run_value BITS DATA_DIR: the Run value names the program and DATA_DIR, and running
+# exactly that command line (through cmd, from the root folder) starts the program there.
+check_run_value() {
+    local bits=$1 data=$2 value
+    value=$(run_value "$bits")
+    [[ $value == \"*dialtally.exe\"\ --data\ \"*\" ]] ||
+        e2e_fail "$bits-bit: the Run value is \"$value\", not a command that starts the program"
+    echo "ok: $bits-bit: Run value $value"
+    wine_login_starts "$bits" "$prefix" "$value" "$data" ||
+        e2e_fail "$bits-bit: the Run value's command did not start the program in $data"
+    echo "ok: $bits-bit: the Run value's command starts the program in its data folder"
+    wine_stop "$prefix"
+}
+
+# The exe's resources (icon, version from the project's version, manifest) and stripped DLLs:
+# read from the files, so checked wherever the builds are, whatever wine can run here.
+version=$(sed -n 's/^project(dialtally VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+for label in x86 x64; do
+    dist=$source_dir/dist/windows-$label
+    [[ -f $dist/dialtally.exe ]] || continue
+    need_commands wrestool objdump
+    resources=$(wrestool -l "$dist/dialtally.exe")
+    for kind in "type=group_icon" "type=version" "--type=24 --name=1"; do
+        grep -qF -- "$kind" <<<"$resources" || e2e_fail "$label: dialtally.exe has no $kind resource: $resources"
+    done
+    wrestool -x --raw --type=version "$dist/dialtally.exe" | tr -d '\0' | grep -qaF "ProductVersion$version" ||
+        e2e_fail "$label: the version resource does not say $version"
+    wrestool -x --raw --type=24 "$dist/dialtally.exe" | grep -qaF 'level="asInvoker"' ||
+        e2e_fail "$label: the manifest does not ask for asInvoker"
+    for file in "$dist"/*.dll "$dist"/*/*.dll "$dist/dialtally.exe"; do
+        ! objdump -h "$file" | grep -q '\.debug_' || e2e_fail "$label: $(basename "$file") is not stripped"
+    done
+    [[ ! -e $dist/platforms/qoffscreen.dll ]] || e2e_fail "$label: the offscreen plugin is shipped"
+    echo "ok: $label: icon, version $version and manifest in dialtally.exe; DLLs stripped"
 done
-echo "ok: the report reads back with pdftotext"
 
-# The default backend: wine's rasapi32.dll, a stub that lists nothing.
-mkdir "$work/default" && cp -r "$work/app/." "$work/default/" && rm -f "$work/default/config/log.db"
-cd "$work/default"
-DISPLAY= QT_QPA_PLATFORM=offscreen wine dialtally.exe >"$work/default.log" 2>&1 &
-default_pid=$!
-pids+=("$default_pid")
-wait_until 60 test -s config/log.db || e2e_fail "the program did not start on wine's rasapi32"
-sleep 3
-kill -0 "$default_pid" 2>/dev/null || e2e_fail "the program ended on wine's rasapi32: $(cat "$work/default.log")"
-! grep -qiE "unknown dial-up backend|not installed|lacks the remote access" "$work/default.log" ||
-    e2e_fail "the default backend failed: $(cat "$work/default.log")"
-e2e_check "rows with wine's rasapi32" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 0
-echo "ok: the default backend runs on wine's rasapi32"
+ran=()
+for bits in 32 64; do
+    label=x86
+    [[ $bits == 64 ]] && label=x64
+    if ! why=$(wine_loader $bits); then
+        echo "skipped: the $bits-bit program: $why"
+        continue
+    fi
+    if [[ -f $source_dir/dist/windows-$label.skipped ]]; then
+        echo "skipped: the $bits-bit program: $(cat "$source_dir/dist/windows-$label.skipped")"
+        continue
+    fi
+    try_architecture $bits $label
+    ran+=("$bits-bit")
+done
+[[ ${#ran[@]} -gt 0 ]] || e2e_skip "no Windows build of the program runs here"
+echo "ran the Windows program: ${ran[*]}"
 echo "PASS"

@@ -71,6 +71,16 @@ private slots:
         QVERIFY(r.connections.isEmpty());
     }
 
+    // Editors that save UTF-8 with a byte-order mark: the first line still counts.
+    void byteOrderMarkBeforeTheFirstLineIsSkipped()
+    {
+        writeFile(m_sim.path, "\xEF\xBB\xBF"
+                              "entry\tHome ISP\nentry\tWork\n");
+        QCOMPARE(m_probe->GetEntries(), 0);
+        QCOMPARE(m_probe->Entries(),
+                 (QStringList{QStringLiteral("Home ISP"), QStringLiteral("Work")}));
+    }
+
     void hundredEntriesFitAndOneMoreIsRefused()
     {
         Recorder r;

@@ -7,6 +7,7 @@
 #include "money.h"
 #include "testsupport.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 namespace {
@@ -376,6 +377,48 @@ private slots:
         QStringList names = loggedEntries(m_log->connection());
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    // A long read (an export, a report) holds the log only while it reads one chunk: between
+    // chunks another program's write goes through at once, and every listed row is read once,
+    // newest first, whatever is written meanwhile.
+    void listedRowsAreReadInChunksThatLeaveTheLogFree()
+    {
+        QSqlDatabase db = m_log->connection();
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO log (Usera, Entry, bulan, tahun, waktua) VALUES "
+                                      "('Local', 'Home ISP', '03', '26', ?)"));
+        for (int i = 1; i <= 2500; ++i) {
+            insert.addBindValue(i);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.commit());
+
+        QSqlDatabase writer =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(QStringLiteral("config/log.db"));
+        writer.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(writer.open());
+        {
+            ListedRowCursor rows(db, ListedRows{LogFilter{}, 2500}, ListedColumns::Plain, 1000);
+            qint64 expected = 2500;
+            while (rows.next()) {
+                QCOMPARE(rows.record().value(4).toLongLong(), expected);
+                if (expected % 500 == 0) { // while rows are walked, nothing holds the log
+                    QSqlQuery write(writer);
+                    QVERIFY2(
+                        write.exec(QStringLiteral("UPDATE log SET waktua = waktua WHERE id = 1")),
+                        qPrintable(write.lastError().text()));
+                }
+                --expected;
+            }
+            QCOMPARE(expected, 0);
+            QVERIFY(rows.error().isEmpty());
+        }
+        writer.close();
+        writer = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     }
 
 private:

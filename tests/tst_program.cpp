@@ -3,10 +3,14 @@
 #include "logdatabase.h"
 #include "testsupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,6 +188,129 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+
+    // Ending while another program holds a read on the log: the last rewrite waits for it a
+    // while, then keeps the connection's final state beside the log, and the next start
+    // writes it, once. Signals that come during the ending do not cut it short.
+    void endingUnderAReaderLosesNothing()
+    {
+        m_sim.conn(1, 8192, "Home ISP").rewrite();
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(m_sim.path));
+        program.setWorkingDirectory(m_dir->path());
+        program.start(QStringLiteral(DIALTALLY_BIN), {});
+        QVERIFY(program.waitForStarted());
+        const QString logPath = m_dir->file(QStringLiteral("config/log.db"));
+        const QString pending = logPath + QStringLiteral(".pending");
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            db.setDatabaseName(logPath);
+            auto rows = [&] {
+                return QFile::exists(logPath) && (db.isOpen() || db.open())
+                           ? selectRows(db, QStringLiteral("SELECT waktua FROM log")).size()
+                           : 0;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(rows(), 1, 30000);
+            QTest::qWait(300); // some seconds that only the last rewrite stores
+
+            // A read that lasts: its transaction holds the log until it ends.
+            QVERIFY(db.transaction());
+            QSqlQuery read(db);
+            QVERIFY(read.exec(QStringLiteral("SELECT waktua FROM log")));
+            QVERIFY(read.next());
+            for (int i = 0; i < 20 && program.state() == QProcess::Running; ++i) {
+                ::kill(pid_t(program.processId()), SIGTERM);
+                QTest::qWait(i == 0 ? 500 : 50);
+            }
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            read.finish();
+            db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY2(QFile::exists(pending), "the final state was not kept beside the log");
+        QFile kept(pending);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const qint64 finalSeconds = QJsonDocument::fromJson(kept.readAll())
+                                        .object()
+                                        .value(QStringLiteral("rows"))
+                                        .toArray()
+                                        .at(0)
+                                        .toObject()
+                                        .value(QStringLiteral("waktua"))
+                                        .toInteger();
+        kept.close();
+        QVERIFY(finalSeconds > 0);
+
+        // The next start (offline now) writes it; a start after that has nothing to add.
+        m_sim.clear();
+        m_sim.rewrite();
+        for (int run = 0; run < 2; ++run) {
+            program.start(QStringLiteral(DIALTALLY_BIN), {});
+            QVERIFY(program.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), 30000);
+            QTest::qWait(200);
+            ::kill(pid_t(program.processId()), SIGTERM);
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitCode(), 0);
+            const auto rows = [&] {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after"));
+                db.setDatabaseName(logPath);
+                db.open();
+                const auto result = selectRows(db, QStringLiteral("SELECT waktua FROM log"));
+                db.close();
+                return result;
+            }();
+            QSqlDatabase::removeDatabase(QStringLiteral("after"));
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.value(0).value(0).toLongLong(), finalSeconds);
+        }
+    }
+
+    // Where an export goes: "-" is standard output; a FIFO is written to and stays a FIFO; a
+    // device that fails every write (a full disk) and a folder are errors, with exit status 1.
+    void exportGoesWhereItIsToldOrSaysWhyNot()
+    {
+        QVERIFY(LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr));
+        auto run = [&](const QString& target, QByteArray* out, QByteArray* err) {
+            QProcess p;
+            p.setProcessEnvironment(programEnvironment(m_sim.path));
+            p.setWorkingDirectory(m_dir->path());
+            p.start(QStringLiteral(DIALTALLY_BIN),
+                    {QStringLiteral("--export"), target, QStringLiteral("--format"),
+                     QStringLiteral("csv")});
+            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+                return -1;
+            *out = p.readAllStandardOutput();
+            *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray out, err;
+        QCOMPARE(run(QStringLiteral("-"), &out, &err), 0);
+        QVERIFY2(out.startsWith("date,date_iso,time,entry,duration,seconds"), out.constData());
+
+        const QString fifo = m_dir->file(QStringLiteral("usage.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess reader;
+        reader.start(QStringLiteral("cat"), {fifo});
+        QVERIFY(reader.waitForStarted());
+        QCOMPARE(run(fifo, &out, &err), 0);
+        QVERIFY(reader.waitForFinished(30000));
+        QVERIFY(reader.readAllStandardOutput().startsWith("date,date_iso"));
+        QVERIFY(!QFileInfo(fifo).isFile()); // still the FIFO, not a file put in its place
+
+        if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
+            QCOMPARE(run(QStringLiteral("/dev/full"), &out, &err), 1);
+            QVERIFY2(err.contains("cannot write \"/dev/full\""), err.constData());
+            QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+        }
+        QCOMPARE(run(m_dir->file(QStringLiteral("config")), &out, &err), 1);
+        QVERIFY2(err.contains("it is a folder"), err.constData());
     }
 
     // --version and --help name the program.

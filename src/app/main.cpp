@@ -54,8 +54,13 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const StartupResult startup = parseStartup(arguments, qEnvironmentVariable("DIALTALLY_RAS"),
-                                               qEnvironmentVariable("DIALTALLY_POLL_MS"));
+    StartupResult startup = parseStartup(arguments, qEnvironmentVariable("DIALTALLY_RAS"),
+                                         qEnvironmentVariable("DIALTALLY_POLL_MS"));
+    // A file named on the command line is the caller's: found from the folder the command was
+    // started in, not from the data folder the program then works in.
+    if (startup.options.report && startup.options.report->pdfPath != QLatin1String("-"))
+        startup.options.report->pdfPath =
+            QDir::current().absoluteFilePath(startup.options.report->pdfPath);
     if (startup.helpRequested) {
         std::fputs(qUtf8Printable(startup.helpText), stdout);
         return 0;

@@ -105,11 +105,11 @@ void ConnectionTracker::finish()
     m_ended = true;
     if (m_state.Recording == 1)
         m_records.writelog(ConnectionRecords::Rewrite);
-    else if (m_records.hasPending())
-        m_records.retryPending();
     m_state.Recording = 0;
-    if (m_records.hasPending())
-        qWarning("dialtally: ending with a connection the usage log could not take");
+    if (m_records.hasPending() && !m_records.finish(endingWaitMs))
+        qWarning("dialtally: the usage log could not take the last rows; they are kept in %s "
+                 "and written at the next start",
+                 qUtf8Printable(ConnectionRecords::pendingPath(m_records.logPath())));
 }
 
 void ConnectionTracker::checkpoint()

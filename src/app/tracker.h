@@ -26,9 +26,11 @@ public:
 
     // One tick of the poll; none records once the program is ending.
     void poll();
-    // The program ends: the row being recorded gets its last rewrite, once; later polls
-    // record nothing.
+    // The program ends: the row being recorded gets its last rewrite, once, waiting up to
+    // endingWaitMs for another program's hold on the log (what still cannot be written waits
+    // for the next start in the pending file); later polls record nothing.
     void finish();
+    static constexpr int endingWaitMs = 5000;
     bool ended() const { return m_ended; }
     // The session may end: bring the row up to date, keep recording.
     void checkpoint();

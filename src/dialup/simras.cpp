@@ -62,7 +62,11 @@ SimState readSim(const std::string& path)
     if (!file)
         return sim;
     std::string line;
+    bool first = true;
     while (std::getline(file, line)) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3); // a byte-order mark, as some editors write UTF-8
+        first = false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line.front() == '#')

@@ -2,8 +2,15 @@
 
 #include "logdatabase.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const Clock& clock,
                                      QLocale locale, QObject* parent)
@@ -12,7 +19,20 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
     , m_state(state)
     , m_clock(clock)
     , m_locale(std::move(locale))
-{}
+    , m_pendingPath(pendingPath(log.path()))
+{
+    loadPending();
+}
+
+QString ConnectionRecords::logPath() const
+{
+    return m_log.path();
+}
+
+QString ConnectionRecords::pendingPath(const QString& logPath)
+{
+    return logPath + QStringLiteral(".pending");
+}
 
 QString ConnectionRecords::timeOfDayFormat(const QLocale& locale)
 {
@@ -72,14 +92,102 @@ bool ConnectionRecords::hasPending() const
 
 bool ConnectionRecords::retryPending()
 {
-    while (!m_unwritten.isEmpty()) {
-        if (!save(m_unwritten.first()))
-            return false;
-        m_unwritten.removeFirst();
+    bool done = true;
+    while (done && !m_unwritten.isEmpty()) {
+        if (save(m_unwritten.first()))
+            m_unwritten.removeFirst();
+        else
+            done = false;
     }
-    if (m_hasCurrent && m_current.unwritten && !save(m_current))
-        return false;
-    return true;
+    if (done && m_hasCurrent && m_current.unwritten && !save(m_current))
+        done = false;
+    if (!done || m_pendingKept)
+        keepPending();
+    return done;
+}
+
+bool ConnectionRecords::finish(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    // Waiting is for another program's hold on the log; a full disk or a read-only folder
+    // will not change in these seconds.
+    m_log.setBusyTimeout(qMin(waitMs, 1000));
+    while (!retryPending() && m_problem.contains(QLatin1String("locked")) && !deadline.hasExpired())
+        QThread::msleep(50);
+    m_log.setBusyTimeout(LogDatabase::busyTimeoutMs);
+    return !hasPending();
+}
+
+void ConnectionRecords::keepPending()
+{
+    QList<const Row*> rows;
+    for (const Row& row : m_unwritten)
+        rows.append(&row);
+    if (m_hasCurrent && m_current.unwritten)
+        rows.append(&m_current);
+    if (rows.isEmpty()) {
+        if (QFile::remove(m_pendingPath) || !QFile::exists(m_pendingPath))
+            m_pendingKept = false;
+        return;
+    }
+    QJsonArray list;
+    for (const Row* row : rows)
+        list.append(QJsonObject{
+            {QStringLiteral("waktu"), row->waktu},
+            {QStringLiteral("usera"), row->usera},
+            {QStringLiteral("entry"), row->entry},
+            {QStringLiteral("duration"), row->duration},
+            {QStringLiteral("tanggal"), row->tanggal},
+            {QStringLiteral("bulan"), row->bulan},
+            {QStringLiteral("tahun"), row->tahun},
+            {QStringLiteral("speed"), row->speed},
+            {QStringLiteral("waktua"), row->waktua},
+            {QStringLiteral("down"), row->down},
+            {QStringLiteral("up"), row->up},
+            {QStringLiteral("id"), row->id},
+        });
+    QSaveFile file(m_pendingPath);
+    const QByteArray content = QJsonDocument(QJsonObject{{QStringLiteral("rows"), list}}).toJson();
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+        m_pendingKept = true;
+    else
+        qWarning("dialtally: the rows waiting for the usage log cannot be kept in %s: %s",
+                 qUtf8Printable(m_pendingPath), qUtf8Printable(file.errorString()));
+}
+
+void ConnectionRecords::loadPending()
+{
+    QFile file(m_pendingPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_pendingKept = true;
+    const QJsonArray list =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("rows")).toArray();
+    for (const QJsonValue& value : list) {
+        const QJsonObject o = value.toObject();
+        Row row;
+        row.waktu = o.value(QStringLiteral("waktu")).toString();
+        row.usera = o.value(QStringLiteral("usera")).toString();
+        row.entry = o.value(QStringLiteral("entry")).toString();
+        row.duration = o.value(QStringLiteral("duration")).toString();
+        row.tanggal = o.value(QStringLiteral("tanggal")).toString();
+        row.bulan = o.value(QStringLiteral("bulan")).toString();
+        row.tahun = o.value(QStringLiteral("tahun")).toString();
+        row.speed = o.value(QStringLiteral("speed")).toInteger();
+        row.waktua = o.value(QStringLiteral("waktua")).toInteger();
+        row.down = o.value(QStringLiteral("down")).toInteger(-1);
+        row.up = o.value(QStringLiteral("up")).toInteger(-1);
+        row.id = o.value(QStringLiteral("id")).toInteger(-1);
+        row.restored = true;
+        if (row.entry.isEmpty() || row.tanggal.isEmpty() || row.waktu.isEmpty()) {
+            qWarning("dialtally: %s holds a row without its entry, date or time; left out",
+                     qUtf8Printable(m_pendingPath));
+            continue;
+        }
+        m_unwritten.append(row);
+    }
+    if (m_unwritten.isEmpty())
+        qWarning("dialtally: %s holds no row that can be written", qUtf8Printable(m_pendingPath));
 }
 
 // Writes the row as it stands: the rewrite of its own row when that is still in the log,
@@ -133,6 +241,12 @@ bool ConnectionRecords::write(Row& row, bool* inserted)
             return writeTraffic(row);
         // The row is gone, or the log was replaced by another copy: write it again.
     }
+    // A row kept in the pending file may have reached the log after all (the program ended
+    // between writing it and forgetting it): it is brought up to date, never written twice.
+    if (row.restored && findRestoredRow(row)) {
+        row.restored = false;
+        return write(row, inserted);
+    }
     *inserted = true;
     return insertRow(row) && writeTraffic(row);
 }
@@ -169,6 +283,21 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     row.unwritten = false;
     setProblem({});
     emit written(write);
+}
+
+bool ConnectionRecords::findRestoredRow(Row& row)
+{
+    QSqlQuery q(m_log.connection());
+    q.prepare(QStringLiteral("SELECT id FROM log WHERE Entry=? AND tanggal=? AND waktu=? AND "
+                             "Usera=? ORDER BY id DESC LIMIT 1"));
+    q.addBindValue(row.entry);
+    q.addBindValue(row.tanggal);
+    q.addBindValue(row.waktu);
+    q.addBindValue(row.usera);
+    if (!q.exec() || !q.next())
+        return false;
+    row.id = q.value(0).toLongLong();
+    return true;
 }
 
 bool ConnectionRecords::insertRow(Row& row)

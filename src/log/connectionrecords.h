@@ -2,9 +2,11 @@
 // Writes each connection's row of the usage log: inserted when the connection is first seen,
 // its duration rewritten while it lasts and once more at its end. Its traffic, where the
 // service counts it, goes to the row of the same id in table traffic, in the same
-// transaction. A write that fails (disk
-// full, folder read-only, the log locked, deleted or replaced) is not lost: the row is kept
-// here and written at the next chance, with the connection's full time.
+// transaction. A write that fails (disk full, folder read-only, the log locked, deleted or
+// replaced) is not lost: the row is kept and written at the next chance, with the
+// connection's full time. Nothing unwritten is held only in memory: the rows waiting for the
+// log are kept in a file beside it (the log's name with ".pending"), replaced whole at each
+// change, and taken up by the next start, which writes each of them exactly once.
 
 #include "clock.h"
 #include "logview.h"
@@ -32,6 +34,15 @@ public:
     bool retryPending();
     bool hasPending() const;
 
+    // The last chance before the program ends: what is unwritten waits up to waitMs for
+    // another program's hold on the log; what still cannot be written stays in the pending
+    // file for the next start. True when everything reached the log.
+    bool finish(int waitMs);
+
+    // The file beside the log that keeps the rows waiting for it.
+    static QString pendingPath(const QString& logPath);
+    QString logPath() const;
+
     // Why the log cannot be written now; empty while it can.
     QString problem() const { return m_problem; }
 
@@ -54,11 +65,16 @@ private:
         qint64 id = -1;
         qint64 inLog = 0; // the seconds the log holds for it
         bool unwritten = true;
+        bool restored = false; // taken from the pending file: its insert may have happened
     };
 
     bool save(Row& row);
     bool write(Row& row, bool* inserted);
     bool insertRow(Row& row);
+    bool findRestoredRow(Row& row);
+    // The pending file: written whole (atomically) while rows wait, removed when none do.
+    void keepPending();
+    void loadPending();
     bool writeTraffic(const Row& row);
     void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);
@@ -71,4 +87,6 @@ private:
     bool m_hasCurrent = false;
     QList<Row> m_unwritten; // ended connections whose last write has not reached the log
     QString m_problem;
+    QString m_pendingPath;
+    bool m_pendingKept = false; // the pending file exists
 };

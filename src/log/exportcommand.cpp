@@ -2,11 +2,12 @@
 
 #include "duration.h"
 
+#include "outputfile.h"
+
+#include <QBuffer>
 #include <QDate>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -53,87 +54,124 @@ QJsonValue money(const Money& amount)
 
 } // namespace
 
-QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                        const QLocale& locale, ExportFormat format, QString* error)
+bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
+                  const QLocale& locale, ExportFormat format, QIODevice* out, QString* error)
 {
     // Logs written before traffic was counted have no traffic table: no traffic columns.
     const bool traffic = db.tables().contains(QStringLiteral("traffic"));
-    QSqlQuery q =
-        queryListedRows(db, listed, traffic ? ListedColumns::WithTraffic : ListedColumns::Plain);
-    if (!q.isActive()) {
-        if (error)
-            *error = QStringLiteral("the usage log cannot be read: ") + q.lastError().text();
-        return {};
-    }
-    if (format == ExportFormat::Csv) {
-        QByteArray out = "date,date_iso,time,entry,duration,seconds";
-        out += traffic ? ",bytes_down,bytes_up\r\n" : "\r\n";
-        while (q.next()) {
-            const QString date = q.value(0).toString();
-            out += csvField(date) + ',' + csvField(isoDate(date, locale)) + ',' +
-                   csvField(q.value(1).toString()) + ',' + csvField(q.value(2).toString()) + ',' +
-                   csvField(q.value(3).toString()) + ',' +
-                   QByteArray::number(q.value(4).toLongLong());
-            if (traffic)
-                out += ',' + bytesField(q.value(5)) + ',' + bytesField(q.value(6));
-            out += "\r\n";
+    ListedRowCursor rows(db, listed, traffic ? ListedColumns::WithTraffic : ListedColumns::Plain);
+    bool writing = true;
+    auto put = [&](const QByteArray& bytes) {
+        if (writing && out->write(bytes) != bytes.size())
+            writing = false;
+    };
+    // Rows of one day follow each other: their date is converted once.
+    QString lastDate, lastIso;
+    auto iso = [&](const QString& date) {
+        if (date != lastDate) {
+            lastDate = date;
+            lastIso = isoDate(date, locale);
         }
-        return out;
-    }
+        return lastIso;
+    };
 
-    QJsonArray rows;
-    while (q.next()) {
-        const QString date = q.value(0).toString();
-        const QString iso = isoDate(date, locale);
-        QJsonObject row{
-            {QStringLiteral("date"), date},
-            {QStringLiteral("date_iso"), iso.isEmpty() ? QJsonValue() : QJsonValue(iso)},
-            {QStringLiteral("time"), q.value(1).toString()},
-            {QStringLiteral("entry"), q.value(2).toString()},
-            {QStringLiteral("duration"), q.value(3).toString()},
-            {QStringLiteral("seconds"), QJsonValue(qint64(q.value(4).toLongLong()))},
-        };
-        if (traffic) {
-            row.insert(QStringLiteral("bytes_down"), bytesValue(q.value(5)));
-            row.insert(QStringLiteral("bytes_up"), bytesValue(q.value(6)));
+    if (format == ExportFormat::Csv) {
+        put(traffic ? "date,date_iso,time,entry,duration,seconds,bytes_down,bytes_up\r\n"
+                    : "date,date_iso,time,entry,duration,seconds\r\n");
+        while (writing && rows.next()) {
+            const QSqlRecord& r = rows.record();
+            const QString date = r.value(0).toString();
+            QByteArray line =
+                csvField(date) + ',' + csvField(iso(date)) + ',' + csvField(r.value(1).toString()) +
+                ',' + csvField(r.value(2).toString()) + ',' + csvField(r.value(3).toString()) +
+                ',' + QByteArray::number(r.value(4).toLongLong());
+            if (traffic)
+                line += ',' + bytesField(r.value(5)) + ',' + bytesField(r.value(6));
+            put(line + "\r\n");
         }
-        rows.append(row);
+    } else {
+        const QJsonObject filter{
+            {QStringLiteral("month"), listed.filter.month == LogFilter::any()
+                                          ? QJsonValue()
+                                          : QJsonValue(listed.filter.month.toInt())},
+            {QStringLiteral("year"), listed.filter.year == LogFilter::any()
+                                         ? QJsonValue()
+                                         : QJsonValue(2000 + listed.filter.year.toInt())},
+            {QStringLiteral("entry"),
+             listed.filter.entry.isEmpty() ? QJsonValue() : QJsonValue(listed.filter.entry)},
+        };
+        put("{\n    \"filter\": " + QJsonDocument(filter).toJson(QJsonDocument::Compact) +
+            ",\n    \"rows\": [");
+        bool first = true;
+        while (writing && rows.next()) {
+            const QSqlRecord& r = rows.record();
+            const QString date = r.value(0).toString();
+            const QString dateIso = iso(date);
+            QJsonObject row{
+                {QStringLiteral("date"), date},
+                {QStringLiteral("date_iso"),
+                 dateIso.isEmpty() ? QJsonValue() : QJsonValue(dateIso)},
+                {QStringLiteral("time"), r.value(1).toString()},
+                {QStringLiteral("entry"), r.value(2).toString()},
+                {QStringLiteral("duration"), r.value(3).toString()},
+                {QStringLiteral("seconds"), QJsonValue(qint64(r.value(4).toLongLong()))},
+            };
+            if (traffic) {
+                row.insert(QStringLiteral("bytes_down"), bytesValue(r.value(5)));
+                row.insert(QStringLiteral("bytes_up"), bytesValue(r.value(6)));
+            }
+            put((first ? "\n        " : ",\n        ") +
+                QJsonDocument(row).toJson(QJsonDocument::Compact));
+            first = false;
+        }
+        const QJsonObject sums{
+            {QStringLiteral("count"), QJsonValue(qint64(totals.count))},
+            {QStringLiteral("seconds"), QJsonValue(qint64(totals.seconds))},
+            {QStringLiteral("time"),
+             totals.count > 0 ? olahwaktu(totals.seconds) : QStringLiteral("0")},
+            {QStringLiteral("cost"), money(totals.cost.total())},
+        };
+        put((first ? "],\n    \"totals\": " : "\n    ],\n    \"totals\": ") +
+            QJsonDocument(sums).toJson(QJsonDocument::Compact) + "\n}\n");
     }
-    const QJsonObject filter{
-        {QStringLiteral("month"), listed.filter.month == LogFilter::any()
-                                      ? QJsonValue()
-                                      : QJsonValue(listed.filter.month.toInt())},
-        {QStringLiteral("year"), listed.filter.year == LogFilter::any()
-                                     ? QJsonValue()
-                                     : QJsonValue(2000 + listed.filter.year.toInt())},
-        {QStringLiteral("entry"),
-         listed.filter.entry.isEmpty() ? QJsonValue() : QJsonValue(listed.filter.entry)},
-    };
-    const QJsonObject sums{
-        {QStringLiteral("count"), QJsonValue(qint64(totals.count))},
-        {QStringLiteral("seconds"), QJsonValue(qint64(totals.seconds))},
-        {QStringLiteral("time"),
-         totals.count > 0 ? olahwaktu(totals.seconds) : QStringLiteral("0")},
-        {QStringLiteral("cost"), money(totals.cost.total())},
-    };
-    return QJsonDocument(QJsonObject{{QStringLiteral("filter"), filter},
-                                     {QStringLiteral("rows"), rows},
-                                     {QStringLiteral("totals"), sums}})
-        .toJson(QJsonDocument::Indented);
+    if (!rows.error().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the usage log cannot be read: ") + rows.error();
+        return false;
+    }
+    if (!writing) {
+        if (error)
+            *error = out->errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
+                        const QLocale& locale, ExportFormat format, QString* error)
+{
+    QByteArray content;
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::WriteOnly);
+    if (!exportListed(db, listed, totals, locale, format, &buffer, error))
+        return {};
+    return content;
 }
 
 bool writeExport(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
                  const QLocale& locale, ExportFormat format, const QString& path, QString* error)
 {
-    const QByteArray content = exportListed(db, listed, totals, locale, format, error);
-    if (content.isEmpty())
+    OutputFile file(path);
+    if (!file.open(error))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
+    QString why;
+    if (!exportListed(db, listed, totals, locale, format, file.device(), &why)) {
+        file.cancel();
         if (error)
-            *error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+            *error = why.startsWith(QLatin1String("the usage log"))
+                         ? why
+                         : QStringLiteral("cannot write \"%1\": %2").arg(path, why);
         return false;
     }
-    return true;
+    return file.commit(error);
 }

@@ -175,6 +175,14 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, QString* err
     }
 }
 
+void LogDatabase::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    QSqlDatabase db = connection();
+    if (db.isOpen())
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+}
+
 void LogDatabase::noteOwnWrite()
 {
     if (!m_identity.isEmpty())
@@ -218,7 +226,7 @@ QString LogDatabase::attach()
     if (!existed && !QDir().mkpath(info.absolutePath()))
         return QStringLiteral("its folder cannot be created.");
 
-    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
     if (existed) {
         // Look before writing anything: a file that is not a log stays untouched.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;") + busy);

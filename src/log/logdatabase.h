@@ -40,6 +40,8 @@ public:
 
     // How long a statement waits for another program's lock before it fails.
     static constexpr int busyTimeoutMs = 100;
+    // Another wait for this connection (the program's last writes wait longer).
+    void setBusyTimeout(int ms);
 
 private:
     LogDatabase(QString name, QString path, Mode mode);
@@ -49,4 +51,5 @@ private:
     QString m_path;
     Mode m_mode;
     QByteArray m_identity; // of the file the connection is on
+    int m_busyTimeoutMs = busyTimeoutMs;
 };

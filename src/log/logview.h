@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <optional>
+#include <vector>
 
 class LogPageModel;
 
@@ -48,10 +50,37 @@ struct ListedRows {
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
 // The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
 // waktua), newest first, read forward as they are walked. With traffic, also the bytes
-// received and sent (rx, tx; null where not counted); the log must have table traffic.
+// received and sent (rx, tx; null where not counted); the log must have table traffic. Last,
+// the row's id. At most limit rows when limit > 0.
 enum class ListedColumns { Plain, WithTraffic };
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
-                          ListedColumns columns = ListedColumns::Plain);
+                          ListedColumns columns = ListedColumns::Plain, int limit = 0);
+
+// The listed rows as queryListedRows gives them, read a chunk at a time: between chunks
+// nothing holds the log, so the program's writes never wait for a long read (an export or a
+// report of a million rows), and only one chunk is in memory.
+class ListedRowCursor {
+public:
+    ListedRowCursor(QSqlDatabase db, ListedRows listed,
+                    ListedColumns columns = ListedColumns::Plain, int chunkRows = 1000);
+    // Moves to the next row; false at the end or when the log cannot be read (error()).
+    bool next();
+    const QSqlRecord& record() const { return m_rows[m_index]; }
+    QString error() const { return m_error; }
+
+private:
+    bool fetch();
+
+    QSqlDatabase m_db;
+    ListedRows m_listed;
+    ListedColumns m_columns;
+    int m_chunkRows;
+    std::vector<QSqlRecord> m_rows;
+    std::size_t m_index = 0;
+    bool m_fetched = false;
+    bool m_end = false;
+    QString m_error;
+};
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // The entry names found in the log.
 QStringList loggedEntries(const QSqlDatabase& db);

@@ -2,6 +2,8 @@
 
 #include "usagereport.h"
 
+#include <memory>
+
 namespace {
 QString orAll(const QString& text)
 {
@@ -15,7 +17,15 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
     form.setCaption(QStringLiteral("Lbulan"), orAll(heading.month));
     form.setCaption(QStringLiteral("Ltahun"), orAll(heading.year));
     form.setCaption(QStringLiteral("Lentry"), orAll(heading.entry));
-    form.QRSubDetail1 = [db, rows] { return queryListedRows(db, rows); };
+    form.QRSubDetail1 = [db, rows]() -> ReportRowSource {
+        auto cursor = std::make_shared<ListedRowCursor>(db, rows);
+        return [cursor](QSqlRecord* row) {
+            if (!cursor->next())
+                return false;
+            *row = cursor->record();
+            return true;
+        };
+    };
     form.setCaption(QStringLiteral("Ltotaltime"), totals.time);
     form.setCaption(QStringLiteral("Ljumlahdata"), totals.count);
     form.setCaption(QStringLiteral("Ltotalcost"), totals.cost);

@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,7 +23,6 @@ constexpr int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 struct TerminationWatcher::Impl {
     std::unique_ptr<QSocketNotifier> notifier;
-    struct sigaction previous[std::size(watchedSignals)] = {};
 };
 
 TerminationWatcher::TerminationWatcher(QObject* parent)
@@ -46,14 +44,19 @@ TerminationWatcher::TerminationWatcher(QObject* parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
-        sigaction(watchedSignals[i], &action, &d->previous[i]);
+    for (const int signal : watchedSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 TerminationWatcher::~TerminationWatcher()
 {
     if (!d->notifier)
         return;
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
-        sigaction(watchedSignals[i], &d->previous[i], nullptr);
+    // The program is ending: a later request to end must not kill it halfway through its last
+    // writes, so the signals are ignored from here on rather than given back their default.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signal : watchedSignals)
+        sigaction(signal, &ignore, nullptr);
 }

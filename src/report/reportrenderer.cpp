@@ -20,7 +20,7 @@ public:
     double px(double mm) const { return mm * m_pxPerMm; }
 
     // Draws one band whose top lies at bandTop (mm from the top of the printable area).
-    void draw(const ReportBand& band, double bandTop, const QSqlQuery* row)
+    void draw(const ReportBand& band, double bandTop, const QSqlRecord* row)
     {
         const double width = px(bandWidthMm());
         m_painter.fillRect(QRectF(0, px(bandTop), width, px(band.height)), Qt::white);
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    void drawControl(const ReportControl& c, double bandTop, const QSqlQuery* row)
+    void drawControl(const ReportControl& c, double bandTop, const QSqlRecord* row)
     {
         if (c.kind == ReportControl::Shape) {
             // A double rule: the top and bottom edges of the box, one device dot wide.
@@ -60,8 +60,8 @@ private:
         QString text = c.text;
         if (c.kind == ReportControl::DataText) {
             text.clear();
-            if (row && row->isValid()) {
-                const int field = row->record().indexOf(c.text);
+            if (row) {
+                const int field = row->indexOf(c.text);
                 if (field >= 0)
                     text = row->value(field).toString();
             }
@@ -129,13 +129,14 @@ bool renderReport(const ReportLayout& layout, const ReportRows& rows, QPagedPain
         return true;
     };
 
-    QSqlQuery query = rows ? rows() : QSqlQuery();
+    const ReportRowSource source = rows ? rows() : ReportRowSource();
+    QSqlRecord row;
     bool any = false;
-    while (query.isActive() && query.next()) {
+    while (source && source(&row)) {
         any = true;
         if (y + layout.detail.height > pageHeight + epsilon && !nextPage())
             return false;
-        bands.draw(layout.detail, y, &query);
+        bands.draw(layout.detail, y, &row);
         y += layout.detail.height;
     }
     if (!any) {

@@ -3,14 +3,17 @@
 
 #include "reportlayout.h"
 
-#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <functional>
 
 class QPagedPaintDevice;
 
-// Opens the detail rows afresh for each rendering; columns are found by name, any case.
-using ReportRows = std::function<QSqlQuery()>;
+// The detail rows of one rendering: each call gives the next row (false at the end); columns
+// are found by name, any case.
+using ReportRowSource = std::function<bool(QSqlRecord* row)>;
+// Opens the detail rows afresh for each rendering.
+using ReportRows = std::function<ReportRowSource()>;
 
 // Sets the device's page layout and draws every page. False when the device cannot be
 // painted on or a page cannot be started.

@@ -4,6 +4,7 @@
 #include "logdatabase.h"
 #include "testsupport.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 #include <atomic>
@@ -293,6 +294,80 @@ private slots:
         file.close();
         QString error;
         QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), &error));
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // A log the program cannot write a correct row into, or whose file is damaged beyond its
+    // tables' definitions, is refused when it is opened, with the reason, and left as it was;
+    // never discovered at the first connection's write.
+    void logThatCannotTakeRowsIsRefusedAtOpen_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("another column that must be filled")
+            << QStringList{QStringLiteral("DROP TABLE log"),
+                           QStringLiteral("CREATE TABLE log (id INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, waktu TEXT, Usera TEXT, Entry TEXT, "
+                                          "Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, "
+                                          "tahun TEXT, waktua INTEGER, machine TEXT NOT NULL)")}
+            << QString() << QStringLiteral("NOT NULL constraint failed");
+        QTest::newRow("a check")
+            << QStringList{QStringLiteral("DROP TABLE log"),
+                           QStringLiteral("CREATE TABLE log (id INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, waktu TEXT, Usera TEXT, Entry TEXT, "
+                                          "Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, "
+                                          "tahun TEXT, waktua INTEGER CHECK (waktua > 100))")}
+            << QString() << QStringLiteral("CHECK constraint failed");
+        QTest::newRow("a trigger that aborts")
+            << QStringList{QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON log BEGIN SELECT "
+                                          "RAISE(ABORT, 'no rewrites here'); END")}
+            << QString() << QStringLiteral("no rewrites here");
+        QTest::newRow("a trigger that changes rows")
+            << QStringList{QStringLiteral("CREATE TRIGGER keep AFTER UPDATE ON log BEGIN UPDATE "
+                                          "log SET waktua = 0 WHERE id = NEW.id; END")}
+            << QString() << QStringLiteral("changes what is written into column 9");
+        QTest::newRow("truncated")
+            << QStringList{} << QStringLiteral("truncate") << QStringLiteral("damaged");
+        QTest::newRow("a scribbled page")
+            << QStringList{} << QStringLiteral("scribble") << QStringLiteral("damaged");
+    }
+    void logThatCannotTakeRowsIsRefusedAtOpen()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, damage);
+        QFETCH(QString, why);
+        const QString path = m_dir->file(QStringLiteral("config/log.db"));
+        {
+            auto log = LogDatabase::open(path, nullptr);
+            QVERIFY(log);
+            QSqlQuery q(log->connection());
+            QVERIFY(log->connection().transaction());
+            for (int i = 0; i < 400; ++i) // rows on many pages
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Usera, Entry, waktua) VALUES "
+                                              "('Local', '%1', %2)")
+                                   .arg(QString(60, QLatin1Char('x')))
+                                   .arg(i)));
+            QVERIFY(log->connection().commit());
+            for (const QString& statement : statements)
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        }
+        QFile file(path);
+        if (damage == QLatin1String("truncate")) {
+            QVERIFY(file.resize(file.size() - 1500));
+        } else if (damage == QLatin1String("scribble")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(2 * 4096)); // a page of rows, its header first
+            file.write(QByteArray(600, '\x5a'));
+            file.close();
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QString error;
+        QVERIFY(!LogDatabase::open(path, &error));
         QVERIFY2(error.contains(why), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);

@@ -532,7 +532,12 @@ private slots:
     // log takes the row again.
     void aLogThatCannotBeWrittenIsShown()
     {
-        QSqlQuery q(m_window->database());
+        // Another program's doing: the log refuses new rows for a while.
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_window->database().databaseName());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
         QVERIFY(
             q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON log "
                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
@@ -548,8 +553,12 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
         m_window->Timer3Timer();
         QVERIFY(problem->isHidden());
-        QCOMPARE(selectRows(m_window->database(), QStringLiteral("SELECT waktua FROM log")),
+        QCOMPARE(selectRows(other, QStringLiteral("SELECT waktua FROM log")),
                  (QList<QVariantList>{{3}}));
+        q.finish();
+        other.close();
+        other = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     void startUpListsThisMonth()

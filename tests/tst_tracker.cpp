@@ -332,15 +332,26 @@ private slots:
     {
         m_rig->online();
         m_rig->polls(3);
-        QSqlQuery q(m_rig->log->connection());
+        // Another program's doing: the log refuses rewrites for a while.
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QStringLiteral("config/log.db"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
         QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON log "
                                       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
         m_rig->offline();
         m_rig->polls(2);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:0", 0)}));
+        const QString rows = QStringLiteral("SELECT Entry,Duration,waktua FROM log ORDER BY id");
+        QCOMPARE(selectRows(other, rows), (QList<QVariantList>{row("Home ISP", "0:0:0", 0)}));
+        QVERIFY(m_rig->records->hasPending());
         QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
         m_rig->polls(1);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        QCOMPARE(selectRows(other, rows), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        q.finish();
+        other.close();
+        other = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     // The log deleted while a connection is recorded is created again and gets the row with

@@ -24,6 +24,25 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
     loadPending();
 }
 
+// Prepares, binds and runs one statement; on failure the problem is the engine's own words,
+// whether preparing (the log locked while its tables are read) or running failed.
+bool ConnectionRecords::run(QSqlQuery& q, const QString& statement, const QVariantList& values)
+{
+    if (!q.prepare(statement)) {
+        setProblem(q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                          : q.lastError().databaseText());
+        return false;
+    }
+    for (const QVariant& value : values)
+        q.addBindValue(value);
+    if (!q.exec()) {
+        setProblem(q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                          : q.lastError().databaseText());
+        return false;
+    }
+    return true;
+}
+
 QString ConnectionRecords::logPath() const
 {
     return m_log.path();
@@ -225,27 +244,24 @@ bool ConnectionRecords::write(Row& row, bool* inserted)
 {
     if (row.id >= 0) {
         QSqlQuery q(m_log.connection());
-        q.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? "
-                                 "where id=? AND Entry=? AND tanggal=? AND waktu=?"));
-        q.addBindValue(row.duration);
-        q.addBindValue(row.waktua);
-        q.addBindValue(row.id);
-        q.addBindValue(row.entry);
-        q.addBindValue(row.tanggal);
-        q.addBindValue(row.waktu);
-        if (!q.exec()) {
-            setProblem(q.lastError().databaseText());
+        if (!run(q,
+                 QStringLiteral("UPDATE log SET duration=?,waktua=? "
+                                "where id=? AND Entry=? AND tanggal=? AND waktu=?"),
+                 {row.duration, row.waktua, row.id, row.entry, row.tanggal, row.waktu}))
             return false;
-        }
         if (q.numRowsAffected() > 0)
             return writeTraffic(row);
         // The row is gone, or the log was replaced by another copy: write it again.
     }
     // A row kept in the pending file may have reached the log after all (the program ended
     // between writing it and forgetting it): it is brought up to date, never written twice.
-    if (row.restored && findRestoredRow(row)) {
+    if (row.restored) {
+        bool found = false;
+        if (!findRestoredRow(row, &found))
+            return false;
         row.restored = false;
-        return write(row, inserted);
+        if (found)
+            return write(row, inserted);
     }
     *inserted = true;
     return insertRow(row) && writeTraffic(row);
@@ -257,15 +273,8 @@ bool ConnectionRecords::writeTraffic(const Row& row)
         return true;
     QSqlQuery q(m_log.connection());
     // Replacing: a row another program left under this id belongs to a deleted row.
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?,?,?)"));
-    q.addBindValue(row.id);
-    q.addBindValue(row.down);
-    q.addBindValue(row.up);
-    if (!q.exec()) {
-        setProblem(q.lastError().databaseText());
-        return false;
-    }
-    return true;
+    return run(q, QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?,?,?)"),
+               {row.id, row.down, row.up});
 }
 
 void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
@@ -285,40 +294,30 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     emit written(write);
 }
 
-bool ConnectionRecords::findRestoredRow(Row& row)
+bool ConnectionRecords::findRestoredRow(Row& row, bool* found)
 {
     QSqlQuery q(m_log.connection());
-    q.prepare(QStringLiteral("SELECT id FROM log WHERE Entry=? AND tanggal=? AND waktu=? AND "
-                             "Usera=? ORDER BY id DESC LIMIT 1"));
-    q.addBindValue(row.entry);
-    q.addBindValue(row.tanggal);
-    q.addBindValue(row.waktu);
-    q.addBindValue(row.usera);
-    if (!q.exec() || !q.next())
+    if (!run(q,
+             QStringLiteral("SELECT id FROM log WHERE Entry=? AND tanggal=? AND waktu=? AND "
+                            "Usera=? ORDER BY id DESC LIMIT 1"),
+             {row.entry, row.tanggal, row.waktu, row.usera}))
         return false;
-    row.id = q.value(0).toLongLong();
+    *found = q.next();
+    if (*found)
+        row.id = q.value(0).toLongLong();
     return true;
 }
 
 bool ConnectionRecords::insertRow(Row& row)
 {
     QSqlQuery q(m_log.connection());
-    q.prepare(QStringLiteral(
-        "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
-        "VALUES(?,?,?,?,?,?,?,?,?)"));
-    q.addBindValue(row.waktu);
-    q.addBindValue(row.usera);
-    q.addBindValue(row.entry);
-    q.addBindValue(row.duration);
-    q.addBindValue(row.tanggal);
-    q.addBindValue(row.speed);
-    q.addBindValue(row.bulan);
-    q.addBindValue(row.tahun);
-    q.addBindValue(row.waktua);
-    if (!q.exec()) {
-        setProblem(q.lastError().databaseText());
+    if (!run(q,
+             QStringLiteral(
+                 "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+                 "VALUES(?,?,?,?,?,?,?,?,?)"),
+             {row.waktu, row.usera, row.entry, row.duration, row.tanggal, row.speed, row.bulan,
+              row.tahun, row.waktua}))
         return false;
-    }
     row.id = q.lastInsertId().toLongLong();
     return true;
 }

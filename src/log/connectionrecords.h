@@ -15,6 +15,8 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+#include <QSqlQuery>
+#include <QVariantList>
 
 class LogDatabase;
 
@@ -71,7 +73,9 @@ private:
     bool save(Row& row);
     bool write(Row& row, bool* inserted);
     bool insertRow(Row& row);
-    bool findRestoredRow(Row& row);
+    // The log's row of a restored row, if it reached the log; false when it cannot be asked.
+    bool findRestoredRow(Row& row, bool* found);
+    bool run(QSqlQuery& q, const QString& statement, const QVariantList& values);
     // The pending file: written whole (atomically) while rows wait, removed when none do.
     void keepPending();
     void loadPending();

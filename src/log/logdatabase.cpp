@@ -132,6 +132,81 @@ QByteArray fileIdentity(const QString& path)
 #endif
 }
 
+// Empty when SQLite's quick check finds the file sound; else what it found.
+QString quickCheck(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(3)")))
+        return describe(q.lastError());
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    if (found == QStringList{QStringLiteral("ok")})
+        return {};
+    return QStringLiteral("it is damaged (%1); it was left as it is.")
+        .arg(found.join(QStringLiteral("; ")));
+}
+
+// Inside the open transaction: a row inserted and rewritten as the program writes its rows,
+// with its traffic, read back, then undone. Empty when it all went as written.
+QString probeWrite(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const QString refused = QStringLiteral("table log does not take the program's rows (%1).");
+    if (!q.exec(QStringLiteral("SAVEPOINT probe")))
+        return describe(q.lastError());
+    const QVariantList row{
+        QStringLiteral("12:00:00"), QStringLiteral("Local"),  QStringLiteral("probe"),
+        QStringLiteral("0:0:1"),    QStringLiteral("1/1/00"), 0,
+        QStringLiteral("01"),       QStringLiteral("00"),     1};
+    QString problem;
+    q.prepare(QStringLiteral("insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,"
+                             "tahun,waktua) VALUES(?,?,?,?,?,?,?,?,?)"));
+    for (const QVariant& value : row)
+        q.addBindValue(value);
+    if (!q.exec()) {
+        problem = refused.arg(q.lastError().databaseText());
+    } else {
+        const qint64 id = q.lastInsertId().toLongLong();
+        q.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? WHERE id=?"));
+        q.addBindValue(QStringLiteral("0:0:2"));
+        q.addBindValue(2);
+        q.addBindValue(id);
+        QSqlQuery traffic(db);
+        traffic.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?,1,1)"));
+        traffic.addBindValue(id);
+        QSqlQuery back(db);
+        back.prepare(QStringLiteral("SELECT waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,"
+                                    "waktua FROM log WHERE id=?"));
+        back.addBindValue(id);
+        if (!q.exec() || q.numRowsAffected() != 1) {
+            problem =
+                refused.arg(q.lastError().isValid() ? q.lastError().databaseText()
+                                                    : QStringLiteral("a rewrite changed no row"));
+        } else if (!traffic.exec()) {
+            problem = QStringLiteral("table traffic does not take the program's rows (%1).")
+                          .arg(traffic.lastError().databaseText());
+        } else if (!back.exec() || !back.next()) {
+            problem = refused.arg(QStringLiteral("the row written is not there"));
+        } else {
+            QVariantList expected = row;
+            expected[3] = QStringLiteral("0:0:2");
+            expected[8] = 2;
+            for (int i = 0; i < expected.size() && problem.isEmpty(); ++i)
+                if (back.value(i).toString() != expected[i].toString())
+                    problem = refused.arg(
+                        QStringLiteral("it changes what is written into column %1").arg(i + 1));
+        }
+        back.finish(); // no statement may be running when the probe is undone
+        traffic.finish();
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("ROLLBACK TO probe")) || !q.exec(QStringLiteral("RELEASE probe")))
+        return describe(q.lastError());
+    return problem;
+}
+
 } // namespace
 
 LogDatabase::LogDatabase(QString name, QString path, Mode mode)
@@ -243,20 +318,41 @@ QString LogDatabase::attach()
             m_identity = fileIdentity(m_path);
             return {};
         }
+        // Damage anywhere in the file, not only in its tables' definitions, before anything
+        // is written into it.
+        const QString damage = quickCheck(db);
         db.close();
+        if (!damage.isEmpty())
+            return damage;
         if (!info.isWritable())
             return QStringLiteral("the file is read-only.");
     }
     db.setConnectOptions(busy);
     if (!db.open())
         return failed(db.lastError());
-    QSqlQuery q(db);
-    for (const char* statement : schema)
-        if (!q.exec(QString::fromLatin1(statement))) {
-            const QString problem = failed(q.lastError());
-            db.close();
-            return problem;
-        }
+    // The tables, and a row written as the program writes them, in one transaction that is
+    // kept only when that row went in and came back as written: a table that refuses the
+    // program's rows (another column that must be filled, a check, a trigger) is found now,
+    // not at the first connection, and the file is left as it was.
+    QString problem;
+    if (!db.transaction()) {
+        problem = failed(db.lastError());
+    } else {
+        QSqlQuery q(db);
+        for (const char* statement : schema)
+            if (problem.isEmpty() && !q.exec(QString::fromLatin1(statement)))
+                problem = failed(q.lastError());
+        if (problem.isEmpty())
+            problem = probeWrite(db);
+        if (problem.isEmpty() && !db.commit())
+            problem = failed(db.lastError());
+        if (!problem.isEmpty())
+            db.rollback();
+    }
+    if (!problem.isEmpty()) {
+        db.close();
+        return problem;
+    }
     m_identity = fileIdentity(m_path);
     return {};
 }

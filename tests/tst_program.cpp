@@ -313,6 +313,41 @@ private slots:
         QVERIFY2(err.contains("it is a folder"), err.constData());
     }
 
+    // Deleting the lock file under a running copy lets no second copy in: the running one
+    // makes its lock file again, and a second copy still finds it running.
+    void deletedLockFileLetsNoSecondCopyIn()
+    {
+        m_sim.conn(1, 8192, "Home ISP").rewrite();
+        QProcess first;
+        first.setProcessEnvironment(programEnvironment(m_sim.path));
+        first.setWorkingDirectory(m_dir->path());
+        first.start(QStringLiteral(DIALTALLY_BIN), {});
+        QVERIFY(first.waitForStarted());
+        const QString lock = m_dir->file(QStringLiteral("config/dialtally.lock"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 30000);
+        QVERIFY(QFile::remove(lock));
+
+        QProcess second;
+        second.setProcessEnvironment(programEnvironment(m_sim.path));
+        second.setWorkingDirectory(m_dir->path());
+        second.start(QStringLiteral(DIALTALLY_BIN), {});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 5000);
+
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(30000));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(m_dir->file(QStringLiteral("config/log.db")));
+        QVERIFY(db.open());
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT id FROM log")).size(), 1);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    }
+
     // --version and --help name the program.
     void versionAndHelp()
     {

@@ -6,6 +6,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int notifyTimeoutMs = 3000;
@@ -38,11 +45,20 @@ struct SingleInstance::Private {
         , serverName(::serverName(dataFolder))
         , lock(QDir(folder).filePath(QStringLiteral("config/dialtally.lock")))
     {}
+    ~Private()
+    {
+        if (folderLock >= 0)
+            ::close(folderLock);
+    }
     QString folder;
     QString serverName;
     QLockFile lock;
     QLocalServer server;
     QString error;
+    // The config folder itself, locked while this copy runs: unlike the lock file, it cannot
+    // be deleted from under the running copy while it holds the log.
+    int folderLock = -1;
+    QTimer lockCheck;
 };
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
@@ -68,6 +84,14 @@ QString SingleInstance::errorString() const
 SingleInstance::Result SingleInstance::tryAcquire()
 {
     QDir(d->folder).mkpath(QStringLiteral("config"));
+    const QByteArray config = QFile::encodeName(QDir(d->folder).filePath(QStringLiteral("config")));
+    d->folderLock = ::open(config.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d->folderLock >= 0 && ::flock(d->folderLock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(d->folderLock);
+        d->folderLock = -1;
+        if (errno == EWOULDBLOCK)
+            return Running;
+    }
     d->lock.setStaleLockTime(0);
     if (!d->lock.tryLock(0)) {
         if (d->lock.error() == QLockFile::LockFailedError)
@@ -78,6 +102,20 @@ SingleInstance::Result SingleInstance::tryAcquire()
                        : QStringLiteral("the lock file cannot be made");
         return Unavailable;
     }
+    // A lock file deleted while this copy runs is made again (a look at it per second).
+    d->lockCheck.setInterval(1000);
+    d->lockCheck.setTimerType(Qt::VeryCoarseTimer);
+    connect(&d->lockCheck, &QTimer::timeout, this, [this] {
+        const QString path = QDir(d->folder).filePath(QStringLiteral("config/dialtally.lock"));
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            return;
+        d->lock.unlock();
+        if (d->lock.tryLock(0))
+            qWarning("dialtally: the lock file %s was deleted; it is made again",
+                     qUtf8Printable(path));
+    });
+    d->lockCheck.start();
     // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.
     QLocalServer::removeServer(d->serverName);
     d->server.setSocketOptions(QLocalServer::UserAccessOption);

@@ -161,8 +161,17 @@ private slots:
             << QList<int>{36000} << QStringLiteral("0.1") << QStringLiteral("1.00");
         QTest::newRow("large") << QList<int>{3600 * 1000} << QStringLiteral("12345.98")
                                << QStringLiteral("12,345,980.00");
-        QTest::newRow("negative, half away from zero")
-            << QList<int>{18} << QStringLiteral("-1.00") << QStringLiteral("-0.01");
+        QTest::newRow("half a cent, away from zero")
+            << QList<int>{18} << QStringLiteral("1.00") << QStringLiteral("0.01");
+        // Written by another program: the program takes no price below zero, and leaves one
+        // out of the total rather than lower it.
+        QTest::newRow("a price below zero")
+            << QList<int>{3600} << QStringLiteral("-1.00") << QStringLiteral("0.00");
+        QTest::newRow("the highest price, a thousand hours")
+            << QList<int>{3600 * 1000} << QStringLiteral("99999999.9999")
+            << QStringLiteral("99,999,999,999.90");
+        QTest::newRow("beyond the highest price")
+            << QList<int>{3600} << QStringLiteral("99999999999999.9999") << QStringLiteral("0.00");
     }
     void totalCostIsExact()
     {
@@ -192,6 +201,18 @@ private slots:
         QTest::newRow("just under half") << us << qint64(49) << QStringLiteral("0.00");
         QTest::newRow("zero") << de << qint64(0) << QStringLiteral("0,00");
         QTest::newRow("negative") << us << qint64(-150) << QStringLiteral("-0.02");
+        // Digits of one script: the cents as the whole part, in the locale's digits.
+        QTest::newRow("fa_IR") << QLocale(QLocale::Persian, QLocale::Iran) << qint64(123460930517)
+                               << QLocale(QLocale::Persian, QLocale::Iran).toString(12346093) +
+                                      QLocale(QLocale::Persian, QLocale::Iran).decimalPoint() +
+                                      QLocale(QLocale::Persian, QLocale::Iran).toString(0) +
+                                      QLocale(QLocale::Persian, QLocale::Iran).toString(5);
+        QTest::newRow("ar_EG, a cent")
+            << QLocale(QLocale::Arabic, QLocale::Egypt) << qint64(100)
+            << QLocale(QLocale::Arabic, QLocale::Egypt).toString(0) +
+                   QLocale(QLocale::Arabic, QLocale::Egypt).decimalPoint() +
+                   QLocale(QLocale::Arabic, QLocale::Egypt).toString(0) +
+                   QLocale(QLocale::Arabic, QLocale::Egypt).toString(1);
     }
     void moneyIsShownInTheLocale()
     {

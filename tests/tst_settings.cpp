@@ -219,6 +219,14 @@ private slots:
         QTest::newRow("word") << QStringLiteral("cheap") << QStringLiteral("");
         QTest::newRow("inner space") << QStringLiteral("12 345") << QStringLiteral("");
         QTest::newRow("huge") << QStringLiteral("9999999999999999999") << QStringLiteral("");
+        QTest::newRow("highest price")
+            << QStringLiteral("99999999.9999") << QStringLiteral("99999999.9999");
+        QTest::newRow("beyond the highest price")
+            << QStringLiteral("100000000") << QStringLiteral("");
+        QTest::newRow("what the money type once took")
+            << QStringLiteral("99999999999999.9999") << QStringLiteral("");
+        QTest::newRow("below zero") << QStringLiteral("-5") << QStringLiteral("");
+        QTest::newRow("minus zero") << QStringLiteral("-0") << QStringLiteral("-0");
     }
     void costValidation()
     {

@@ -22,6 +22,18 @@ void warn(const char* what, const QSqlQuery& q)
     qWarning("dialtally: %s: %s", what, qUtf8Printable(q.lastError().text()));
 }
 
+// A stored cost per hour, or nothing (said once) for one the program would not have taken:
+// below zero or beyond its highest price, as another program may have written it.
+std::optional<Money> storedPrice(const QVariant& value)
+{
+    const std::optional<Money> price = Money::fromStored(value.toDouble());
+    if (!price)
+        qWarning("dialtally: the cost per hour %s is not a price the program takes (0 to "
+                 "99999999.9999); it is left out of the total cost",
+                 qUtf8Printable(value.toString()));
+    return price;
+}
+
 } // namespace
 
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter)
@@ -51,7 +63,8 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
         return std::nullopt;
     }
     while (q.next())
-        totals.cost.add(q.value(1).toLongLong(), Money::fromStored(q.value(0).toDouble()));
+        if (const std::optional<Money> price = storedPrice(q.value(0)))
+            totals.cost.add(q.value(1).toLongLong(), *price);
     return totals;
 }
 
@@ -222,7 +235,8 @@ void LogView::addCost(const QString& entry, qint64 seconds)
     }
     while (q.next())
         if (!q.value(0).isNull())
-            m_sums.cost.add(seconds, Money::fromStored(q.value(0).toDouble()));
+            if (const std::optional<Money> price = storedPrice(q.value(0)))
+                m_sums.cost.add(seconds, *price);
 }
 
 bool LogView::applyWrite(const LogWrite& write)

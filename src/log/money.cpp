@@ -52,11 +52,14 @@ std::optional<Money> Money::fromDecimal(QStringView text)
     return Money(negative ? -units : units);
 }
 
-Money Money::fromStored(double value)
+std::optional<Money> Money::fromStored(double value)
 {
     if (!std::isfinite(value))
-        return Money();
-    return fromDecimal(plainDecimal(value)).value_or(Money());
+        return std::nullopt;
+    const std::optional<Money> price = fromDecimal(plainDecimal(value));
+    if (!price || !isPricePerHour(*price))
+        return std::nullopt;
+    return price;
 }
 
 qint64 Money::cents() const
@@ -71,8 +74,10 @@ QString Money::display(const QLocale& locale) const
     grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
     const qint64 whole = std::llabs(c) / 100;
     const qint64 hundredths = std::llabs(c) % 100;
+    // The cents in the locale's own digits too, never ASCII beside another script.
     QString text = grouped.toString(whole) + grouped.decimalPoint() +
-                   QStringLiteral("%1").arg(hundredths, 2, 10, QLatin1Char('0'));
+                   (hundredths < 10 ? grouped.zeroDigit() : QString()) +
+                   grouped.toString(hundredths);
     return c < 0 ? grouped.negativeSign() + text : text;
 }
 

@@ -12,19 +12,28 @@
 class Money {
 public:
     static constexpr qint64 unitsPerWhole = 10000;
+    // The highest cost per hour: 99,999,999.9999. Every price up to it is stored exactly in
+    // the log's REAL column (twelve digits), and the total of any price over a thousand years
+    // of connections still fits.
+    static constexpr qint64 maxPerHourUnits = 999'999'999'999;
+    static constexpr bool isPricePerHour(Money m)
+    {
+        return m.m_units >= 0 && m.m_units <= maxPerHourUnits;
+    }
 
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { return Money(units); }
     // A plain decimal such as "12345.98", "-0.5" or ".25" (no exponent, no separators); more
     // than four decimals are rounded half away from zero. Nothing for anything else.
     static std::optional<Money> fromDecimal(QStringView text);
-    // A price as the log stores it (a REAL column), taken as the decimal it was typed as.
-    static Money fromStored(double value);
+    // A price as the log stores it (a REAL column), taken as the decimal it was typed as;
+    // nothing for one outside the prices the program takes (written by another program).
+    static std::optional<Money> fromStored(double value);
 
     constexpr qint64 units() const { return m_units; }
     // Rounded half away from zero to whole hundredths.
     qint64 cents() const;
-    // "###,##0.00": the locale's digit grouping and decimal separator, two decimals.
+    // "###,##0.00": the locale's digit grouping, decimal separator and digits, two decimals.
     QString display(const QLocale& locale) const;
 
     friend constexpr bool operator==(Money a, Money b) { return a.m_units == b.m_units; }

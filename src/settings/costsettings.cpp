@@ -20,10 +20,10 @@ std::optional<QString> test_number(const QString& text)
     static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
     if (!plain.match(number).hasMatch())
         return std::nullopt;
-    // Within the range of a currency amount.
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    if (!ok || value > 922337203685477.0 || value < -922337203685477.0)
+    // A price the log keeps exactly and every total can add up: from zero (a price below
+    // zero would lower what the other connections cost) to Money::maxPerHour.
+    const std::optional<Money> price = Money::fromDecimal(number);
+    if (!price || !Money::isPricePerHour(*price))
         return std::nullopt;
     return number;
 }

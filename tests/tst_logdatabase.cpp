@@ -2,6 +2,7 @@
 #include "connectionrecords.h"
 #include "exportcommand.h"
 #include "logdatabase.h"
+#include "storeddate.h"
 #include "testsupport.h"
 
 #include <QSqlError>
@@ -84,14 +85,14 @@ private slots:
             QVERIFY(read);
             QVERIFY(!read->connection().tables().contains(QStringLiteral("traffic")));
             const QByteArray csv = exportListed(read->connection(), ListedRows{}, LogTotals{},
-                                                QLocale::c(), ExportFormat::Csv, nullptr);
+                                                ExportFormat::Csv, nullptr);
             QVERIFY2(csv.startsWith("date,date_iso,time,entry,duration,seconds\r\n"), csv);
         }
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
         QVERIFY(log);
         QVERIFY(log->connection().tables().contains(QStringLiteral("traffic")));
-        const QByteArray csv = exportListed(log->connection(), ListedRows{}, LogTotals{},
-                                            QLocale::c(), ExportFormat::Csv, nullptr);
+        const QByteArray csv =
+            exportListed(log->connection(), ListedRows{}, LogTotals{}, ExportFormat::Csv, nullptr);
         QVERIFY2(
             csv.startsWith("date,date_iso,time,entry,duration,seconds,bytes_down,bytes_up\r\n"),
             csv);
@@ -182,6 +183,68 @@ private slots:
         QCOMPARE(rows.value(0).value(1).toString(), date);
         QCOMPARE(rows.value(0).value(2).toString(), QStringLiteral("12"));
         QCOMPARE(rows.value(0).value(3).toString(), QStringLiteral("26"));
+    }
+
+    // Each row's day, whatever locale wrote it and whatever locale reads it: from when it
+    // began where the log kept that, else from its date text read in any locale's short
+    // format that agrees with its month and year.
+    void everyRowsDayIsReadInAnyLocale_data()
+    {
+        QTest::addColumn<QLocale>("writer");
+        QTest::addColumn<QDate>("day");
+        for (const QLocale& locale :
+             {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+              QLocale(QLocale::English, QLocale::UnitedKingdom),
+              QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Persian, QLocale::Iran),
+              QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Japanese, QLocale::Japan),
+              QLocale(QLocale::Korean, QLocale::SouthKorea),
+              QLocale(QLocale::Hungarian, QLocale::Hungary),
+              QLocale(QLocale::Indonesian, QLocale::Indonesia)}) {
+            QTest::addRow("%s, 4 March", qPrintable(locale.name())) << locale << QDate(2026, 3, 4);
+            QTest::addRow("%s, 31 December", qPrintable(locale.name()))
+                << locale << QDate(2026, 12, 31);
+        }
+    }
+    void everyRowsDayIsReadInAnyLocale()
+    {
+        QFETCH(QLocale, writer);
+        QFETCH(QDate, day);
+        const QString tanggal = writer.toString(day, QLocale::ShortFormat);
+        const QString bulan = day.toString(QStringLiteral("MM"));
+        const QString tahun = day.toString(QStringLiteral("yy"));
+        QCOMPARE(storedDate(tanggal, bulan, tahun), day);
+        QCOMPARE(rowIsoDate(QString(), tanggal, bulan, tahun), day.toString(Qt::ISODate));
+
+        // Written by this version: the start time decides, in the writer's own offset.
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        SharedState state;
+        FixedClock clock;
+        clock.at = QDateTime(day, QTime(23, 59, 7), QTimeZone(14 * 3600));
+        ConnectionRecords records(*log, state, clock, writer);
+        state.OnlineEntry = QStringLiteral("Home ISP");
+        records.writelog(ConnectionRecords::Insert);
+        const auto started =
+            selectRows(log->connection(), QStringLiteral("SELECT started FROM rowstart"));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0][0].toString(),
+                 day.toString(Qt::ISODate) + QStringLiteral("T23:59:07+14:00"));
+        QCOMPARE(rowIsoDate(started[0][0].toString(), QStringLiteral("garbled"), bulan, tahun),
+                 day.toString(Qt::ISODate));
+        const QByteArray csv =
+            exportListed(log->connection(), ListedRows{}, LogTotals{}, ExportFormat::Csv, nullptr);
+        QVERIFY2(csv.contains("," + day.toString(Qt::ISODate).toUtf8() + ","), csv.constData());
+    }
+
+    void unreadableDatesAreSaidNotGuessed()
+    {
+        QVERIFY(!storedDate(QStringLiteral("yesterday"), QStringLiteral("03"), QStringLiteral("26"))
+                     .isValid());
+        // A text that reads as a date, but not of the row's month: not taken.
+        QVERIFY(!storedDate(QStringLiteral("5/6/26"), QStringLiteral("03"), QStringLiteral("26"))
+                     .isValid());
+        QCOMPARE(rowIsoDate(QString(), QStringLiteral("yesterday"), QStringLiteral("03"),
+                            QStringLiteral("26")),
+                 QString());
     }
 
     // The time of day is stored without the time zone, and without the brackets that some

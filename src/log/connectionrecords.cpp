@@ -88,6 +88,7 @@ void ConnectionRecords::writelog(int mode)
         m_current.entry = m_state.OnlineEntry;
         m_current.tanggal = m_locale.toString(now.date(), QLocale::ShortFormat);
         m_current.speed = m_state.LogSpeed.toLongLong();
+        m_current.started = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
         m_current.bulan = now.toString(QStringLiteral("MM"));
         m_current.tahun = now.toString(QStringLiteral("yy"));
         m_hasCurrent = true;
@@ -164,6 +165,7 @@ void ConnectionRecords::keepPending()
             {QStringLiteral("down"), row->down},
             {QStringLiteral("up"), row->up},
             {QStringLiteral("id"), row->id},
+            {QStringLiteral("started"), row->started},
         });
     QSaveFile file(m_pendingPath);
     const QByteArray content = QJsonDocument(QJsonObject{{QStringLiteral("rows"), list}}).toJson();
@@ -197,6 +199,7 @@ void ConnectionRecords::loadPending()
         row.down = o.value(QStringLiteral("down")).toInteger(-1);
         row.up = o.value(QStringLiteral("up")).toInteger(-1);
         row.id = o.value(QStringLiteral("id")).toInteger(-1);
+        row.started = o.value(QStringLiteral("started")).toString();
         row.restored = true;
         if (row.entry.isEmpty() || row.tanggal.isEmpty() || row.waktu.isEmpty()) {
             qWarning("dialtally: %s holds a row without its entry, date or time; left out",
@@ -319,7 +322,12 @@ bool ConnectionRecords::insertRow(Row& row)
               row.tahun, row.waktua}))
         return false;
     row.id = q.lastInsertId().toLongLong();
-    return true;
+    if (row.started.isEmpty())
+        return true;
+    QSqlQuery started(m_log.connection());
+    return run(started,
+               QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?,?)"),
+               {row.id, row.started});
 }
 
 void ConnectionRecords::setProblem(const QString& problem)

@@ -61,6 +61,7 @@ private:
     // One connection's row: what its insert writes, and the row id once it is in the log.
     struct Row {
         QString waktu, usera, entry, duration, tanggal, bulan, tahun;
+        QString started; // ISO 8601 with the offset from UTC
         qint64 speed = 0;
         qint64 waktua = 0;
         qint64 down = -1, up = -1; // its traffic, -1 when not counted

@@ -1,6 +1,7 @@
 #include "exportcommand.h"
 
 #include "duration.h"
+#include "storeddate.h"
 
 #include "outputfile.h"
 
@@ -25,16 +26,6 @@ QByteArray csvField(const QString& text)
     return bytes;
 }
 
-// The stored date (the short date format of the locale of the day it was written) as ISO 8601,
-// when it reads as a date in this locale's format; empty otherwise.
-QString isoDate(const QString& stored, const QLocale& locale)
-{
-    QDate date = locale.toDate(stored, QLocale::ShortFormat);
-    if (date.isValid() && date.year() < 1970)
-        date = date.addYears(100); // two-digit years are this century's
-    return date.isValid() ? date.toString(Qt::ISODate) : QString();
-}
-
 // A byte count of table traffic: empty (CSV) or null (JSON) where it was not counted.
 QByteArray bytesField(const QVariant& value)
 {
@@ -55,24 +46,34 @@ QJsonValue money(const Money& amount)
 } // namespace
 
 bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                  const QLocale& locale, ExportFormat format, QIODevice* out, QString* error)
+                  ExportFormat format, QIODevice* out, QString* error)
 {
     // Logs written before traffic was counted have no traffic table: no traffic columns.
     const bool traffic = db.tables().contains(QStringLiteral("traffic"));
-    ListedRowCursor rows(db, listed, traffic ? ListedColumns::WithTraffic : ListedColumns::Plain);
+    ListedRowCursor rows(db, listed, ListedColumns::ForExport);
+    enum { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Id };
     bool writing = true;
     auto put = [&](const QByteArray& bytes) {
         if (writing && out->write(bytes) != bytes.size())
             writing = false;
     };
-    // Rows of one day follow each other: their date is converted once.
+    // Rows of one day follow each other: a stored date is read once.
     QString lastDate, lastIso;
-    auto iso = [&](const QString& date) {
-        if (date != lastDate) {
-            lastDate = date;
-            lastIso = isoDate(date, locale);
+    QList<qint64> unreadable;
+    auto iso = [&](const QSqlRecord& r) {
+        const QString started = r.value(Started).toString();
+        QString date = r.value(Date).toString();
+        if (started.isEmpty() && date == lastDate)
+            return lastIso;
+        const QString result =
+            rowIsoDate(started, date, r.value(Month).toString(), r.value(Year).toString());
+        if (result.isEmpty())
+            unreadable << r.value(Id).toLongLong();
+        if (started.isEmpty()) {
+            lastDate = std::move(date);
+            lastIso = result;
         }
-        return lastIso;
+        return result;
     };
 
     if (format == ExportFormat::Csv) {
@@ -80,13 +81,13 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
                     : "date,date_iso,time,entry,duration,seconds\r\n");
         while (writing && rows.next()) {
             const QSqlRecord& r = rows.record();
-            const QString date = r.value(0).toString();
-            QByteArray line =
-                csvField(date) + ',' + csvField(iso(date)) + ',' + csvField(r.value(1).toString()) +
-                ',' + csvField(r.value(2).toString()) + ',' + csvField(r.value(3).toString()) +
-                ',' + QByteArray::number(r.value(4).toLongLong());
+            QByteArray line = csvField(r.value(Date).toString()) + ',' + csvField(iso(r)) + ',' +
+                              csvField(r.value(Time).toString()) + ',' +
+                              csvField(r.value(Entry).toString()) + ',' +
+                              csvField(r.value(Duration).toString()) + ',' +
+                              QByteArray::number(r.value(Seconds).toLongLong());
             if (traffic)
-                line += ',' + bytesField(r.value(5)) + ',' + bytesField(r.value(6));
+                line += ',' + bytesField(r.value(Down)) + ',' + bytesField(r.value(Up));
             put(line + "\r\n");
         }
     } else {
@@ -105,20 +106,19 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
         bool first = true;
         while (writing && rows.next()) {
             const QSqlRecord& r = rows.record();
-            const QString date = r.value(0).toString();
-            const QString dateIso = iso(date);
+            const QString dateIso = iso(r);
             QJsonObject row{
-                {QStringLiteral("date"), date},
+                {QStringLiteral("date"), r.value(Date).toString()},
                 {QStringLiteral("date_iso"),
                  dateIso.isEmpty() ? QJsonValue() : QJsonValue(dateIso)},
-                {QStringLiteral("time"), r.value(1).toString()},
-                {QStringLiteral("entry"), r.value(2).toString()},
-                {QStringLiteral("duration"), r.value(3).toString()},
-                {QStringLiteral("seconds"), QJsonValue(qint64(r.value(4).toLongLong()))},
+                {QStringLiteral("time"), r.value(Time).toString()},
+                {QStringLiteral("entry"), r.value(Entry).toString()},
+                {QStringLiteral("duration"), r.value(Duration).toString()},
+                {QStringLiteral("seconds"), QJsonValue(qint64(r.value(Seconds).toLongLong()))},
             };
             if (traffic) {
-                row.insert(QStringLiteral("bytes_down"), bytesValue(r.value(5)));
-                row.insert(QStringLiteral("bytes_up"), bytesValue(r.value(6)));
+                row.insert(QStringLiteral("bytes_down"), bytesValue(r.value(Down)));
+                row.insert(QStringLiteral("bytes_up"), bytesValue(r.value(Up)));
             }
             put((first ? "\n        " : ",\n        ") +
                 QJsonDocument(row).toJson(QJsonDocument::Compact));
@@ -134,6 +134,16 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
         put((first ? "],\n    \"totals\": " : "\n    ],\n    \"totals\": ") +
             QJsonDocument(sums).toJson(QJsonDocument::Compact) + "\n}\n");
     }
+    if (!unreadable.isEmpty()) {
+        QStringList ids;
+        for (qsizetype i = 0; i < unreadable.size() && i < 10; ++i)
+            ids << QString::number(unreadable[i]);
+        qWarning("dialtally: the date of %lld listed row(s) could not be read (id %s%s); their "
+                 "date_iso is empty",
+                 static_cast<long long>(unreadable.size()),
+                 qUtf8Printable(ids.join(QStringLiteral(", "))),
+                 unreadable.size() > 10 ? ", ..." : "");
+    }
     if (!rows.error().isEmpty()) {
         if (error)
             *error = QStringLiteral("the usage log cannot be read: ") + rows.error();
@@ -148,24 +158,24 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
 }
 
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                        const QLocale& locale, ExportFormat format, QString* error)
+                        ExportFormat format, QString* error)
 {
     QByteArray content;
     QBuffer buffer(&content);
     buffer.open(QIODevice::WriteOnly);
-    if (!exportListed(db, listed, totals, locale, format, &buffer, error))
+    if (!exportListed(db, listed, totals, format, &buffer, error))
         return {};
     return content;
 }
 
 bool writeExport(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                 const QLocale& locale, ExportFormat format, const QString& path, QString* error)
+                 ExportFormat format, const QString& path, QString* error)
 {
     OutputFile file(path);
     if (!file.open(error))
         return false;
     QString why;
-    if (!exportListed(db, listed, totals, locale, format, file.device(), &why)) {
+    if (!exportListed(db, listed, totals, format, file.device(), &why)) {
         file.cancel();
         if (error)
             *error = why.startsWith(QLatin1String("the usage log"))

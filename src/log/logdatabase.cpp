@@ -42,6 +42,11 @@ const char* const schema[] = {
     " id INTEGER PRIMARY KEY REFERENCES log(id),"
     " rx INTEGER,"
     " tx INTEGER)",
+    // When each connection began, as an ISO 8601 timestamp with its offset from UTC: the
+    // row's own date text follows the locale of the day it was written.
+    "CREATE TABLE IF NOT EXISTS rowstart ("
+    " id INTEGER PRIMARY KEY REFERENCES log(id),"
+    " started TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS log_period_entry ON log (tahun, bulan, Entry)",
     "CREATE INDEX IF NOT EXISTS log_entry ON log (Entry)",
     "CREATE INDEX IF NOT EXISTS harga_entry ON harga (entry)",

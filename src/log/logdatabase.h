@@ -1,7 +1,8 @@
 #pragma once
 // The usage log database: table log, one row per connection, table harga, the cost per hour
-// of each phone-book entry, and table traffic, the bytes of the connections whose traffic was
-// counted, by the id of their row. A missing file is created with its tables; a file that is
+// of each phone-book entry, and beside the rows, by their id, table traffic, the bytes of the
+// connections whose traffic was counted, and table rowstart, when each connection began (from
+// this version on). A missing file is created with its tables; a file that is
 // not such a database is refused and left as it is.
 
 #include <QSqlDatabase>

@@ -74,13 +74,22 @@ QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, List
     const SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString select =
-        columns == ListedColumns::WithTraffic
-            ? QStringLiteral(
-                  "SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, t.rx, t.tx, "
-                  "a.id FROM log a LEFT JOIN traffic t ON t.id = a.id ")
-            : QStringLiteral(
-                  "SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, a.id FROM log a ");
+    QString select = QStringLiteral(
+        "SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, a.id FROM log a ");
+    if (columns == ListedColumns::ForExport) {
+        // Logs from before traffic or start times were kept lack their tables.
+        const QStringList tables = db.tables();
+        const bool traffic = tables.contains(QStringLiteral("traffic"));
+        const bool started = tables.contains(QStringLiteral("rowstart"));
+        select =
+            QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %1, %2, "
+                           "a.bulan, a.tahun, a.id FROM log a %3 %4 ")
+                .arg(traffic ? QStringLiteral("t.rx, t.tx")
+                             : QStringLiteral("NULL AS rx, NULL AS tx"),
+                     started ? QStringLiteral("s.started") : QStringLiteral("NULL AS started"),
+                     traffic ? QStringLiteral("LEFT JOIN traffic t ON t.id = a.id") : QString(),
+                     started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString());
+    }
     QString statement = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
     if (limit > 0)
         statement += QStringLiteral(" LIMIT %1").arg(limit);
@@ -272,12 +281,16 @@ bool LogView::clearListed(QString* error)
         return true; // the grid lists nothing, so there is nothing to erase
     const SqlCondition where = logCondition(m_listed.filter, QString(), m_listed.maxId);
     QSqlQuery q(m_db);
-    const bool traffic = m_db.tables().contains(QStringLiteral("traffic"));
+    const QStringList tables = m_db.tables();
+    auto eraseBeside = [&](const QString& table) {
+        return !tables.contains(table) ||
+               q.exec(QStringLiteral("DELETE FROM %1 WHERE id NOT IN (SELECT id FROM log)")
+                          .arg(table));
+    };
     const bool erased =
         m_db.transaction() &&
         execWith(q, QStringLiteral("DELETE FROM log ") + where.text, where.values) &&
-        (!traffic ||
-         q.exec(QStringLiteral("DELETE FROM traffic WHERE id NOT IN (SELECT id FROM log)"))) &&
+        eraseBeside(QStringLiteral("traffic")) && eraseBeside(QStringLiteral("rowstart")) &&
         m_db.commit();
     if (!erased) {
         if (error)

@@ -49,10 +49,11 @@ struct ListedRows {
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
 // The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
-// waktua), newest first, read forward as they are walked. With traffic, also the bytes
-// received and sent (rx, tx; null where not counted); the log must have table traffic. Last,
-// the row's id. At most limit rows when limit > 0.
-enum class ListedColumns { Plain, WithTraffic };
+// waktua), newest first, read forward as they are walked. For an export, then also the bytes
+// received and sent (rx, tx), when the connection began (started), all null where not known,
+// and the row's month and year (bulan, tahun). Last, the row's id. At most limit rows when
+// limit > 0.
+enum class ListedColumns { Plain, ForExport };
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
                           ListedColumns columns = ListedColumns::Plain, int limit = 0);
 

@@ -37,8 +37,8 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
     if (request.kind != ReportRequest::Pdf) {
         const ExportFormat format =
             request.kind == ReportRequest::Csv ? ExportFormat::Csv : ExportFormat::Json;
-        return writeExport(log->connection(), ListedRows{filter, totals->maxId}, *totals,
-                           QLocale::system(), format, request.pdfPath, error)
+        return writeExport(log->connection(), ListedRows{filter, totals->maxId}, *totals, format,
+                           request.pdfPath, error)
                    ? 0
                    : 1;
     }

@@ -272,6 +272,61 @@ private slots:
         }
     }
 
+    // The program's own export beside it, stalled halfway on a pipe nobody reads: it holds
+    // nothing of the log, so the ending's last rewrite goes through at once.
+    void anExportBesideTheProgramDoesNotHoldItsLastRewrite()
+    {
+        {
+            auto log = LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr);
+            QVERIFY(log);
+            QSqlQuery q(log->connection());
+            QVERIFY(log->connection().transaction());
+            for (int i = 0; i < 5000; ++i) // far more than a pipe holds
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Usera, Entry, tanggal, bulan, "
+                                              "tahun, waktua) VALUES ('Local', 'Old', '1/2/26', "
+                                              "'01', '26', 60)")));
+            QVERIFY(log->connection().commit());
+        }
+        const QString fifo = m_dir->file(QStringLiteral("stalled.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QFile keepOpen(fifo); // a reader that never reads: the export stalls when the pipe is full
+        QProcess exporter;
+        exporter.setProcessEnvironment(programEnvironment(m_sim.path));
+        exporter.setWorkingDirectory(m_dir->path());
+        exporter.start(QStringLiteral(DIALTALLY_BIN), {QStringLiteral("--export"), fifo});
+        QVERIFY(exporter.waitForStarted());
+        QVERIFY(keepOpen.open(QIODevice::ReadOnly));
+        QTest::qWait(500);
+        QCOMPARE(exporter.state(), QProcess::Running);
+
+        m_sim.conn(1, 8192, "Home ISP").rewrite();
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(m_sim.path));
+        program.setWorkingDirectory(m_dir->path());
+        program.start(QStringLiteral(DIALTALLY_BIN), {});
+        QVERIFY(program.waitForStarted());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("r"));
+        db.setDatabaseName(m_dir->file(QStringLiteral("config/log.db")));
+        QVERIFY(db.open());
+        const QString home = QStringLiteral("SELECT waktua FROM log WHERE Entry = 'Home ISP'");
+        QTRY_COMPARE_WITH_TIMEOUT(selectRows(db, home).size(), 1, 30000);
+        QTest::qWait(300);
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+        // Written to the log, not kept aside for the next start.
+        QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("config/log.db.pending"))));
+        QVERIFY(selectRows(db, home).value(0).value(0).toInt() > 1);
+        QCOMPARE(exporter.state(), QProcess::Running); // still stalled, all along
+
+        exporter.kill();
+        keepOpen.close();
+        exporter.waitForFinished(30000);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("r"));
+    }
+
     // Where an export goes: "-" is standard output; a FIFO is written to and stays a FIFO; a
     // device that fails every write (a full disk) and a folder are errors, with exit status 1.
     void exportGoesWhereItIsToldOrSaysWhyNot()

@@ -198,16 +198,45 @@ private slots:
         QCOMPARE(m_rig->state.OnlineStatus, QStringLiteral("Access denied"));
     }
 
-    void lastListedConnectionDecides()
+    // Two connections at once (two modems, a second connection coming up): each is counted
+    // on its own, with its own row, seconds and traffic, whichever is listed last; the one
+    // connected first is the one shown.
+    void connectionsAtOnceAreCountedApart()
     {
-        m_rig->sim.conn(1, 8192, "Up").conn(2, 2, "Dialing").rewrite();
-        m_rig->polls(2);
-        QVERIFY(m_rig->rows().isEmpty());
-        m_rig->sim.clear();
-        m_rig->sim.conn(2, 2, "Dialing").conn(1, 8192, "Up").rewrite();
-        m_rig->polls(1);
+        auto both = [&](const QByteArray& a, const QByteArray& b) {
+            m_rig->sim.clear();
+            if (!a.isEmpty())
+                m_rig->sim.raw(a);
+            if (!b.isEmpty())
+                m_rig->sim.raw(b);
+            m_rig->sim.rewrite();
+            m_rig->polls(1);
+        };
+        const QByteArray up = "conn\t1\t8192\t0\tUp\tmodem\tModem A\t";
+        both(up + "100\t10", "conn\t2\t2\t0\tSecond\tmodem\tModem B\t0\t0");
+        both(up + "300\t30", "conn\t2\t2\t0\tSecond\tmodem\tModem B\t50\t5");
         QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Up", "0:0:0", 0)}));
         QCOMPARE(m_rig->shown.last(), QStringLiteral("Up"));
+        // The second connects: its own row; the first goes on counting in its own.
+        for (int i = 0; i < 3; ++i)
+            both("conn\t2\t8192\t0\tSecond\tmodem\tModem B\t" + QByteArray::number(100 * (i + 1)) +
+                     "\t10",
+                 up + QByteArray::number(400 + 100 * i) + "\t40");
+        QCOMPARE(m_rig->shown.last(), QStringLiteral("Up"));
+        QCOMPARE(m_rig->state.OnlineSeconds, 5);
+        // The first hangs up: its row holds its own five seconds; the second goes on.
+        both("conn\t2\t8192\t0\tSecond\tmodem\tModem B\t400\t10", {});
+        QCOMPARE(m_rig->shown.last(), QStringLiteral("Second"));
+        QCOMPARE(m_rig->state.OnlineSeconds, 4);
+        m_rig->offline();
+        m_rig->polls(1);
+        QCOMPARE(m_rig->rows(),
+                 (QList<QVariantList>{row("Up", "0:0:4", 5), row("Second", "0:0:3", 4)}));
+        // Each row's own traffic: the first from its first reading (it was up before the
+        // program started), the second from zero (it came up while the program ran).
+        QCOMPARE(selectRows(m_rig->log->connection(),
+                            QStringLiteral("SELECT rx, tx FROM traffic ORDER BY id")),
+                 (QList<QVariantList>{{500, 30}, {400, 10}}));
     }
 
     void renamedEntryKeepsTheRow()
@@ -419,9 +448,12 @@ private slots:
         QTest::newRow("interface gone for a while")
             << QByteArrayList{"1 100 10", "1 600 60", "-", "1 900 90"} << QVariantList{800, 80}
             << QStringLiteral("Dialtally \u2014 Home ISP 0:0:3, 800 B down, 80 B up");
-        QTest::newRow("another handle starts afresh")
-            << QByteArrayList{"1 100 10", "2 5000 500", "2 5400 540"} << QVariantList{400, 40}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:2, 400 B down, 40 B up");
+        QTest::newRow("another handle is another connection, counted from zero")
+            << QByteArrayList{"1 100 10", "2 5000 500", "2 5400 540"} << QVariantList{5400, 540}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 5.4 kB down, 540 B up");
+        QTest::newRow("up after the program started: counted from zero")
+            << QByteArrayList{"off", "1 300 30", "1 800 80"} << QVariantList{800, 80}
+            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 800 B down, 80 B up");
         QTest::newRow("no counters") << QByteArrayList{"-", "-"} << QVariantList{}
                                      << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1");
         QTest::newRow("counted from the first reading on")
@@ -437,6 +469,11 @@ private slots:
         for (const QByteArray& reading : readings) {
             const QByteArrayList f = reading.split(' ');
             m_rig->sim.clear();
+            if (reading == "off") {
+                m_rig->sim.rewrite();
+                m_rig->polls(1);
+                continue;
+            }
             const QByteArray handle = f.size() == 3 ? f[0] : "1";
             QByteArray line = "conn\t" + handle + "\t8192\t0\tHome ISP\tmodem\tTest Modem";
             if (f.size() == 3)
@@ -450,9 +487,9 @@ private slots:
         m_rig->offline();
         m_rig->polls(1);
         QCOMPARE(m_rig->state.TrafficDown, -1);
-        const auto traffic = selectRows(m_rig->log->connection(),
-                                        QStringLiteral("SELECT rx, tx FROM traffic t JOIN log l "
-                                                       "ON l.id = t.id"));
+        const auto traffic = selectRows(
+            m_rig->log->connection(), QStringLiteral("SELECT rx, tx FROM traffic t JOIN log l "
+                                                     "ON l.id = t.id ORDER BY l.id DESC LIMIT 1"));
         QCOMPARE(traffic, stored.isEmpty() ? QList<QVariantList>{} : QList<QVariantList>{stored});
     }
 

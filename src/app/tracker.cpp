@@ -3,6 +3,10 @@
 #include "connectionrecords.h"
 #include "duration.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 ConnectionTracker::ConnectionTracker(SharedState& state, TDialUp& dialUp,
                                      ConnectionRecords& records, QObject* parent)
     : QObject(parent)
@@ -35,18 +39,49 @@ void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t Handle, ra
 {
     m_state.OnlineStatus = StatusString;
     m_state.OnlineEntry = ras::fieldText(EntryName);
-    m_reportedHandle = Handle;
+    m_reports.push_back({Handle, StatusString, m_state.OnlineEntry});
 }
 
-void ConnectionTracker::countTraffic()
+ConnectionRecords::Figures ConnectionTracker::figures(const Session& session) const
 {
-    if (m_state.Recording == 0)
-        m_traffic.restart(); // a new connection
+    ConnectionRecords::Figures f;
+    f.entry = session.entry;
+    f.durationText = session.durationText;
+    f.seconds = session.seconds;
+    f.down = session.down;
+    f.up = session.up;
+    return f;
+}
+
+void ConnectionTracker::countTraffic(Session& session)
+{
     ras::RasTraffic reading;
-    const bool ok = m_dialUp.GetTraffic(m_reportedHandle, &reading) == 0;
-    m_traffic.sample(m_reportedHandle, ok, reading.bytesReceived, reading.bytesSent);
-    m_state.TrafficDown = m_traffic.known() ? std::int64_t(m_traffic.received()) : -1;
-    m_state.TrafficUp = m_traffic.known() ? std::int64_t(m_traffic.sent()) : -1;
+    const bool ok = m_dialUp.GetTraffic(session.handle, &reading) == 0;
+    session.traffic.sample(session.handle, ok, reading.bytesReceived, reading.bytesSent);
+    session.down = session.traffic.known() ? std::int64_t(session.traffic.received()) : -1;
+    session.up = session.traffic.known() ? std::int64_t(session.traffic.sent()) : -1;
+}
+
+void ConnectionTracker::showSession(const Session* shown)
+{
+    SharedState& s = m_state;
+    if (!shown) {
+        s.Recording = 0;
+        s.OnlineSeconds = 0;
+        static const QString noDuration = olahwaktu(0);
+        s.DurationText = noDuration;
+        s.LogUser.clear();
+        s.PromoLoaded = 0;
+        s.TrafficDown = s.TrafficUp = -1;
+        return;
+    }
+    s.OnlineStatus = connectedText();
+    s.OnlineEntry = shown->entry;
+    s.Recording = shown->recording;
+    s.OnlineSeconds = shown->seconds;
+    s.DurationText = shown->durationText;
+    s.TrafficDown = shown->down;
+    s.TrafficUp = shown->up;
 }
 
 void ConnectionTracker::poll()
@@ -56,43 +91,71 @@ void ConnectionTracker::poll()
     SharedState& s = m_state;
     s.OnlineStatus.clear();
     s.OnlineEntry = QStringLiteral("--");
+    m_reports.clear();
     m_dialUp.GetActiveConnections();
+    const bool firstPoll = std::exchange(m_firstPoll, false);
 
-    const bool connected = s.OnlineStatus == connectedText();
-    emit onlineEntryShown(connected ? s.OnlineEntry : noOnlineEntryText());
-
+    // Connections that are no longer connected: their last rewrite, and their rows closed.
     bool wrote = false;
-    if (!connected) {
-        if (s.Recording == 1) {
-            m_records.writelog(ConnectionRecords::Rewrite);
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        const bool stillConnected =
+            std::any_of(m_reports.begin(), m_reports.end(), [&](const Report& r) {
+                return r.handle == it->handle && r.status == connectedText();
+            });
+        if (stillConnected) {
+            ++it;
+            continue;
+        }
+        if (it->recording == 1) {
+            m_records.write(it->handle, ConnectionRecords::Rewrite, figures(*it));
             wrote = true;
         }
-        s.Recording = 0;
-        s.OnlineSeconds = 0;
-        static const QString noDuration = olahwaktu(0);
-        s.DurationText = noDuration;
-        s.LogUser.clear();
-        s.PromoLoaded = 0;
-        s.TrafficDown = s.TrafficUp = -1;
-    } else {
-        countTraffic();
-        s.DurationText = olahwaktu(s.OnlineSeconds);
-        if (s.Recording == 0) {
-            m_records.writelog(ConnectionRecords::Insert);
-            s.Recording = 1;
+        m_records.close(it->handle);
+        it = m_sessions.erase(it);
+    }
+
+    // The connected ones, each counted on its own.
+    for (const Report& report : m_reports) {
+        if (report.status != connectedText())
+            continue;
+        auto session = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                    [&](const Session& x) { return x.handle == report.handle; });
+        if (session == m_sessions.end()) {
+            Session fresh;
+            fresh.handle = report.handle;
+            fresh.entry = report.entry;
+            // A connection that came up while the program runs has a new interface, whose
+            // counters started at zero: all it carried counts. One already running when the
+            // program started counts from its first reading.
+            if (!firstPoll)
+                fresh.traffic.startFromZero(report.handle);
+            m_sessions.push_back(std::move(fresh));
+            session = std::prev(m_sessions.end());
+        }
+        Session& c = *session;
+        c.entry = report.entry; // shown as listed now; the row keeps the name it began with
+        countTraffic(c);
+        c.durationText = olahwaktu(c.seconds);
+        if (c.recording == 0) {
+            m_records.write(c.handle, ConnectionRecords::Insert, figures(c));
+            c.recording = 1;
             wrote = true;
-        } else if (s.OnlineSeconds % 60 == 0 || m_records.hasPending()) {
+        } else if (c.seconds % 60 == 0 || m_records.hasPending()) {
             // Every minute; and at every poll while the log could not be written, so that
             // the row holds the full time as soon as it can.
-            m_records.writelog(ConnectionRecords::Rewrite);
+            m_records.write(c.handle, ConnectionRecords::Rewrite, figures(c));
             wrote = true;
         }
-        ++s.OnlineSeconds;
+        ++c.seconds;
+    }
 
-        if (s.OnlineSeconds != 0 && s.PromoLoaded == 0) {
-            s.PromoLoaded = 1;
-            emit promotionReloadRequested();
-        }
+    // The one connected first is shown, as the program's one connection always was.
+    const Session* shown = m_sessions.empty() ? nullptr : &m_sessions.front();
+    showSession(shown);
+    emit onlineEntryShown(shown ? shown->entry : noOnlineEntryText());
+    if (shown && s.PromoLoaded == 0) {
+        s.PromoLoaded = 1;
+        emit promotionReloadRequested();
     }
     if (!wrote && m_records.hasPending())
         m_records.retryPending(); // an ended connection whose row is still unwritten
@@ -103,8 +166,12 @@ void ConnectionTracker::finish()
     if (m_ended)
         return;
     m_ended = true;
-    if (m_state.Recording == 1)
-        m_records.writelog(ConnectionRecords::Rewrite);
+    for (Session& c : m_sessions) {
+        if (c.recording == 1)
+            m_records.write(c.handle, ConnectionRecords::Rewrite, figures(c));
+        m_records.close(c.handle);
+    }
+    m_sessions.clear();
     m_state.Recording = 0;
     if (m_records.hasPending() && !m_records.finish(endingWaitMs))
         qWarning("dialtally: the usage log could not take the last rows; they are kept in %s "
@@ -116,8 +183,9 @@ void ConnectionTracker::checkpoint()
 {
     if (m_ended)
         return;
-    if (m_state.Recording == 1)
-        m_records.writelog(ConnectionRecords::Rewrite);
-    else if (m_records.hasPending())
+    for (const Session& c : m_sessions)
+        if (c.recording == 1)
+            m_records.write(c.handle, ConnectionRecords::Rewrite, figures(c));
+    if (m_records.hasPending())
         m_records.retryPending();
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The once-a-second poll: asks the probe which connection is up, counts the seconds it has
-// been "Connected" and has its row written while it lasts.
+// The once-a-second poll: asks the probe which connections are up, counts the seconds each has
+// been "Connected" and has its row written while it lasts. Each connection (told apart by its
+// handle) is counted on its own, with its own row, seconds and traffic; the shared state
+// shows the first one connected, as the program always showed its one connection.
 
+#include "connectionrecords.h"
 #include "dialup.h"
 #include "sharedstate.h"
 #include "traffic.h"
 
 #include <QObject>
 
-class ConnectionRecords;
+#include <vector>
 
 class ConnectionTracker : public QObject {
     Q_OBJECT
@@ -45,13 +48,32 @@ signals:
     void promotionReloadRequested();
 
 private:
+    // One connection being counted.
+    struct Session {
+        std::int32_t handle = 0;
+        QString entry;
+        std::int32_t seconds = 0; // connected polls counted
+        int recording = 0;        // 1 once its row is in the log
+        QString durationText;
+        TrafficMeter traffic;
+        std::int64_t down = -1, up = -1;
+    };
+    // What one poll's probe reported of one connection.
+    struct Report {
+        std::int32_t handle;
+        QString status, entry;
+    };
+
+    ConnectionRecords::Figures figures(const Session& session) const;
+    // Takes this poll's reading of a connected connection's byte counters.
+    void countTraffic(Session& session);
+    void showSession(const Session* shown);
+
     SharedState& m_state;
     TDialUp& m_dialUp;
-    // Takes this poll's reading of the connected connection's byte counters.
-    void countTraffic();
-
     ConnectionRecords& m_records;
     bool m_ended = false;
-    std::int32_t m_reportedHandle = 0; // the connection the last report of this poll was about
-    TrafficMeter m_traffic;
+    bool m_firstPoll = true;         // connections seen then were running before the program
+    std::vector<Report> m_reports;   // this poll's, in the probe's order
+    std::vector<Session> m_sessions; // the connected connections, oldest first
 };

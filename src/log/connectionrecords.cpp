@@ -74,40 +74,71 @@ QString ConnectionRecords::timeOfDayFormat(const QLocale& locale)
 
 void ConnectionRecords::writelog(int mode)
 {
+    Figures figures;
+    figures.entry = m_state.OnlineEntry;
+    figures.durationText = m_state.DurationText;
+    figures.seconds = m_state.OnlineSeconds;
+    figures.down = m_state.TrafficDown;
+    figures.up = m_state.TrafficUp;
+    write(sharedStateKey, mode, figures);
+}
+
+void ConnectionRecords::write(std::int32_t key, int mode, const Figures& figures)
+{
+    auto open = m_open.find(key);
     if (mode == Insert) {
         // A connection whose last write never reached the log waits for its turn.
-        if (m_hasCurrent && m_current.unwritten)
-            m_unwritten.append(m_current);
+        if (open != m_open.end()) {
+            if (open->second.unwritten)
+                m_unwritten.append(open->second);
+            m_open.erase(open);
+        }
         const QDateTime now = m_clock.now();
         if (m_state.LogUser.isEmpty())
             m_state.LogUser = QStringLiteral("Local");
         m_state.LogSpeed = QStringLiteral("0");
-        m_current = Row{};
-        m_current.waktu = m_locale.toString(now.time(), timeOfDayFormat(m_locale));
-        m_current.usera = m_state.LogUser;
-        m_current.entry = m_state.OnlineEntry;
-        m_current.tanggal = m_locale.toString(now.date(), QLocale::ShortFormat);
-        m_current.speed = m_state.LogSpeed.toLongLong();
-        m_current.started = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
-        m_current.bulan = now.toString(QStringLiteral("MM"));
-        m_current.tahun = now.toString(QStringLiteral("yy"));
-        m_hasCurrent = true;
-    } else if (!m_hasCurrent) {
+        Row row;
+        row.waktu = m_locale.toString(now.time(), timeOfDayFormat(m_locale));
+        row.usera = m_state.LogUser;
+        row.entry = figures.entry;
+        row.tanggal = m_locale.toString(now.date(), QLocale::ShortFormat);
+        row.speed = m_state.LogSpeed.toLongLong();
+        row.started = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+        row.bulan = now.toString(QStringLiteral("MM"));
+        row.tahun = now.toString(QStringLiteral("yy"));
+        open = m_open.emplace(key, row).first;
+    } else if (open == m_open.end()) {
         return; // nothing is being recorded
     }
-    m_current.duration = m_state.DurationText;
-    m_current.waktua = m_state.OnlineSeconds;
-    if (m_state.TrafficDown >= 0 && m_state.TrafficUp >= 0) {
-        m_current.down = m_state.TrafficDown;
-        m_current.up = m_state.TrafficUp;
+    Row& row = open->second;
+    row.duration = figures.durationText;
+    row.waktua = figures.seconds;
+    if (figures.down >= 0 && figures.up >= 0) {
+        row.down = figures.down;
+        row.up = figures.up;
     }
-    m_current.unwritten = true;
+    row.unwritten = true;
     retryPending();
+}
+
+void ConnectionRecords::close(std::int32_t key)
+{
+    const auto open = m_open.find(key);
+    if (open == m_open.end())
+        return;
+    if (open->second.unwritten)
+        m_unwritten.append(open->second); // kept in the pending file as it was
+    m_open.erase(open);
 }
 
 bool ConnectionRecords::hasPending() const
 {
-    return !m_unwritten.isEmpty() || (m_hasCurrent && m_current.unwritten);
+    if (!m_unwritten.isEmpty())
+        return true;
+    for (const auto& [key, row] : m_open)
+        if (row.unwritten)
+            return true;
+    return false;
 }
 
 bool ConnectionRecords::retryPending()
@@ -119,8 +150,9 @@ bool ConnectionRecords::retryPending()
         else
             done = false;
     }
-    if (done && m_hasCurrent && m_current.unwritten && !save(m_current))
-        done = false;
+    for (auto& [key, row] : m_open)
+        if (done && row.unwritten && !save(row))
+            done = false;
     if (!done || m_pendingKept)
         keepPending();
     return done;
@@ -143,8 +175,9 @@ void ConnectionRecords::keepPending()
     QList<const Row*> rows;
     for (const Row& row : m_unwritten)
         rows.append(&row);
-    if (m_hasCurrent && m_current.unwritten)
-        rows.append(&m_current);
+    for (const auto& [key, row] : m_open)
+        if (row.unwritten)
+            rows.append(&row);
     if (rows.isEmpty()) {
         if (QFile::remove(m_pendingPath) || !QFile::exists(m_pendingPath))
             m_pendingKept = false;

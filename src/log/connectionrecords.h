@@ -13,10 +13,14 @@
 #include "sharedstate.h"
 
 #include <QList>
+
 #include <QLocale>
 #include <QObject>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <cstdint>
+#include <limits>
+#include <map>
 
 class LogDatabase;
 
@@ -29,8 +33,25 @@ public:
                       QLocale locale = QLocale::system(), QObject* parent = nullptr);
 
     // Mode 0 starts the row of a new connection; mode 1 brings the row of the connection
-    // being recorded up to date with the current duration and seconds.
+    // being recorded up to date with the current duration and seconds: the connection the
+    // shared state describes.
     void writelog(int mode);
+
+    // What one connection's row holds at a write.
+    struct Figures {
+        QString entry; // the phone-book entry (taken at the insert)
+        QString durationText;
+        qint64 seconds = 0;
+        qint64 down = -1, up = -1; // its traffic, -1 when not counted
+    };
+    // The same for each of several connections at once, told apart by key (their handle):
+    // each has its own row.
+    void write(std::int32_t key, int mode, const Figures& figures);
+    // The connection of key has ended (after its last write): a row the log has not taken
+    // yet waits with the others.
+    void close(std::int32_t key);
+    // The key writelog uses.
+    static constexpr std::int32_t sharedStateKey = std::numeric_limits<std::int32_t>::min();
 
     // Writes what earlier writes could not; true when nothing is left unwritten.
     bool retryPending();
@@ -88,8 +109,7 @@ private:
     SharedState& m_state;
     const Clock& m_clock;
     QLocale m_locale;
-    Row m_current; // the connection being recorded, or the last one
-    bool m_hasCurrent = false;
+    std::map<std::int32_t, Row> m_open; // the rows of the connections being recorded
     QList<Row> m_unwritten; // ended connections whose last write has not reached the log
     QString m_problem;
     QString m_pendingPath;

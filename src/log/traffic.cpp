@@ -7,6 +7,13 @@ void TrafficMeter::restart()
     *this = TrafficMeter{};
 }
 
+void TrafficMeter::startFromZero(std::int32_t handle)
+{
+    *this = TrafficMeter{};
+    m_based = true;
+    m_handle = handle;
+}
+
 void TrafficMeter::sample(std::int32_t handle, bool ok, std::uint64_t received, std::uint64_t sent)
 {
     if (!ok)

@@ -15,6 +15,8 @@ class TrafficMeter {
 public:
     // A new connection: nothing counted, no starting point.
     void restart();
+    // A connection whose interface is new: its counters started at zero, and so does the sum.
+    void startFromZero(std::int32_t handle);
     // One poll's reading of the connection's counters; ok is false when there was none.
     void sample(std::int32_t handle, bool ok, std::uint64_t received, std::uint64_t sent);
 

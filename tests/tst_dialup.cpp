@@ -1,10 +1,20 @@
 // The dial-up probe over the simulated service: listings, limits, events and state texts.
 #include "dialup.h"
 #include "rasbackend.h"
+#ifndef Q_OS_WIN
+#include "pppras.h"
+#endif
 #include "simras.h"
 #include "testsupport.h"
 
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -251,6 +261,45 @@ private slots:
         QVERIFY(ras::createBackend(QStringLiteral("sim:x"), &error));
         QVERIFY(ras::createBackend(QStringLiteral("ppp:/tmp/root"), &error));
     }
+
+#ifndef Q_OS_WIN
+    // A system bus that takes the connection and never answers (its daemon stopped), or none
+    // at all: the default backend reads pppd's interfaces at once instead of waiting for it
+    // without end, and NetworkManager's asked for by name says it cannot be reached.
+    void systemBusThatDoesNotAnswerIsNotWaitedFor_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("a bus that never answers") << true;
+        QTest::newRow("no bus") << false;
+    }
+    void systemBusThatDoesNotAnswerIsNotWaitedFor()
+    {
+        QFETCH(bool, listening);
+        const QByteArray path = QFile::encodeName(m_dir->file(QStringLiteral("bus")));
+        const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(silent >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (listening) {
+            QCOMPARE(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::listen(silent, 4), 0); // connections wait in the queue, unanswered
+        }
+        const QByteArray before = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path);
+        QString error;
+        auto chosen = ras::createBackend(QStringLiteral("auto"), &error);
+        QVERIFY(dynamic_cast<ras::PppRasApi*>(chosen.get()));
+        QVERIFY(!ras::createBackend(QStringLiteral("nm"), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("NetworkManager cannot be reached: ")),
+                 qPrintable(error));
+        QVERIFY2(error.contains(listening ? QStringLiteral("does not answer")
+                                          : QStringLiteral("no system bus")),
+                 qPrintable(error));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", before);
+        ::close(silent);
+    }
+#endif
 
 private:
     std::unique_ptr<TempWorkdir> m_dir;

@@ -6,6 +6,7 @@
 #else
 #include "nmras.h"
 #include "pppras.h"
+#include "systembus.h"
 
 #include <QDBusConnection>
 #endif
@@ -96,13 +97,26 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
     }
 #else
     case Kind::Auto: {
+        // Nothing connects to a bus that does not answer: that would never return.
+        QString why;
+        if (!systemBusAnswers(busAnswerMs, &why)) {
+            qWarning("dialtally: %s; reading pppd's interfaces (--ras ppp)", qUtf8Printable(why));
+            return std::make_unique<PppRasApi>();
+        }
         const QDBusConnection bus = QDBusConnection::systemBus();
         if (NmRasApi::present(bus))
             return std::make_unique<NmRasApi>(bus);
         return std::make_unique<PppRasApi>();
     }
-    case Kind::Nm:
+    case Kind::Nm: {
+        QString why;
+        if (!systemBusAnswers(busAnswerMs, &why)) {
+            if (error)
+                *error = QStringLiteral("NetworkManager cannot be reached: %1.").arg(why);
+            return nullptr;
+        }
         return std::make_unique<NmRasApi>(QDBusConnection::systemBus());
+    }
     case Kind::Ppp:
         return std::make_unique<PppRasApi>(argument);
 #endif

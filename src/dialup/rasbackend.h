@@ -22,7 +22,9 @@ QString defaultBackendSpec();
 // Whether spec names a backend; when not, why in error. Connects to nothing.
 bool checkBackendSpec(const QString& spec, QString* error);
 // Null with a message in error when spec names no backend or it cannot start. Backends on
-// D-Bus need the application object to exist.
+// D-Bus need the application object to exist; a system bus that does not answer within
+// busAnswerMs is not connected to (auto then reads pppd's interfaces).
 std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error);
+constexpr int busAnswerMs = 1000;
 
 } // namespace ras

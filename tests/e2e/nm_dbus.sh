@@ -3,8 +3,8 @@
 # with python-dbusmock's NetworkManager template, a modem and its mobile broadband connection.
 # The connection dials, is activated, carries traffic and is removed: exactly one row with its
 # name, its seconds and its traffic. Then NetworkManager stops answering: the program keeps
-# running, ends the row, and records again once it answers. Without NetworkManager, or without
-# any system bus, the program starts as quickly as ever.
+# running, ends the row, and records again once it answers. Without NetworkManager, without
+# any system bus, or with a bus whose daemon is stopped, the program starts as quickly as ever.
 #   nm_dbus.sh DIALTALLY NMMOCK
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,8 +43,17 @@ stop_program() {
     wait_until 10 ended "$program_pid" || e2e_fail "the program did not end on SIGTERM"
 }
 
-# No NetworkManager on the bus, then no bus at all: the program falls back to pppd at once.
-for bus in "$address" "unix:path=$work/no-such-bus"; do
+# A system bus whose daemon is stopped: it takes connections and never answers.
+dbus-daemon --session --nofork --print-address=3 3>"$work/stopped" >/dev/null 2>&1 &
+stopped_pid=$!
+pids+=("$stopped_pid")
+wait_until 5 test -s "$work/stopped" || e2e_fail "the second dbus-daemon did not start"
+kill -STOP "$stopped_pid"
+
+# No NetworkManager on the bus, then no bus at all, then a bus that does not answer: the
+# program falls back to pppd at once.
+for bus in "$address" "unix:path=$work/no-such-bus" "$(head -n1 "$work/stopped")"; do
+    rm -f config/log.db # each start is seen by the log it opens
     started=$(date +%s.%N)
     DBUS_SYSTEM_BUS_ADDRESS=$bus start_program
     took=$(seconds_since "$started")
@@ -52,7 +61,10 @@ for bus in "$address" "unix:path=$work/no-such-bus"; do
     alive "$program_pid" || e2e_fail "the program ended without NetworkManager"
     stop_program
 done
-echo "ok: starts without NetworkManager and without a system bus"
+grep -q "the system bus does not answer" "$work/program.log" ||
+    e2e_fail "the program did not say that the system bus does not answer: $(cat "$work/program.log")"
+kill -CONT "$stopped_pid"
+echo "ok: starts without NetworkManager, without a system bus and with a bus that does not answer"
 rm -f config/log.db
 
 DBUS_SYSTEM_BUS_ADDRESS=$address DBUS_SESSION_BUS_ADDRESS=$address \

@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,9 @@ private slots:
         QTest::newRow("filter without report")
             << QStringList{QStringLiteral("--month"), QStringLiteral("3")} << QString()
             << QStringLiteral("go with --report-pdf");
+        QTest::newRow("export to a spreadsheet's name")
+            << QStringList{QStringLiteral("--export"), QStringLiteral("x.xlsx")} << QString()
+            << QStringLiteral("names neither; add --format csv or --format json");
         QTest::newRow("autostart neither on nor off")
             << QStringList{QStringLiteral("--autostart"), QStringLiteral("maybe")} << QString()
             << QStringLiteral("--autostart must be on or off, not \"maybe\"");
@@ -289,13 +294,16 @@ private slots:
         }
         const QString fifo = m_dir->file(QStringLiteral("stalled.fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QFile keepOpen(fifo); // a reader that never reads: the export stalls when the pipe is full
+        // A reader that never reads: the export stalls once the pipe is full.
+        const int keepOpen = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(keepOpen >= 0);
         QProcess exporter;
         exporter.setProcessEnvironment(programEnvironment(m_sim.path));
         exporter.setWorkingDirectory(m_dir->path());
-        exporter.start(QStringLiteral(DIALTALLY_BIN), {QStringLiteral("--export"), fifo});
+        exporter.start(
+            QStringLiteral(DIALTALLY_BIN),
+            {QStringLiteral("--export"), fifo, QStringLiteral("--format"), QStringLiteral("csv")});
         QVERIFY(exporter.waitForStarted());
-        QVERIFY(keepOpen.open(QIODevice::ReadOnly));
         QTest::qWait(500);
         QCOMPARE(exporter.state(), QProcess::Running);
 
@@ -320,7 +328,7 @@ private slots:
         QCOMPARE(exporter.state(), QProcess::Running); // still stalled, all along
 
         exporter.kill();
-        keepOpen.close();
+        ::close(keepOpen);
         exporter.waitForFinished(30000);
         db.close();
         db = QSqlDatabase();

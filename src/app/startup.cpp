@@ -21,7 +21,8 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
     const QCommandLineOption ras(
         QStringLiteral("ras"),
         QStringLiteral(
-            "Dial-up backend: ppp, ppp:ROOT or sim:FILE (default: $DIALTALLY_RAS, else %1).")
+            "Dial-up backend: auto (NetworkManager when it is on the system bus, else ppp), nm, "
+            "ppp, ppp:ROOT or sim:FILE (default: $DIALTALLY_RAS, else %1).")
             .arg(ras::defaultBackendSpec()),
         QStringLiteral("SPEC"));
     parser.addOption(ras);
@@ -134,11 +135,17 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
                                      : QFileInfo(request.pdfPath).suffix().toLower();
             if (kind == QLatin1String("json")) {
                 request.kind = ReportRequest::Json;
-            } else if (kind == QLatin1String("csv") || !parser.isSet(format)) {
+            } else if (kind == QLatin1String("csv") || (!parser.isSet(format) && kind.isEmpty())) {
                 request.kind = ReportRequest::Csv;
-            } else {
+            } else if (parser.isSet(format)) {
                 result.error = QStringLiteral("--format must be csv or json, not \"%1\"")
                                    .arg(parser.value(format));
+                return result;
+            } else {
+                // A spreadsheet's or another program's name would get CSV it cannot open.
+                result.error = QStringLiteral("--export writes CSV or JSON: \"%1\" names neither; "
+                                              "add --format csv or --format json")
+                                   .arg(request.pdfPath);
                 return result;
             }
         }

@@ -227,5 +227,7 @@ void TFmain::buildMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(QStringLiteral("restore"), this, &TFmain::trayRestore);
     PopupMenu1->addAction(QStringLiteral("exit"), this, &QWidget::close);
-    PopupMenu1->addAction(QStringLiteral("go to homepage"));
+    // It opens the maker's home page, as the toolbar's site link does (it once did nothing).
+    PopupMenu1->addAction(QStringLiteral("go to homepage"), this, &TFmain::SpeedButton6Click)
+        ->setObjectName(QStringLiteral("trayHomepage"));
 }

@@ -133,6 +133,8 @@ bool SingleInstance::notifyRunning() const
         return false;
     socket.write("show\n");
     socket.waitForBytesWritten(notifyTimeoutMs);
-    socket.waitForDisconnected(notifyTimeoutMs);
+    // The running copy may have hung up already.
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(notifyTimeoutMs);
     return true;
 }

@@ -14,6 +14,9 @@ QPrintPreviewDialog* openReportPreview(UsageReport& form, QWidget* parent,
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(QStringLiteral("Dial up networking usage report"));
     preview->setWindowModality(Qt::NonModal);
+    // A PDF printed from the preview carries the report's title, as one written directly.
+    preview->printer()->setDocName(QStringLiteral("Dial up networking usage report"));
+    preview->printer()->setCreator(QStringLiteral("Dialtally"));
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
                      [&form, onFailure = std::move(onFailure)](QPrinter* printer) {
                          if (!renderReport(form.QuickRep1, form.QRSubDetail1, printer) && onFailure)

@@ -92,10 +92,12 @@ private slots:
     }
 
     // --autostart sets the login start as the configuration dialog's box does, for this data
-    // folder, and exits without starting or touching the log.
+    // folder, and exits without starting or touching the log. The launcher it names starts
+    // this very program with this folder, installed or not; without a launcher it says why.
     void autostartOptionWritesAndRemovesTheLoginEntry()
     {
         const QString entry = m_dir->file(QStringLiteral("xdg/autostart/dialtally.desktop"));
+        QByteArray err;
         auto run = [&](const QString& value) {
             QProcess p;
             QProcessEnvironment env = programEnvironment(m_sim.path);
@@ -103,10 +105,26 @@ private slots:
             p.setProcessEnvironment(env);
             p.setWorkingDirectory(m_dir->path());
             p.start(QStringLiteral(DIALTALLY_BIN), {QStringLiteral("--autostart"), value});
-            return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
-                   p.exitCode() == 0;
+            const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+                            p.exitCode() == 0;
+            err = p.readAllStandardError();
+            return ok;
         };
-        QVERIFY(run(QStringLiteral("on")));
+        QVERIFY(!run(QStringLiteral("on"))); // no launcher in this folder
+        QVERIFY2(err.contains("config/flink is missing or cannot be run"), err.constData());
+        QVERIFY(!QFile::exists(entry));
+
+        const QString flink = m_dir->file(QStringLiteral("config/flink"));
+        QVERIFY(QFile::copy(QStringLiteral(DIALTALLY_SOURCE_DIR "/config/flink"), flink));
+        QVERIFY(
+            QFile::setPermissions(flink, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(run(QStringLiteral("on")), err.constData());
+        QProcess login; // what the session starts: the launcher, from anywhere
+        login.setProcessEnvironment(programEnvironment(m_sim.path));
+        login.setWorkingDirectory(QStringLiteral("/"));
+        login.start(flink, {QStringLiteral("--version")});
+        QVERIFY(login.waitForFinished(30000));
+        QCOMPARE(login.readAllStandardOutput(), QByteArray("dialtally 2.1\n"));
         QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());

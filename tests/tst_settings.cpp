@@ -274,11 +274,13 @@ private slots:
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("copies");
-        QTest::newRow("from the source folder")
-            << QString() << false << QStringLiteral("cwd") << false;
+        QTest::newRow("from the source folder") // its own texts, where they are
+            << QString() << false << QStringLiteral("cwd") << true;
         QTest::newRow("installed") << QString() << true << QStringLiteral("home/dialtally") << true;
         QTest::newRow("--data, installed")
-            << QStringLiteral("mine") << true << QStringLiteral("cwd/mine") << false;
+            << QStringLiteral("mine") << true << QStringLiteral("cwd/mine") << true;
+        QTest::newRow("--data, from the source folder")
+            << QStringLiteral("mine") << false << QStringLiteral("cwd/mine") << true;
     }
     void dataFolderChoice()
     {
@@ -293,6 +295,11 @@ private slots:
         if (installed) {
             writeFile(prefix + QStringLiteral("/share/dialtally/config/tip.cfg"), "shipped\n#\n");
             writeFile(prefix + QStringLiteral("/share/dialtally/config/iklan.cfg"), "ad\n#\n");
+        } else {
+            // The source folder: its shipped texts beside the log and settings of its own.
+            writeFile(root + QStringLiteral("/cwd/config/tip.cfg"), "shipped\n#\n");
+            writeFile(root + QStringLiteral("/cwd/config/iklan.cfg"), "ad\n#\n");
+            writeFile(root + QStringLiteral("/cwd/config/log.db"), "its own log");
         }
         const DataFolderChoice choice =
             chooseDataFolder(option, prefix + QStringLiteral("/bin"),
@@ -305,6 +312,8 @@ private slots:
         QCOMPARE(QDir::currentPath(), QFileInfo(root + u'/' + folder).canonicalFilePath());
         QCOMPARE(readAll(QStringLiteral("config/tip.cfg")), QByteArray("mine\n#\n"));
         QCOMPARE(QFile::exists(QStringLiteral("config/iklan.cfg")), copies);
+        if (QDir::currentPath() != QFileInfo(root + QStringLiteral("/cwd")).canonicalFilePath())
+            QVERIFY(!QFile::exists(QStringLiteral("config/log.db"))); // never another's log
         QDir::setCurrent(before);
     }
 

@@ -4,14 +4,30 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// The files the program ships in config/; only these are ever copied into a data folder.
+const char* const shippedFiles[] = {"tip.cfg", "iklan.cfg", "flink"};
+
+} // namespace
+
 DataFolderChoice chooseDataFolder(const QString& option, const QString& executableDir,
                                   const QString& dataHome, const QString& current)
 {
-    if (!option.isEmpty())
-        return {QDir(current).absoluteFilePath(option), {}};
     const QDir bin(executableDir);
     const QString shared = QDir::cleanPath(executableDir + QStringLiteral("/../share/dialtally"));
-    if (bin.dirName() == QLatin1String("bin") && QFileInfo(shared).isDir())
+    const bool installed = bin.dirName() == QLatin1String("bin") && QFileInfo(shared).isDir();
+    if (!option.isEmpty()) {
+        // A new folder gets the shipped texts too: the installed ones, else those of the
+        // folder it is started from (the source or unpacked folder) when it has them.
+        QString shipped;
+        if (installed)
+            shipped = shared + QStringLiteral("/config");
+        else if (QFileInfo::exists(current + QStringLiteral("/config/tip.cfg")))
+            shipped = current + QStringLiteral("/config");
+        return {QDir(current).absoluteFilePath(option), shipped};
+    }
+    if (installed)
         return {dataHome + QStringLiteral("/dialtally"), shared + QStringLiteral("/config")};
     return {current, {}};
 }
@@ -26,9 +42,11 @@ bool enterDataFolder(const DataFolderChoice& choice, QString* error)
     }
     if (!choice.shipped.isEmpty()) {
         const QDir shipped(choice.shipped);
-        for (const QString& name : shipped.entryList(QDir::Files)) {
+        for (const char* file : shippedFiles) {
+            const QString name = QString::fromLatin1(file);
             const QString target = folder.filePath(QStringLiteral("config/") + name);
-            if (!QFileInfo::exists(target) && QFile::copy(shipped.filePath(name), target))
+            if (QFileInfo::exists(shipped.filePath(name)) && !QFileInfo::exists(target) &&
+                QFile::copy(shipped.filePath(name), target))
                 QFile(target).setPermissions(QFile(shipped.filePath(name)).permissions() |
                                              QFile::WriteOwner);
         }

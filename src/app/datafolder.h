@@ -1,7 +1,9 @@
 #pragma once
 // Where the program keeps its data (the working folder its relative paths start from:
 // config/ with the log, the settings and the texts):
-//   --data DIR                              DIR
+//   --data DIR                              DIR, the shipped texts copied in when absent
+//                                           (the installed ones, else those of the current
+//                                           folder's config/)
 //   installed: its binary in PREFIX/bin beside PREFIX/share/dialtally
 //                                           $XDG_DATA_HOME/dialtally, the shipped texts copied
 //                                           in from PREFIX/share/dialtally/config when absent

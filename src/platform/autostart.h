@@ -26,6 +26,11 @@ public:
     // own file with --data and the folder, since Windows can start nothing from a file
     // without an extension.
     static QString launcherPath(const QString& dataFolder);
+    // Readies what the value starts, before it is written. Linux: config/flink must be there
+    // to run (else false, with why in error), and config/flink.program names this program's
+    // file, so that the launcher starts this very program even where it is not installed.
+    // A data folder without a config/ folder is left alone. Windows: nothing to ready.
+    static bool prepareLauncher(const QString& dataFolder, QString* error);
 };
 
 // The platform's autostart.

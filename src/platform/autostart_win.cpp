@@ -92,6 +92,11 @@ QString Autostart::launcherPath(const QString& dataFolder)
     return QStringLiteral("\"%1\" --data \"%2\"").arg(program, folder);
 }
 
+bool Autostart::prepareLauncher(const QString&, QString*)
+{
+    return true; // the value names this program's file itself
+}
+
 std::unique_ptr<Autostart> systemAutostart()
 {
     return std::make_unique<RegistryAutostart>();

@@ -1,8 +1,10 @@
 #include "autostart.h"
 #include "desktopentry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -60,6 +62,30 @@ private:
 QString Autostart::launcherPath(const QString& dataFolder)
 {
     return dataFolder + QStringLiteral("/config/flink");
+}
+
+bool Autostart::prepareLauncher(const QString& dataFolder, QString* error)
+{
+    const QString config = dataFolder + QStringLiteral("/config");
+    if (!QFileInfo(config).isDir())
+        return true;
+    const QString launcher = launcherPath(dataFolder);
+    if (!QFileInfo(launcher).isExecutable()) {
+        if (error)
+            *error = QStringLiteral("Cannot start with the session: the launcher %1 is missing "
+                                    "or cannot be run")
+                         .arg(launcher);
+        return false;
+    }
+    QSaveFile program(config + QStringLiteral("/flink.program"));
+    const QByteArray path = QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n';
+    if (!program.open(QIODevice::WriteOnly) || program.write(path) != path.size() ||
+        !program.commit()) {
+        if (error)
+            *error = QStringLiteral("Unable to write to %1").arg(program.fileName());
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Autostart> xdgAutostart(const QString& configHome)

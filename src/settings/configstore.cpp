@@ -32,7 +32,8 @@ bool setStartWithSystem(Autostart& autostart, bool startWithSystem, const QStrin
                         QString* error)
 {
     if (startWithSystem)
-        return autostart.write(Autostart::launcherPath(dataFolder), error);
+        return Autostart::prepareLauncher(dataFolder, error) &&
+               autostart.write(Autostart::launcherPath(dataFolder), error);
     autostart.remove();
     return true;
 }

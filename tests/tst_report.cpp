@@ -17,6 +17,7 @@ struct PdfWord {
     int page;
     double x, y; // points from the page's top-left corner
     QString text;
+    double right = 0; // where the word ends
 };
 
 // Every word of the PDF with its page and position, through pdftotext -bbox.
@@ -28,7 +29,7 @@ QList<PdfWord> readWords(const QString& pdf)
         return {};
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     static const char* const pattern =
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re";
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re";
     static const QRegularExpression tag(QString::fromLatin1(pattern));
     QList<PdfWord> words;
     int page = 0;
@@ -38,12 +39,13 @@ QList<PdfWord> readWords(const QString& pdf)
             ++page;
             continue;
         }
-        QString text = m.captured(3);
+        QString text = m.captured(4);
         text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
             .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
             .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        words << PdfWord{page, m.captured(1).toDouble(), m.captured(2).toDouble(), text};
+        words << PdfWord{page, m.captured(1).toDouble(), m.captured(2).toDouble(), text,
+                         m.captured(3).toDouble()};
     }
     return words;
 }
@@ -170,6 +172,36 @@ private slots:
         QVERIFY(summary.y - heading.y > (6.61 + 5.29) * mmToPt - 1);
         QCOMPARE(find(words, QStringLiteral("0")).size(), 2); // count and time
         QCOMPARE(find(words, QStringLiteral("0.00")).size(), 1);
+    }
+
+    // The heading's month, however long its name, stops short of "Year :" (the positions are
+    // the report's own); a short one is printed whole.
+    void longMonthStaysClearOfTheYear_data()
+    {
+        QTest::addColumn<QString>("month");
+        QTest::newRow("September") << QStringLiteral("September");
+        QTest::newRow("May") << QStringLiteral("May");
+        QTest::newRow("a month name longer than any")
+            << QStringLiteral("Septembermonthofthelongname");
+    }
+    void longMonthStaysClearOfTheYear()
+    {
+        QFETCH(QString, month);
+        addRows(1, "09");
+        const QList<PdfWord> words = report({QString(), 9, month, 26, QStringLiteral("2026")},
+                                            {month, QStringLiteral("2026"), QString()});
+        const PdfWord year = find(words, QStringLiteral("Year")).value(0);
+        const PdfWord label = find(words, QStringLiteral("Month")).value(0);
+        PdfWord shown;
+        for (const PdfWord& w : words)
+            if (w.page == 1 && qAbs(w.y - label.y) < 3 && w.x > label.right && w.x < year.x)
+                shown = w;
+        QVERIFY2(!shown.text.isEmpty(), "no month in the heading");
+        QVERIFY2(shown.right < year.x - 1, qPrintable(shown.text));
+        if (month.size() < 10)
+            QCOMPARE(shown.text, month);
+        else
+            QVERIFY(shown.text.endsWith(QChar(0x2026)));
     }
 
     void longEntryWrapsInsideItsBox()

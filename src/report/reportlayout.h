@@ -17,6 +17,9 @@ struct ReportControl {
     Kind kind = Label;
     QString text; // a label's caption, or the column a data text prints
     double left = 0, top = 0, width = fitsText, height = 0;
+    // For a control that fits its text: the most room it may take before the next control on
+    // its line (0: no limit); a longer text is cut there with an ellipsis.
+    double room = 0;
     QFont font;
     QColor color = Qt::black;
 };

@@ -1,11 +1,13 @@
 #include "reportrenderer.h"
 
 #include <QFontMetricsF>
+
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QSqlRecord>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -67,11 +69,30 @@ private:
             }
         }
         const QFontMetricsF metrics(c.font, m_device);
+        // A text wider than its room is condensed, to three quarters at most, then cut.
+        double condensed = 1.0;
+        if (c.width == ReportControl::fitsText && c.room > 0) {
+            const double room = px(c.room);
+            const double natural = metrics.horizontalAdvance(text) + 1;
+            if (natural > room) {
+                condensed = std::max(0.75, room / natural);
+                if (natural * condensed > room)
+                    text = metrics.elidedText(text, Qt::ElideRight, room / condensed - 1);
+            }
+        }
         const double width =
             c.width == ReportControl::fitsText ? metrics.horizontalAdvance(text) + 1 : px(c.width);
-        const QRectF box(px(c.left), px(bandTop + c.top), width, px(c.height));
+        const QRectF box(px(c.left), px(bandTop + c.top), width * condensed, px(c.height));
         m_painter.fillRect(box, Qt::white); // opaque behind the text
-        drawWrapped(text, c.font, c.color, box);
+        if (condensed == 1.0) {
+            drawWrapped(text, c.font, c.color, box);
+            return;
+        }
+        m_painter.save();
+        m_painter.translate(box.topLeft());
+        m_painter.scale(condensed, 1.0);
+        drawWrapped(text, c.font, c.color, QRectF(0, 0, width, box.height()));
+        m_painter.restore();
     }
 
     // Word-wrapped inside the box; only the lines that fit whole in its height print.

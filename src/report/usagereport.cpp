@@ -38,6 +38,14 @@ ReportControl dataText(const char* name, const char* field, double left, double 
 
 constexpr double fits = ReportControl::fitsText;
 
+// A control that fits its text, kept clear of the next one on its line (which starts at next,
+// in millimetres): a millimetre between them.
+ReportControl roomUpTo(ReportControl c, double next)
+{
+    c.room = next - c.left - 1.0;
+    return c;
+}
+
 } // namespace
 
 UsageReport::UsageReport()
@@ -54,7 +62,8 @@ UsageReport::UsageReport()
               arial(12, true)),
         label("Lperiod", QStringLiteral("Period : "), 2.12, 12.17, fits, 4.50, bold10),
         label("QRLabel10", QStringLiteral("Month :"), 21.17, 11.91, fits, 4.50, regular),
-        label("Lbulan", QStringLiteral("Lbulan"), 34.92, 12.17, fits, 4.50, regular),
+        roomUpTo(label("Lbulan", QStringLiteral("Lbulan"), 34.92, 12.17, fits, 4.50, regular),
+                 50.80), // a long month stops short of "Year :"
         label("QRLabel11", QStringLiteral("Year :"), 50.80, 11.91, fits, 4.50, regular),
         label("Ltahun", QStringLiteral("Ltahun"), 61.38, 12.17, fits, 4.50, regular),
         label("Lentry1", QStringLiteral("Entry    :"), 2.12, 18.52, fits, 4.50, bold10),

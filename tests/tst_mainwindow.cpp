@@ -225,6 +225,20 @@ private slots:
         QTRY_COMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
     }
 
+    // Started in the tray (or minimized), the main window is not shown when the tip opens:
+    // the tip opens centred on the screen, where the main window will open, not at its corner.
+    void tipOpensCentredWhileTheMainWindowIsHidden()
+    {
+        TFtip tip(&m_prompter, m_window.get());
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        const QRect screen = m_window->screen()->availableGeometry();
+        QCOMPARE(tip.frameGeometry().center(), screen.center());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
+    }
+
     void linksOpenTheirAddresses_data()
     {
         QTest::addColumn<QString>("control");

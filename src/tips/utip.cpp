@@ -38,10 +38,16 @@ TFtip::TFtip(Prompter* prompter, QWidget* parent, const QString& tipFile)
 {
     setObjectName(QStringLiteral("Ftip"));
     // The first opening centres the window over the main window, also should that be placed
-    // again meanwhile; later ones keep its place.
+    // again meanwhile; later ones keep its place. A main window not shown yet (the program
+    // started in the tray, or minimized) will open centred on its screen: so does this one.
     if (parent) {
         auto* placer = new WindowPlacer(this, [this](const QMargins& frame) {
-            return centredClientRect(size(), frame, parentWidget()->frameGeometry());
+            const QWidget* main = parentWidget();
+            const bool placed = main->isVisible() && !main->isMinimized();
+            return centredClientRect(size(), frame,
+                                     placed || !main->screen()
+                                         ? main->frameGeometry()
+                                         : main->screen()->availableGeometry());
         });
         placer->follow(parent);
     }

@@ -81,8 +81,12 @@ bool checkBackendSpec(const QString& spec, QString* error)
     return false;
 }
 
-std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
+std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error, QString* chosen)
 {
+    auto choose = [chosen](const char* backend, const QString& why) {
+        if (chosen)
+            *chosen = QStringLiteral("%1 (%2)").arg(QLatin1String(backend), why);
+    };
     QString argument;
     switch (kindOf(spec, &argument)) {
     case Kind::Sim:
@@ -101,11 +105,15 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error)
         QString why;
         if (!systemBusAnswers(busAnswerMs, &why)) {
             qWarning("dialtally: %s; reading pppd's interfaces (--ras ppp)", qUtf8Printable(why));
+            choose("ppp", why);
             return std::make_unique<PppRasApi>();
         }
         const QDBusConnection bus = QDBusConnection::systemBus();
-        if (NmRasApi::present(bus))
+        if (NmRasApi::present(bus)) {
+            choose("nm", QStringLiteral("NetworkManager is on the system bus"));
             return std::make_unique<NmRasApi>(bus);
+        }
+        choose("ppp", QStringLiteral("NetworkManager is not on the system bus"));
         return std::make_unique<PppRasApi>();
     }
     case Kind::Nm: {

@@ -24,7 +24,9 @@ bool checkBackendSpec(const QString& spec, QString* error);
 // Null with a message in error when spec names no backend or it cannot start. Backends on
 // D-Bus need the application object to exist; a system bus that does not answer within
 // busAnswerMs is not connected to (auto then reads pppd's interfaces).
-std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error);
+// chosen, when given, says which backend auto took and why.
+std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error,
+                                      QString* chosen = nullptr);
 constexpr int busAnswerMs = 1000;
 
 } // namespace ras

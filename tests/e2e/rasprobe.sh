@@ -28,7 +28,8 @@ expect "probe over sim:" "$("$probe" "sim:$work/dialup.sim")" \
     "entry: Home ISP" "entry: Work" \
     "RasEnumConnectionsA(dwSize 412, cb 41200) = 0: 2 connections" \
     'connection: handle 7, state 8192 "Connected", error 0, entry "Home ISP", device "modem" "USB Modem"' \
-    'connection: handle 9, state 3 "Access denied.", error 691, entry "Work", device "modem" "COM1"'
+    'connection: handle 9, state 3 "Access denied.", error 691, entry "Work", device "modem" "COM1"' \
+    'the program records: "Home ISP" (handle 7)'
 printf 'fail\tconnections\t668\nerrortext\t668\tThe connection was terminated.\n' >"$work/fail.sim"
 output=$("$probe" "sim:$work/fail.sim") && status=0 || status=$?
 e2e_check "exit status when the service answers an error" "$status" 1
@@ -84,7 +85,8 @@ for bits in 32 64; do
         "connection: handle 10833, state 2 \"Connecting device\", error 0, entry \"$long\", device \"modem\" \"Stand-in Modem\""
     output=$(RASSTANDIN_ENTRIES=101 probe_in "$work/standin$bits") || true
     expect "$bits-bit probe: 101 entries do not fit" "$output" \
-        "RasEnumEntriesA(dwSize 264, cb 26400) = 603: 0 entries"
+        "RasEnumEntriesA(dwSize 264, cb 26400) = 603: 0 entries" \
+        "the program lists at most 100 phone-book entries; this phone-book has more (26664 bytes needed)"
     output=$(RASSTANDIN_CONNSIZE=676 probe_in "$work/standin$bits") && status=0 || status=$?
     e2e_check "$bits-bit probe's exit status on a record size the service does not take" "$status" 1
     expect "$bits-bit probe: a record size the service does not take" "$output" \

@@ -353,6 +353,32 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("r"));
     }
 
+    // A file named on the command line is the caller's: found from the folder the command
+    // starts in, not from the data folder the program works in.
+    void outputPathsAreTheCallers()
+    {
+        const QString data = m_dir->file(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/config")));
+        QVERIFY(LogDatabase::open(data + QStringLiteral("/config/log.db"), nullptr));
+        const QString caller = m_dir->file(QStringLiteral("docs"));
+        QVERIFY(QDir().mkpath(caller));
+        for (const QStringList& command :
+             {QStringList{QStringLiteral("--export"), QStringLiteral("usage.out"),
+                          QStringLiteral("--format"), QStringLiteral("csv")},
+              QStringList{QStringLiteral("--report-pdf"), QStringLiteral("usage.pdf")}}) {
+            QProcess p;
+            p.setProcessEnvironment(programEnvironment(m_sim.path));
+            p.setWorkingDirectory(caller);
+            p.start(QStringLiteral(DIALTALLY_BIN),
+                    QStringList{QStringLiteral("--data"), data} + command);
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+        QVERIFY(QFileInfo::exists(caller + QStringLiteral("/usage.out")));
+        QVERIFY(QFileInfo::exists(caller + QStringLiteral("/usage.pdf")));
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/usage.out")));
+    }
+
     // Where an export goes: "-" is standard output; a FIFO is written to and stays a FIFO; a
     // device that fails every write (a full disk) and a folder are errors, with exit status 1.
     void exportGoesWhereItIsToldOrSaysWhyNot()

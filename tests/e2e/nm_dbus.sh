@@ -5,6 +5,7 @@
 # name, its seconds and its traffic. Then NetworkManager stops answering: the program keeps
 # running, ends the row, and records again once it answers. Without NetworkManager, without
 # any system bus, or with a bus whose daemon is stopped, the program starts as quickly as ever.
+# Two connections at once are recorded each in its own row.
 #   nm_dbus.sh DIALTALLY NMMOCK
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -117,4 +118,40 @@ wait_until 8 has_rows 3 || e2e_fail "not recorded again once NetworkManager answ
 stop_program
 e2e_check "rows at the end" "$(sqlite3 config/log.db "SELECT Entry FROM log ORDER BY id" | tr '\n' ',')" \
     "My Mobile,My Mobile,My Mobile,"
+
+# Two connections at once: a second modem dials and connects while the first is online. Each
+# gets its own row with its own seconds; the first's row does not end when the second dials.
+mock deactivate "$device" "$active" # the one still up from before
+rm -f config/log.db
+device2=$(mock modem modem1 ttyUSB3 wwan-e2e1)
+connection2=$(mock connection "Work Mobile" gsm)
+start_program
+first=$(mock activate "$device" "$connection" 10 2)
+first_at=$(date +%s.%N)
+wait_until 5 has_rows 1 || e2e_fail "no row for the first connection"
+sleep 2
+second=$(mock activate "$device2" "$connection2" 11 1) # dialling
+sleep 1.5
+mock state "$second" 2
+second_at=$(date +%s.%N)
+wait_until 5 has_rows 2 || e2e_fail "no row of its own for the second connection: $(rows)"
+sleep 3
+mock deactivate "$device" "$first"
+first_up=$(seconds_since "$first_at")
+sleep 2
+mock deactivate "$device2" "$second"
+second_up=$(seconds_since "$second_at")
+sleep 2.5
+stop_program
+e2e_check "rows for two connections at once" "$(row_count)" 2
+while IFS='|' read -r entry seconds; do
+    case $entry in
+    "My Mobile") up=$first_up ;;
+    "Work Mobile") up=$second_up ;;
+    *) e2e_fail "a row for \"$entry\"" ;;
+    esac
+    diff=$((seconds - up))
+    ((diff >= -2 && diff <= 1)) || e2e_fail "$entry: recorded $seconds s for a connection up $up s"
+    echo "ok: $entry: recorded $seconds s for a connection up $up s"
+done <<<"$(rows)"
 echo "PASS"

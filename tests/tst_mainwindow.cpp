@@ -3,6 +3,7 @@
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"
+#include "reportcommand.h"
 #include "simras.h"
 #include "testsupport.h"
 #include "textfit.h"
@@ -79,10 +80,34 @@ private slots:
         }
         QCOMPARE(tray->toolTip(),
                  QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down, 60 B up"));
+        // The window's live line counts each second too, and the tray icon shows a light.
+        auto* live = w.findChild<QLabel*>(QStringLiteral("LiveLine"));
+        QVERIFY(!live->isHidden());
+        QCOMPARE(live->text(), QStringLiteral("Online: Home ISP 0:0:1, 1.5 kB down, 60 B up"));
+        const QImage lit = tray->icon().pixmap(32, 32).toImage();
+        QCOMPARE(lit.pixelColor(26, 26), QColor(0, 170, 0));
         m_sim.clear();
         m_sim.rewrite();
         w.Timer3Timer();
         QCOMPARE(tray->toolTip(), QStringLiteral("Dialtally"));
+        QVERIFY(live->isHidden());
+        QVERIFY(tray->icon().pixmap(32, 32).toImage().pixelColor(26, 26) != QColor(0, 170, 0));
+    }
+
+    // The keys people expect: Ctrl+Q ends through the question closing always asks, Ctrl+P
+    // makes the report.
+    void keysOfTheMainWindow()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_prompter.answer = false;
+        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(m_prompter.asked, QStringList{TFmain::closeQuestion()});
+        QVERIFY(m_window->isVisible());
+        // The report command (here without its form, so it says what it says then).
+        QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(m_prompter.messages, QStringList{printerMessage()});
     }
 
     void windowHasItsDesignedControls()

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
+
 QIcon programIcon()
 {
     QIcon icon;
@@ -27,6 +29,23 @@ QIcon programIcon()
             p.drawLine(QPointF(0, -size * 0.42), QPointF(0, -size * 0.3));
             p.restore();
         }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon onlineIcon()
+{
+    const QIcon plain = programIcon();
+    QIcon icon;
+    for (const int size : {16, 22, 32, 48, 64}) {
+        QPixmap pixmap = plain.pixmap(size, size);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, std::max(1.0, size / 16.0)));
+        p.setBrush(QColor(0, 170, 0));
+        const double light = size * 0.42;
+        p.drawEllipse(QRectF(size - light - 0.5, size - light - 0.5, light, light));
         icon.addPixmap(pixmap);
     }
     return icon;

@@ -5,6 +5,8 @@
 #include <QPixmap>
 
 QIcon programIcon();
+// The program's icon with a green light: a connection is online.
+QIcon onlineIcon();
 QPixmap bannerPixmap(); // 183 x 40
 
 // The toolbar's glyphs, 32 x 32.

@@ -29,11 +29,15 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+
+#include <functional>
+#include <utility>
 
 TFmain::TFmain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
@@ -45,6 +49,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("Fmain"));
     buildWindow();
     buildMenus();
+    addShortcuts();
 
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
@@ -143,6 +148,44 @@ void TFmain::Timer3Timer()
 {
     m_tracker.poll();
     updateTrayTip();
+    updateOnlineShown();
+}
+
+void TFmain::updateOnlineShown()
+{
+    const bool online = m_state.Recording == 1;
+    if (online) {
+        const QString text =
+            QStringLiteral("Online: ") + onlineText(m_state.OnlineEntry, m_state.DurationText,
+                                                    m_state.TrafficDown, m_state.TrafficUp);
+        if (text != m_liveText) {
+            m_liveText = text;
+            setFittedText(LiveLine, text);
+        }
+    }
+    LiveLine->setVisible(online);
+    if (tray && online != m_trayShowsOnline) {
+        tray->setIcon(online ? onlineIcon() : programIcon());
+        m_trayShowsOnline = online;
+    }
+}
+
+void TFmain::addShortcuts()
+{
+    // The keys people expect, besides the menus' own: help, the report, ending (through the
+    // question closing always asks), and Alt with a letter of each toolbar button.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::Key_F1), [this] { help1Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), [this] { SpeedButton1Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_C), [this] { SpeedButton4Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_L), [this] { SpeedButton2Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_R), [this] { SpeedButton1Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_H), [this] { SpeedButton6Click(); }},
+    };
+    for (const auto& [key, action] : keys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this, action);
 }
 
 void TFmain::updateTrayTip()

@@ -137,6 +137,10 @@ private:
     void showLogProblem(const QString& problem);
     // The tray icon's tip: the online connection with its time and traffic, and a log problem.
     void updateTrayTip();
+    // The live line under the summary and the tray icon's light: the online connection, its
+    // time counting each second, its traffic; nothing offline.
+    void updateOnlineShown();
+    void addShortcuts();
 
     MainWindowServices m_services;
     SharedState m_state;
@@ -163,6 +167,9 @@ private:
     QLabel* Label32 = nullptr;
     QLabel* Label33 = nullptr;
     QLabel* LogProblem = nullptr; // why the usage log cannot be written, while it cannot
+    QLabel* LiveLine = nullptr;   // the online connection, counting each second
+    QString m_liveText;           // what it was last given (what it shows may be cut)
+    bool m_trayShowsOnline = false;
     EntryComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     EntryComboBox* ComboBox3 = nullptr;

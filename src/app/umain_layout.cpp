@@ -195,6 +195,12 @@ void TFmain::buildWindow()
     ComboBox3Enter();
     fitComboTexts(ComboBox2);
 
+    // The online connection as it goes, beside the sort button; hidden offline.
+    LiveLine = addLabel(client, QStringLiteral("LiveLine"), QString(), 8, 520);
+    LiveLine->setFixedWidth(420);
+    LiveLine->setStyleSheet(QStringLiteral("color: green"));
+    LiveLine->hide();
+
     QToolButton* SpeedButton5 = addButton(client, QStringLiteral("SpeedButton5"),
                                           QStringLiteral("Sort log"), {434, 514, 80, 24}, false);
     connect(SpeedButton5, &QToolButton::clicked, this, &TFmain::SpeedButton5Click);

@@ -53,16 +53,22 @@ QString trafficText(std::uint64_t bytes)
         .arg(QLatin1String(units[i]));
 }
 
+QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
+                   std::int64_t up)
+{
+    QString text = onlineEntry + QLatin1Char(' ') + duration;
+    if (down >= 0 && up >= 0)
+        text += QStringLiteral(", %1 down, %2 up")
+                    .arg(trafficText(std::uint64_t(down)), trafficText(std::uint64_t(up)));
+    return text;
+}
+
 QString trayTipText(const QString& onlineEntry, const QString& duration, std::int64_t down,
                     std::int64_t up, const QString& problem)
 {
     QString text = QStringLiteral("Dialtally");
-    if (!onlineEntry.isEmpty()) {
-        text += QStringLiteral(" \u2014 ") + onlineEntry + QLatin1Char(' ') + duration;
-        if (down >= 0 && up >= 0)
-            text += QStringLiteral(", %1 down, %2 up")
-                        .arg(trafficText(std::uint64_t(down)), trafficText(std::uint64_t(up)));
-    }
+    if (!onlineEntry.isEmpty())
+        text += QStringLiteral(" \u2014 ") + onlineText(onlineEntry, duration, down, up);
     if (!problem.isEmpty())
         text += QLatin1Char('\n') + problem;
     return text;

@@ -37,6 +37,11 @@ private:
 // decimal, rounded half up).
 QString trafficText(std::uint64_t bytes);
 
+// The online connection as people read it: "NAME 0:12:3, 12.3 MB down, 1.1 MB up", the
+// traffic left out where it is not counted (down and up -1).
+QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
+                   std::int64_t up);
+
 // The tray icon's tip: the program's name, then while online the entry, its duration and,
 // when counted, its traffic ("Dialtally — NAME 0:12:3, 12.3 MB down, 1.1 MB up"); down and
 // up are -1 when not counted. A log problem follows on its own line.

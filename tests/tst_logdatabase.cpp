@@ -86,16 +86,16 @@ private slots:
             QVERIFY(!read->connection().tables().contains(QStringLiteral("traffic")));
             const QByteArray csv = exportListed(read->connection(), ListedRows{}, LogTotals{},
                                                 ExportFormat::Csv, nullptr);
-            QVERIFY2(csv.startsWith("date,date_iso,time,entry,duration,seconds\r\n"), csv);
+            QVERIFY2(csv.startsWith("date,date_iso,time,entry,duration,seconds,cost\r\n"), csv);
         }
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
         QVERIFY(log);
         QVERIFY(log->connection().tables().contains(QStringLiteral("traffic")));
         const QByteArray csv =
             exportListed(log->connection(), ListedRows{}, LogTotals{}, ExportFormat::Csv, nullptr);
-        QVERIFY2(
-            csv.startsWith("date,date_iso,time,entry,duration,seconds,bytes_down,bytes_up\r\n"),
-            csv);
+        QVERIFY2(csv.startsWith(
+                     "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"),
+                 csv);
     }
 
     void unusableFileIsRefusedUntouched_data()

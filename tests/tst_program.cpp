@@ -472,8 +472,9 @@ private slots:
     }
 
     // The export holds the report's rows and totals, names with commas, quotes, line ends and
-    // UTF-8 included, with the traffic where it was counted, and reads back through standard CSV
-    // and JSON readers (Python's).
+    // UTF-8 included, each row's own cost (exact, rounded as the totals: 3654 s at 1.00 an hour
+    // is 1.015, shown 1.02), the traffic where it was counted, and reads back through standard
+    // CSV and JSON readers (Python's).
     void exportReadsBackWithStandardReaders_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -481,6 +482,7 @@ private slots:
         const QString csv = QStringLiteral(
             "import csv,sys\n"
             "rows=list(csv.DictReader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+            "assert [r['cost'] for r in rows]==['1.02','0.00'], [r['cost'] for r in rows]\n"
             "print(len(rows), sum(int(r['seconds']) for r in rows))\n"
             "for r in rows: print(repr(r['entry']), r['date_iso'], r['duration'], "
             "r['bytes_down'] or '-', r['bytes_up'] or '-')\n");
@@ -488,6 +490,7 @@ private slots:
             QStringLiteral("import json,sys\n"
                            "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
                            "rows=d['rows']\n"
+                           "assert [r['cost'] for r in rows]==[1.02,0.0], rows\n"
                            "assert d['totals']['count']==len(rows) and "
                            "d['totals']['seconds']==sum(r['seconds'] for r in rows)\n"
                            "print(len(rows), sum(r['seconds'] for r in rows))\n"

@@ -81,12 +81,9 @@ bool checkBackendSpec(const QString& spec, QString* error)
     return false;
 }
 
-std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error, QString* chosen)
+std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error,
+                                      [[maybe_unused]] QString* chosen) // only auto chooses
 {
-    auto choose = [chosen](const char* backend, const QString& why) {
-        if (chosen)
-            *chosen = QStringLiteral("%1 (%2)").arg(QLatin1String(backend), why);
-    };
     QString argument;
     switch (kindOf(spec, &argument)) {
     case Kind::Sim:
@@ -101,6 +98,10 @@ std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error, QStri
     }
 #else
     case Kind::Auto: {
+        auto choose = [chosen](const char* backend, const QString& why) {
+            if (chosen)
+                *chosen = QStringLiteral("%1 (%2)").arg(QLatin1String(backend), why);
+        };
         // Nothing connects to a bus that does not answer: that would never return.
         QString why;
         if (!systemBusAnswers(busAnswerMs, &why)) {

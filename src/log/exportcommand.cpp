@@ -43,6 +43,26 @@ QJsonValue money(const Money& amount)
     return QJsonValue(double(amount.cents()) / 100.0);
 }
 
+// A row's own cost, exact and rounded as every total is: its seconds at its entry's cost per
+// hour; nothing for an entry without a price (or with one the program does not take).
+Money rowCost(const QVariant& price, qint64 seconds)
+{
+    CostSum sum;
+    if (!price.isNull())
+        if (const std::optional<Money> perHour = Money::fromStored(price.toDouble()))
+            sum.add(seconds, *perHour);
+    return sum.total();
+}
+
+// Cents as plain decimal text with two decimals ("-0.05", "12345.60"), whatever the locale.
+QByteArray moneyField(const Money& amount)
+{
+    const qint64 cents = amount.cents();
+    const qint64 whole = (cents < 0 ? -cents : cents) / 100;
+    return (cents < 0 ? "-" : "") + QByteArray::number(whole) + '.' +
+           QByteArray::number((cents < 0 ? -cents : cents) % 100).rightJustified(2, '0');
+}
+
 } // namespace
 
 bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
@@ -51,7 +71,7 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
     // Logs written before traffic was counted have no traffic table: no traffic columns.
     const bool traffic = db.tables().contains(QStringLiteral("traffic"));
     ListedRowCursor rows(db, listed, ListedColumns::ForExport);
-    enum { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Id };
+    enum { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Price, Id };
     bool writing = true;
     auto put = [&](const QByteArray& bytes) {
         if (writing && out->write(bytes) != bytes.size())
@@ -77,15 +97,16 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
     };
 
     if (format == ExportFormat::Csv) {
-        put(traffic ? "date,date_iso,time,entry,duration,seconds,bytes_down,bytes_up\r\n"
-                    : "date,date_iso,time,entry,duration,seconds\r\n");
+        put(traffic ? "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"
+                    : "date,date_iso,time,entry,duration,seconds,cost\r\n");
         while (writing && rows.next()) {
             const QSqlRecord& r = rows.record();
             QByteArray line = csvField(r.value(Date).toString()) + ',' + csvField(iso(r)) + ',' +
                               csvField(r.value(Time).toString()) + ',' +
                               csvField(r.value(Entry).toString()) + ',' +
                               csvField(r.value(Duration).toString()) + ',' +
-                              QByteArray::number(r.value(Seconds).toLongLong());
+                              QByteArray::number(r.value(Seconds).toLongLong()) + ',' +
+                              moneyField(rowCost(r.value(Price), r.value(Seconds).toLongLong()));
             if (traffic)
                 line += ',' + bytesField(r.value(Down)) + ',' + bytesField(r.value(Up));
             put(line + "\r\n");
@@ -115,6 +136,8 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
                 {QStringLiteral("entry"), r.value(Entry).toString()},
                 {QStringLiteral("duration"), r.value(Duration).toString()},
                 {QStringLiteral("seconds"), QJsonValue(qint64(r.value(Seconds).toLongLong()))},
+                {QStringLiteral("cost"),
+                 money(rowCost(r.value(Price), r.value(Seconds).toLongLong()))},
             };
             if (traffic) {
                 row.insert(QStringLiteral("bytes_down"), bytesValue(r.value(Down)));

@@ -83,7 +83,8 @@ QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, List
         const bool started = tables.contains(QStringLiteral("rowstart"));
         select =
             QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %1, %2, "
-                           "a.bulan, a.tahun, a.id FROM log a %3 %4 ")
+                           "a.bulan, a.tahun, (SELECT b.harga FROM harga b WHERE b.entry = "
+                           "a.entry LIMIT 1) AS harga, a.id FROM log a %3 %4 ")
                 .arg(traffic ? QStringLiteral("t.rx, t.tx")
                              : QStringLiteral("NULL AS rx, NULL AS tx"),
                      started ? QStringLiteral("s.started") : QStringLiteral("NULL AS started"),

@@ -51,7 +51,8 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
 // The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
 // waktua), newest first, read forward as they are walked. For an export, then also the bytes
 // received and sent (rx, tx), when the connection began (started), all null where not known,
-// and the row's month and year (bulan, tahun). Last, the row's id. At most limit rows when
+// the row's month and year (bulan, tahun) and its entry's cost per hour (harga, null without
+// one). Last, the row's id. At most limit rows when
 // limit > 0.
 enum class ListedColumns { Plain, ForExport };
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,

@@ -38,6 +38,14 @@ private slots:
     }
     void cleanup() { m_dir.reset(); }
 
+    // The program in the test's folder on its simulated service, with arguments.
+    void launch(QProcess& process, const QStringList& arguments = {})
+    {
+        process.setProcessEnvironment(programEnvironment(m_sim.path));
+        process.setWorkingDirectory(m_dir->path());
+        process.start(QStringLiteral(DIALTALLY_BIN), arguments);
+    }
+
     void badStartIsAUsageError_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -141,9 +149,7 @@ private slots:
     {
         m_sim.conn(1, 8192, "Home ISP").rewrite();
         QProcess first;
-        first.setProcessEnvironment(programEnvironment(m_sim.path));
-        first.setWorkingDirectory(m_dir->path());
-        first.start(QStringLiteral(DIALTALLY_BIN), {});
+        launch(first);
         QVERIFY(first.waitForStarted());
 
         QSqlDatabase db =
@@ -220,9 +226,7 @@ private slots:
     {
         m_sim.conn(1, 8192, "Home ISP").rewrite();
         QProcess program;
-        program.setProcessEnvironment(programEnvironment(m_sim.path));
-        program.setWorkingDirectory(m_dir->path());
-        program.start(QStringLiteral(DIALTALLY_BIN), {});
+        launch(program);
         QVERIFY(program.waitForStarted());
         const QString logPath = m_dir->file(QStringLiteral("config/log.db"));
         const QString pending = logPath + QStringLiteral(".pending");
@@ -327,9 +331,7 @@ private slots:
 
         m_sim.conn(1, 8192, "Home ISP").rewrite();
         QProcess program;
-        program.setProcessEnvironment(programEnvironment(m_sim.path));
-        program.setWorkingDirectory(m_dir->path());
-        program.start(QStringLiteral(DIALTALLY_BIN), {});
+        launch(program);
         QVERIFY(program.waitForStarted());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("r"));
         db.setDatabaseName(m_dir->file(QStringLiteral("config/log.db")));
@@ -426,18 +428,14 @@ private slots:
     {
         m_sim.conn(1, 8192, "Home ISP").rewrite();
         QProcess first;
-        first.setProcessEnvironment(programEnvironment(m_sim.path));
-        first.setWorkingDirectory(m_dir->path());
-        first.start(QStringLiteral(DIALTALLY_BIN), {});
+        launch(first);
         QVERIFY(first.waitForStarted());
         const QString lock = m_dir->file(QStringLiteral("config/dialtally.lock"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 30000);
         QVERIFY(QFile::remove(lock));
 
         QProcess second;
-        second.setProcessEnvironment(programEnvironment(m_sim.path));
-        second.setWorkingDirectory(m_dir->path());
-        second.start(QStringLiteral(DIALTALLY_BIN), {});
+        launch(second);
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);

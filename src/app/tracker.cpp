@@ -42,24 +42,13 @@ void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t Handle, ra
     m_reports.push_back({Handle, StatusString, m_state.OnlineEntry});
 }
 
-ConnectionRecords::Figures ConnectionTracker::figures(const Session& session) const
-{
-    ConnectionRecords::Figures f;
-    f.entry = session.entry;
-    f.durationText = session.durationText;
-    f.seconds = session.seconds;
-    f.down = session.down;
-    f.up = session.up;
-    return f;
-}
-
 void ConnectionTracker::countTraffic(Session& session)
 {
     ras::RasTraffic reading;
     const bool ok = m_dialUp.GetTraffic(session.handle, &reading) == 0;
     session.traffic.sample(session.handle, ok, reading.bytesReceived, reading.bytesSent);
-    session.down = session.traffic.known() ? std::int64_t(session.traffic.received()) : -1;
-    session.up = session.traffic.known() ? std::int64_t(session.traffic.sent()) : -1;
+    session.now.down = session.traffic.known() ? std::int64_t(session.traffic.received()) : -1;
+    session.now.up = session.traffic.known() ? std::int64_t(session.traffic.sent()) : -1;
 }
 
 void ConnectionTracker::showSession(const Session* shown)
@@ -76,12 +65,12 @@ void ConnectionTracker::showSession(const Session* shown)
         return;
     }
     s.OnlineStatus = connectedText();
-    s.OnlineEntry = shown->entry;
+    s.OnlineEntry = shown->now.entry;
     s.Recording = shown->recording;
-    s.OnlineSeconds = shown->seconds;
-    s.DurationText = shown->durationText;
-    s.TrafficDown = shown->down;
-    s.TrafficUp = shown->up;
+    s.OnlineSeconds = std::int32_t(shown->now.seconds);
+    s.DurationText = shown->now.durationText;
+    s.TrafficDown = shown->now.down;
+    s.TrafficUp = shown->now.up;
 }
 
 void ConnectionTracker::poll()
@@ -107,7 +96,7 @@ void ConnectionTracker::poll()
             continue;
         }
         if (it->recording == 1) {
-            m_records.write(it->handle, ConnectionRecords::Rewrite, figures(*it));
+            m_records.write(it->handle, ConnectionRecords::Rewrite, it->now);
             wrote = true;
         }
         m_records.close(it->handle);
@@ -123,7 +112,6 @@ void ConnectionTracker::poll()
         if (session == m_sessions.end()) {
             Session fresh;
             fresh.handle = report.handle;
-            fresh.entry = report.entry;
             // A connection that came up while the program runs has a new interface, whose
             // counters started at zero: all it carried counts. One already running when the
             // program started counts from its first reading.
@@ -133,26 +121,26 @@ void ConnectionTracker::poll()
             session = std::prev(m_sessions.end());
         }
         Session& c = *session;
-        c.entry = report.entry; // shown as listed now; the row keeps the name it began with
+        c.now.entry = report.entry; // shown as listed now; the row keeps the name it began with
         countTraffic(c);
-        c.durationText = olahwaktu(c.seconds);
+        c.now.durationText = olahwaktu(c.now.seconds);
         if (c.recording == 0) {
-            m_records.write(c.handle, ConnectionRecords::Insert, figures(c));
+            m_records.write(c.handle, ConnectionRecords::Insert, c.now);
             c.recording = 1;
             wrote = true;
-        } else if (c.seconds % 60 == 0 || m_records.hasPending()) {
+        } else if (c.now.seconds % 60 == 0 || m_records.hasPending()) {
             // Every minute; and at every poll while the log could not be written, so that
             // the row holds the full time as soon as it can.
-            m_records.write(c.handle, ConnectionRecords::Rewrite, figures(c));
+            m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
             wrote = true;
         }
-        ++c.seconds;
+        ++c.now.seconds;
     }
 
     // The one connected first is shown, as the program's one connection always was.
     const Session* shown = m_sessions.empty() ? nullptr : &m_sessions.front();
     showSession(shown);
-    emit onlineEntryShown(shown ? shown->entry : noOnlineEntryText());
+    emit onlineEntryShown(shown ? shown->now.entry : noOnlineEntryText());
     if (shown && s.PromoLoaded == 0) {
         s.PromoLoaded = 1;
         emit promotionReloadRequested();
@@ -168,7 +156,7 @@ void ConnectionTracker::finish()
     m_ended = true;
     for (Session& c : m_sessions) {
         if (c.recording == 1)
-            m_records.write(c.handle, ConnectionRecords::Rewrite, figures(c));
+            m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
         m_records.close(c.handle);
     }
     m_sessions.clear();
@@ -185,7 +173,7 @@ void ConnectionTracker::checkpoint()
         return;
     for (const Session& c : m_sessions)
         if (c.recording == 1)
-            m_records.write(c.handle, ConnectionRecords::Rewrite, figures(c));
+            m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
     if (m_records.hasPending())
         m_records.retryPending();
 }

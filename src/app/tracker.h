@@ -51,12 +51,11 @@ private:
     // One connection being counted.
     struct Session {
         std::int32_t handle = 0;
-        QString entry;
-        std::int32_t seconds = 0; // connected polls counted
-        int recording = 0;        // 1 once its row is in the log
-        QString durationText;
+        int recording = 0; // 1 once its row is in the log
         TrafficMeter traffic;
-        std::int64_t down = -1, up = -1;
+        // What its row is written with: the entry as listed now, the connected polls counted
+        // (seconds), their duration text at the last connected poll, and the traffic.
+        ConnectionRecords::Figures now;
     };
     // What one poll's probe reported of one connection.
     struct Report {
@@ -64,7 +63,6 @@ private:
         QString status, entry;
     };
 
-    ConnectionRecords::Figures figures(const Session& session) const;
     // Takes this poll's reading of a connected connection's byte counters.
     void countTraffic(Session& session);
     void showSession(const Session* shown);

@@ -28,19 +28,17 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
 // whether preparing (the log locked while its tables are read) or running failed.
 bool ConnectionRecords::run(QSqlQuery& q, const QString& statement, const QVariantList& values)
 {
-    if (!q.prepare(statement)) {
-        setProblem(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                          : q.lastError().databaseText());
-        return false;
+    bool ok = q.prepare(statement);
+    if (ok) {
+        for (const QVariant& value : values)
+            q.addBindValue(value);
+        ok = q.exec();
     }
-    for (const QVariant& value : values)
-        q.addBindValue(value);
-    if (!q.exec()) {
-        setProblem(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                          : q.lastError().databaseText());
-        return false;
+    if (!ok) {
+        const QSqlError error = q.lastError();
+        setProblem(error.databaseText().isEmpty() ? error.text() : error.databaseText());
     }
-    return true;
+    return ok;
 }
 
 QString ConnectionRecords::logPath() const

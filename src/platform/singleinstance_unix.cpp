@@ -3,10 +3,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -58,7 +58,8 @@ struct SingleInstance::Private {
     // The config folder itself, locked while this copy runs: unlike the lock file, it cannot
     // be deleted from under the running copy while it holds the log.
     int folderLock = -1;
-    QTimer lockCheck;
+    // Tells when the lock file is deleted (nothing is looked at until then).
+    QFileSystemWatcher lockWatch;
 };
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
@@ -87,9 +88,10 @@ SingleInstance::Result SingleInstance::tryAcquire()
     const QByteArray config = QFile::encodeName(QDir(d->folder).filePath(QStringLiteral("config")));
     d->folderLock = ::open(config.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d->folderLock >= 0 && ::flock(d->folderLock, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
         ::close(d->folderLock);
         d->folderLock = -1;
-        if (errno == EWOULDBLOCK)
+        if (why == EWOULDBLOCK)
             return Running;
     }
     d->lock.setStaleLockTime(0);
@@ -102,20 +104,20 @@ SingleInstance::Result SingleInstance::tryAcquire()
                        : QStringLiteral("the lock file cannot be made");
         return Unavailable;
     }
-    // A lock file deleted while this copy runs is made again (a look at it per second).
-    d->lockCheck.setInterval(1000);
-    d->lockCheck.setTimerType(Qt::VeryCoarseTimer);
-    connect(&d->lockCheck, &QTimer::timeout, this, [this] {
-        const QString path = QDir(d->folder).filePath(QStringLiteral("config/dialtally.lock"));
+    // A lock file deleted while this copy runs is made again, and watched again.
+    const QString lockPath = QDir(d->folder).filePath(QStringLiteral("config/dialtally.lock"));
+    d->lockWatch.addPath(lockPath);
+    connect(&d->lockWatch, &QFileSystemWatcher::fileChanged, this, [this, lockPath] {
         struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        if (::stat(QFile::encodeName(lockPath).constData(), &info) == 0)
             return;
         d->lock.unlock();
-        if (d->lock.tryLock(0))
+        if (d->lock.tryLock(0)) {
             qWarning("dialtally: the lock file %s was deleted; it is made again",
-                     qUtf8Printable(path));
+                     qUtf8Printable(lockPath));
+            d->lockWatch.addPath(lockPath);
+        }
     });
-    d->lockCheck.start();
     // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.
     QLocalServer::removeServer(d->serverName);
     d->server.setSocketOptions(QLocalServer::UserAccessOption);

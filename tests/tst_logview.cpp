@@ -275,6 +275,142 @@ private slots:
         QVERIFY(!model->index(3000, 0).data().isValid());
     }
 
+    // Each row shows its own cost, exactly as the totals compute it, and the bytes it carried;
+    // nothing where the entry has no price or the traffic was not counted.
+    void rowsShowTheirCostAndTraffic()
+    {
+        insertLogRows(
+            m_log->connection(),
+            {{"Home", "03", "26", 3601}, {"Office", "03", "26", 125}, {"Home", "03", "26", 1}});
+        price(m_log->connection(), QStringLiteral("Home"), QStringLiteral("12345.9876"));
+        QSqlQuery q(m_log->connection());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) VALUES (1,1200000,50000)")));
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        LogPageModel* model = m_view->model();
+        auto cell = [&](int row, int column) {
+            return model->index(row, column).data().toString();
+        };
+        // 3601 s at 12345.9876 an hour is 12349.4170... and one second 3.4294...
+        QCOMPARE(cell(2, LogPageModel::Cost), QStringLiteral("12,349.42"));
+        QCOMPARE(cell(0, LogPageModel::Cost), QStringLiteral("3.43"));
+        QCOMPARE(cell(1, LogPageModel::Cost), QString());
+        QCOMPARE(cell(2, LogPageModel::Traffic), QStringLiteral("1.3 MB"));
+        QCOMPARE(model->index(2, LogPageModel::Traffic).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("1.2 MB down, 50.0 kB up"));
+        QCOMPARE(cell(0, LogPageModel::Traffic), QString());
+        QCOMPARE(model->index(2, 0).data(LogPageModel::IdRole).toLongLong(), 1);
+    }
+
+    // Clicking a title sorts the whole listing in SQL: every row comes out in its place when
+    // scrolled through and after jumps, equal keys by id, and only a few pages are held.
+    void sortingOrdersTheWholeListing_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        for (int c = 0; c < LogPageModel::ColumnCount; ++c)
+            for (bool d : {false, true})
+                QTest::addRow("column %d %s", c, d ? "descending" : "ascending") << c << d;
+    }
+    void sortingOrdersTheWholeListing()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        // 1100 rows: four pages and a bit, with many equal keys in every column.
+        struct Made {
+            qint64 id;
+            QString entry;
+            qint64 seconds, price, bytes;
+        };
+        std::vector<Made> made;
+        QList<LogRow> rows;
+        const char* names[] = {"beta", "Alpha", "alpha", "Gamma", "delta"};
+        for (int i = 0; i < 1100; ++i) {
+            const int seconds = (i * 37) % 500;
+            rows.append({names[i % 5], "03", "26", seconds});
+            made.push_back({i + 1, QString::fromLatin1(names[i % 5]), seconds, 0, 0});
+        }
+        insertLogRows(m_log->connection(), rows);
+        price(m_log->connection(), QStringLiteral("beta"), QStringLiteral("2"));
+        price(m_log->connection(), QStringLiteral("gamma"), QStringLiteral("3"));
+        QSqlQuery q(m_log->connection());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) SELECT id, (id*7)%90, "
+                                      "id%3 FROM log WHERE id%4 <> 0")));
+        for (Made& m : made) {
+            const QString lower = m.entry.toLower();
+            m.price = lower == QLatin1String("beta") ? 2 : lower == QLatin1String("gamma") ? 3 : 0;
+            m.bytes = m.id % 4 ? (m.id * 7) % 90 + m.id % 3 : 0;
+        }
+        auto key = [&](const Made& m) -> std::tuple<QString, qint64> {
+            switch (column) {
+            case LogPageModel::Entry:
+                return {m.entry.toLower(), qint64(0)};
+            case LogPageModel::Duration:
+                return {QString(), m.seconds};
+            case LogPageModel::Cost:
+                return {QString(), m.seconds * m.price};
+            case LogPageModel::Traffic:
+                return {QString(), m.bytes};
+            default:
+                return {QString(), qint64(0)};
+            }
+        };
+        std::stable_sort(made.begin(), made.end(), [&](const Made& a, const Made& b) {
+            const auto ka = std::tuple_cat(key(a), std::tuple(a.id));
+            const auto kb = std::tuple_cat(key(b), std::tuple(b.id));
+            return descending ? kb < ka : ka < kb;
+        });
+
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        LogPageModel* model = m_view->model();
+        model->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        auto idAt = [&](int row) {
+            return model->index(row, 0).data(LogPageModel::IdRole).toLongLong();
+        };
+        for (int row : {1099, 600, 0, 1098, 257, 255, 512})
+            QCOMPARE(idAt(row), made[std::size_t(row)].id);
+        for (int row = 0; row < 1100; ++row)
+            QCOMPARE(idAt(row), made[std::size_t(row)].id);
+        for (int row = 1099; row >= 0; row -= 3)
+            QCOMPARE(idAt(row), made[std::size_t(row)].id);
+        QVERIFY(model->rowsHeld() <= LogPageModel::pageSize * LogPageModel::maxPages);
+    }
+
+    // A connection that begins while the grid is sorted goes where the order puts it, and its
+    // rewrites move it when they change its key.
+    void writesKeepTheSortOrder()
+    {
+        insertLogRows(m_log->connection(),
+                      {{"b", "03", "26", 50}, {"d", "03", "26", 10}, {"a", "03", "26", 30}});
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        LogPageModel* model = m_view->model();
+        SharedState state;
+        FixedClock clock; // March 2026
+        ConnectionRecords records(*m_log, state, clock);
+        connect(&records, &ConnectionRecords::written, m_view.get(), &LogView::applyWrite);
+
+        model->sort(LogPageModel::Entry, Qt::AscendingOrder);
+        QCOMPARE(listedEntries(model),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
+        state.OnlineEntry = QStringLiteral("c");
+        state.DurationText = QStringLiteral("0:0:0");
+        records.writelog(ConnectionRecords::Insert);
+        QCOMPARE(listedEntries(model), (QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                                    QStringLiteral("c"), QStringLiteral("d")}));
+
+        model->sort(LogPageModel::Duration, Qt::DescendingOrder);
+        QCOMPARE(listedEntries(model), (QStringList{QStringLiteral("b"), QStringLiteral("a"),
+                                                    QStringLiteral("d"), QStringLiteral("c")}));
+        state.OnlineSeconds = 40;
+        state.DurationText = QStringLiteral("0:0:40");
+        records.writelog(ConnectionRecords::Rewrite);
+        QCOMPARE(listedEntries(model), (QStringList{QStringLiteral("b"), QStringLiteral("c"),
+                                                    QStringLiteral("a"), QStringLiteral("d")}));
+        QCOMPARE(model->rowCount(), 4);
+    }
+
     // Following the writes of connections gives exactly what a full requery shows, whatever
     // the filter: the count, time and cost, and the rows in the grid.
     void followingWritesEqualsARequery_data()
@@ -330,7 +466,9 @@ private slots:
         QCOMPARE(m_view->listed().maxId, fresh.listed().maxId);
         QCOMPARE(listedEntries(m_view->model()), listedEntries(fresh.model()));
         for (int row = 0; row < fresh.model()->rowCount(); ++row)
-            QCOMPARE(m_view->model()->index(row, 3).data(), fresh.model()->index(row, 3).data());
+            for (int column = 0; column < LogPageModel::ColumnCount; ++column)
+                QCOMPARE(m_view->model()->index(row, column).data(),
+                         fresh.model()->index(row, column).data());
     }
 
     void entryNamesMatchAsText()
@@ -388,6 +526,88 @@ private slots:
                             QStringLiteral("SELECT l.Entry, t.rx FROM traffic t LEFT JOIN log l "
                                            "ON l.id = t.id")),
                  (QList<QVariantList>{{QStringLiteral("Office"), 100}}));
+    }
+
+    // Delete and Clear log can be undone: the last erase's rows come back with their ids,
+    // traffic and start times, in their places; an earlier erase is gone for good.
+    void erasingCanBeUndone()
+    {
+        const QSqlDatabase db = m_log->connection();
+        insertLogRows(db, {{"Home", "03", "26", 60},
+                           {"Office", "03", "26", 70},
+                           {"Home", "04", "26", 80},
+                           {"Office", "04", "26", 90}});
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) SELECT id, id*100, id "
+                                      "FROM log WHERE id <> 3")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO rowstart (id,started) SELECT id, "
+                                      "'2026-03-0' || id || 'T10:00:00+01:00' FROM log")));
+        auto everything = [&] {
+            return selectRows(db, QStringLiteral("SELECT * FROM log ORDER BY id")) +
+                   selectRows(db, QStringLiteral("SELECT * FROM traffic ORDER BY id")) +
+                   selectRows(db, QStringLiteral("SELECT * FROM rowstart ORDER BY id"));
+        };
+        const auto before = everything();
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        QCOMPARE(m_view->undoableRows(), 0);
+
+        QVERIFY(m_view->deleteRows({2, 3}, nullptr));
+        QCOMPARE(m_view->totals().count, QStringLiteral("2"));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT id FROM log UNION ALL SELECT id FROM "
+                                               "traffic UNION ALL SELECT id FROM rowstart")),
+                 (QList<QVariantList>{{1}, {4}, {1}, {4}, {1}, {4}}));
+        QCOMPARE(m_view->undoableRows(), 2);
+        // A connection written meanwhile stays; the rows come back below it.
+        insertLogRows(db, {{"Later", "04", "26", 5}});
+        qint64 restored = 0;
+        QVERIFY(m_view->undoErase(&restored, nullptr));
+        QCOMPARE(restored, 2);
+        QCOMPARE(m_view->undoableRows(), 0);
+        QCOMPARE(
+            listedEntries(m_view->model()),
+            (QStringList{QStringLiteral("Later"), QStringLiteral("Office"), QStringLiteral("Home"),
+                         QStringLiteral("Office"), QStringLiteral("Home")}));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM log WHERE id = 5")));
+        QCOMPARE(everything(), before);
+
+        // Only the last erase can be undone.
+        m_view->sortlog(choice(QStringLiteral("Home"), 0, 0));
+        QVERIFY(m_view->showlog());
+        QVERIFY(m_view->clearListed(nullptr));
+        QVERIFY(m_view->deleteRows({2}, nullptr));
+        QVERIFY(m_view->undoErase(&restored, nullptr));
+        QCOMPARE(restored, 1);
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT id FROM log ORDER BY id")),
+                 (QList<QVariantList>{{2}, {4}}));
+        QVERIFY(m_view->undoErase(&restored, nullptr));
+        QCOMPARE(restored, 0);
+    }
+
+    // A selection larger than one statement's bound values is erased whole, or not at all.
+    void deletingManyRowsIsOneStep()
+    {
+        const QSqlDatabase db = m_log->connection();
+        QList<LogRow> rows;
+        for (int i = 0; i < 1500; ++i)
+            rows.append({"Home", "03", "26", i});
+        insertLogRows(db, rows);
+        QList<qint64> ids;
+        for (qint64 id = 2; id <= 1500; ++id)
+            ids << id;
+        QVERIFY(m_view->deleteRows(ids, nullptr));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT COUNT(*) FROM log")),
+                 (QList<QVariantList>{{1}}));
+        // A table erased that will not take the rows: nothing is erased, and it says why.
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON erased "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QString error;
+        QVERIFY(!m_view->deleteRows({1}, &error));
+        QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT COUNT(*) FROM log")),
+                 (QList<QVariantList>{{1}}));
+        QCOMPARE(m_view->undoableRows(), 1499); // the earlier delete can still be undone
     }
 
     void loggedEntriesAreDistinct()

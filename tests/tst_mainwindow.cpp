@@ -200,8 +200,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
         QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
-        QVERIFY(!grid->horizontalScrollBar()->isVisible());
-        QVERIFY(grid->columnWidth(3) >= 60);
+        // The designed columns keep their widths; cost and traffic are a scroll away.
+        QCOMPARE(grid->columnWidth(3), 100);
+        QVERIFY(grid->horizontalScrollBar()->isVisible());
     }
 
     // Where the windows go: the rule for a frame the window manager draws, and the main
@@ -412,20 +413,20 @@ private slots:
         QCOMPARE(label8->text(), QStringLiteral("Later"));
 
         // Nobody sees the grid while the window is hidden: it is brought up to date when the
-        // window shows, newest first, with its four titled columns; shown, it follows writes.
+        // window shows, newest first, with its titled columns; shown, it follows writes.
         QAbstractItemModel* model = grid->model();
         QCOMPARE(model->rowCount(), 0);
         m_window->show();
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(model->columnCount(), 4);
+        QCOMPARE(model->columnCount(), 6);
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Later"));
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Earlier"));
         QStringList titles;
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 6; ++c)
             titles << model->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles,
-                 (QStringList{QStringLiteral("Date"), QStringLiteral("Time"),
-                              QStringLiteral("Dial up entry"), QStringLiteral("Duration")}));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Date"), QStringLiteral("Time"),
+                                      QStringLiteral("Dial up entry"), QStringLiteral("Duration"),
+                                      QStringLiteral("Cost"), QStringLiteral("Traffic")}));
         QCOMPARE(grid->columnWidth(2), 227);
 
         m_sim.clear();

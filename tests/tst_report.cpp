@@ -109,7 +109,8 @@ private slots:
         if (!view.showlog())
             return {};
         TFprintlog form;
-        prepareReport(form, heading, view.totals(), m_log->connection(), view.listed());
+        prepareReport(form, heading, view.totals(), m_log->connection(), view.listed(),
+                      QLocale(QLocale::English, QLocale::UnitedStates));
         QString error;
         if (!writeReportPdf(form, m_pdf, &error)) {
             qWarning("%s", qPrintable(error));
@@ -215,6 +216,33 @@ private slots:
         const PdfWord next = find(words, QStringLiteral("Next")).value(0);
         const PdfWord alpha = find(words, QStringLiteral("Alpha")).value(0);
         QVERIFY(qAbs(alpha.y - next.y - 5.29 * mmToPt) < 0.2);
+    }
+
+    // Each line carries its traffic and cost between the entry and the duration, aligned on
+    // the right of their boxes; a cost too wide for its box is narrowed, never over the
+    // duration.
+    void linesCarryTheirTrafficAndCost()
+    {
+        insertLogRows(m_log->connection(),
+                      {{"Home", "03", "26", 3601}, {"Dear", "03", "26", 359999}});
+        QSqlQuery q(m_log->connection());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) VALUES (1,1200000,50000)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO harga (entry,harga) VALUES ('Home', "
+                                      "'12345.9876'), ('Dear', '99999999.9999')")));
+        const QList<PdfWord> words = report({QString(), 0, QString(), 0, QString()}, {});
+        const PdfWord duration = find(words, QStringLiteral("Duration")).value(0);
+        const PdfWord cost = find(words, QStringLiteral("12,349.42")).value(0);
+        const PdfWord megabytes = find(words, QStringLiteral("MB")).value(0);
+        QVERIFY(!cost.text.isEmpty() && !megabytes.text.isEmpty());
+        QVERIFY2(qAbs(cost.right - 153.5 * mmToPt - 12.7 * mmToPt) < 1.5, qPrintable(cost.text));
+        QVERIFY(qAbs(megabytes.right - 135.5 * mmToPt - 12.7 * mmToPt) < 1.5);
+        QCOMPARE(find(words, QStringLiteral("Traffic")).size(), 1);
+        QCOMPARE(find(words, QStringLiteral("Cost")).size(), 1);
+        // Nearly 100 hours at the highest price, narrowed inside its box.
+        const PdfWord dear = find(words, QStringLiteral("9,999,972,222.21")).value(0);
+        QVERIFY2(!dear.text.isEmpty(), "the highest cost is cut");
+        QVERIFY(dear.x >= 136.0 * mmToPt + 12.7 * mmToPt - 0.5);
+        QVERIFY(dear.right < duration.x);
     }
 
     void commandLineReport()

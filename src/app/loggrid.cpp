@@ -8,13 +8,16 @@ void setupLogGrid(QTableView* view)
 {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setShowGrid(true);
     view->verticalHeader()->setDefaultSectionSize(18);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setStretchLastSection(false);
+    // Newest first until the user clicks a title; the order is the log's own SQL.
+    view->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    view->setSortingEnabled(true);
 }
 
 void applyLogGridColumns(QAbstractItemModel* model, QTableView* view)
@@ -25,7 +28,6 @@ void applyLogGridColumns(QAbstractItemModel* model, QTableView* view)
         view->setColumnWidth(column, c.width);
         ++column;
     }
-    // The last column takes what is left beside the vertical scroll bar, so that a long log
-    // needs no horizontal one over the Duration column.
-    view->horizontalHeader()->setSectionResizeMode(column - 1, QHeaderView::Stretch);
+    // The last column takes what is left when the others do not fill the grid.
+    view->horizontalHeader()->setStretchLastSection(true);
 }

@@ -75,8 +75,10 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     });
     connect(&m_records, &ConnectionRecords::written, this, &TFmain::logWritten);
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
+    // The grid forgets its columns' widths whenever its rows are listed afresh.
+    connect(m_logView.model(), &QAbstractItemModel::modelReset, this,
+            [this] { applyLogGridColumns(m_logView.model(), DBGrid1); });
     connect(&m_logView, &LogView::shown, this, [this](const LogTotalsText& totals) {
-        applyLogGridColumns(m_logView.model(), DBGrid1);
         Label28->setText(totals.count);
         Label32->setText(totals.time);
         Label33->setText(totals.cost);
@@ -423,7 +425,7 @@ void TFmain::SpeedButton1Click()
     }
     prepareReport(*Fprintlog,
                   {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText()},
-                  m_logView.totals(), database(), m_logView.listed());
+                  m_logView.totals(), database(), m_logView.listed(), m_services.locale);
     m_preview = openReportPreview(*Fprintlog, this,
                                   [this] { m_services.prompter->message(this, printerMessage()); });
 }

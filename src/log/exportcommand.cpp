@@ -43,17 +43,6 @@ QJsonValue money(const Money& amount)
     return QJsonValue(double(amount.cents()) / 100.0);
 }
 
-// A row's own cost, exact and rounded as every total is: its seconds at its entry's cost per
-// hour; nothing for an entry without a price (or with one the program does not take).
-Money rowCost(const QVariant& price, qint64 seconds)
-{
-    CostSum sum;
-    if (!price.isNull())
-        if (const std::optional<Money> perHour = Money::fromStored(price.toDouble()))
-            sum.add(seconds, *perHour);
-    return sum.total();
-}
-
 // Cents as plain decimal text with two decimals ("-0.05", "12345.60"), whatever the locale.
 QByteArray moneyField(const Money& amount)
 {

@@ -47,6 +47,12 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS rowstart ("
     " id INTEGER PRIMARY KEY REFERENCES log(id),"
     " started TEXT NOT NULL)",
+    // The rows the last erase took away, with their traffic and start, until the next erase:
+    // what "Undo clear" puts back.
+    "CREATE TABLE IF NOT EXISTS erased ("
+    " id INTEGER PRIMARY KEY,"
+    " waktu TEXT, Usera TEXT, Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER,"
+    " bulan TEXT, tahun TEXT, waktua INTEGER, rx INTEGER, tx INTEGER, started TEXT)",
     "CREATE INDEX IF NOT EXISTS log_period_entry ON log (tahun, bulan, Entry)",
     "CREATE INDEX IF NOT EXISTS log_entry ON log (Entry)",
     "CREATE INDEX IF NOT EXISTS harga_entry ON harga (entry)",
@@ -64,6 +70,12 @@ const TableColumns requiredColumns[] = {
       QStringLiteral("speed"), QStringLiteral("bulan"), QStringLiteral("tahun"),
       QStringLiteral("waktua")}},
     {"harga", {QStringLiteral("entry"), QStringLiteral("harga")}},
+    {"erased",
+     {QStringLiteral("id"), QStringLiteral("waktu"), QStringLiteral("usera"),
+      QStringLiteral("entry"), QStringLiteral("duration"), QStringLiteral("tanggal"),
+      QStringLiteral("speed"), QStringLiteral("bulan"), QStringLiteral("tahun"),
+      QStringLiteral("waktua"), QStringLiteral("rx"), QStringLiteral("tx"),
+      QStringLiteral("started")}},
 };
 
 bool isLocked(const QSqlError& error)

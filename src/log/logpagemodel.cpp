@@ -1,16 +1,38 @@
 #include "logpagemodel.h"
 
+#include "traffic.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <limits>
 
-LogPageModel::LogPageModel(QSqlDatabase db, QObject* parent)
+namespace {
+
+// The columns every query reads, in this order, then the sort key.
+const QString selectedColumns =
+    QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, "
+                   "(SELECT b.harga FROM harga b WHERE b.entry = a.Entry LIMIT 1), t.rx, t.tx, %1 "
+                   "FROM log a LEFT JOIN traffic t ON t.id = a.id ");
+
+bool bindAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+} // namespace
+
+LogPageModel::LogPageModel(QSqlDatabase db, QLocale locale, QObject* parent)
     : QAbstractTableModel(parent)
     , m_db(std::move(db))
-    , m_titles{QStringLiteral("tanggal"), QStringLiteral("waktu"), QStringLiteral("Entry"),
-               QStringLiteral("Duration")}
+    , m_locale(std::move(locale))
+    , m_titles{QStringLiteral("tanggal"),  QStringLiteral("waktu"), QStringLiteral("Entry"),
+               QStringLiteral("Duration"), QStringLiteral("cost"),  QStringLiteral("traffic")}
 {}
 
 void LogPageModel::reset(const ListedRows& listed, qint64 count)
@@ -22,26 +44,60 @@ void LogPageModel::reset(const ListedRows& listed, qint64 count)
     endResetModel();
 }
 
-void LogPageModel::rowInserted(qint64, const ListedRows& listed)
+void LogPageModel::rowInserted(qint64 id, const ListedRows& listed)
 {
-    beginInsertRows({}, 0, 0);
     m_listed = listed;
+    int position = 0; // newest first: the top
+    if (!(sortedById() && descending())) {
+        // Where it goes: after every listed row that comes before it in this order.
+        const std::vector<Row> fresh = query({}, 0, id);
+        if (!fresh.empty()) {
+            const QString key = sortedById() ? QStringLiteral("a.id") : sortKey();
+            const SqlCondition where =
+                logCondition(m_listed.filter, QStringLiteral("a"), m_listed.maxId);
+            QVariantList values = where.values;
+            if (!sortedById())
+                values << fresh.front().key;
+            values << id;
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            const QString comesBefore = descending() ? QStringLiteral(">") : QStringLiteral("<");
+            const QString seek =
+                sortedById() ? QStringLiteral(" AND a.id ") + comesBefore + QStringLiteral(" ?")
+                             : QStringLiteral(" AND (") + key + QStringLiteral(", a.id) ") +
+                                   comesBefore + QStringLiteral(" (?, ?)");
+            const QString sql =
+                QStringLiteral("SELECT COUNT(*) FROM log a LEFT JOIN traffic t ON t.id = a.id ") +
+                where.text + seek;
+            if (bindAndRun(q, sql, values) && q.next())
+                position = std::min(int(q.value(0).toLongLong()), m_count);
+        }
+    }
+    beginInsertRows({}, position, position);
     ++m_count;
-    m_pages.clear(); // every row moved down by one
+    m_pages.clear(); // rows after it moved down by one
     endInsertRows();
 }
 
 void LogPageModel::rowChanged(qint64 id)
 {
+    if (m_sortColumn == Duration || m_sortColumn == Cost || m_sortColumn == Traffic) {
+        // Its place in the order may change: read the shown pages afresh.
+        emit layoutAboutToBeChanged();
+        m_pages.clear();
+        emit layoutChanged();
+        return;
+    }
     for (Page& page : m_pages)
         for (std::size_t i = 0; i < page.rows.size(); ++i)
             if (page.rows[i].id == id) {
                 const int number = page.first + int(i);
-                const std::vector<Row> fresh = query(id, id - 1, false, 0);
+                const std::vector<Row> fresh = query({}, 0, id);
                 if (fresh.empty())
                     return;
                 page.rows[i] = fresh.front();
-                emit dataChanged(index(number, 0), index(number, columnCount() - 1));
+                // A rewrite changes the seconds, and with them the cost and the traffic.
+                emit dataChanged(index(number, Duration), index(number, Traffic));
                 return;
             }
 }
@@ -53,17 +109,27 @@ int LogPageModel::rowCount(const QModelIndex& parent) const
 
 int LogPageModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant LogPageModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (!index.isValid() || index.column() < 0 || index.column() >= ColumnCount)
         return {};
-    if (!index.isValid() || index.column() < 0 || index.column() >= 4)
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= Cost ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != IdRole &&
+        role != Qt::ToolTipRole)
         return {};
     const Row* r = row(index.row());
-    return r ? QVariant(r->fields[index.column()]) : QVariant();
+    if (!r)
+        return {};
+    if (role == IdRole)
+        return r->id;
+    if (role == Qt::ToolTipRole)
+        return index.column() == Traffic && !r->trafficTip.isEmpty() ? QVariant(r->trafficTip)
+                                                                     : QVariant();
+    return r->fields[index.column()];
 }
 
 QVariant LogPageModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -85,12 +151,45 @@ bool LogPageModel::setHeaderData(int section, Qt::Orientation orientation, const
     return true;
 }
 
+void LogPageModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        column = Date;
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_pages.clear();
+    // The rows the view had selected are somewhere else now: it selects nothing.
+    for (const QModelIndex& i : persistentIndexList())
+        changePersistentIndex(i, QModelIndex());
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 int LogPageModel::rowsHeld() const
 {
     int held = 0;
     for (const Page& page : m_pages)
         held += int(page.rows.size());
     return held;
+}
+
+QString LogPageModel::sortKey() const
+{
+    switch (m_sortColumn) {
+    case Entry:
+        return QStringLiteral("a.Entry");
+    case Duration:
+        return QStringLiteral("COALESCE(a.waktua, 0)");
+    case Cost:
+        return QStringLiteral("COALESCE(a.waktua, 0) * COALESCE((SELECT b.harga FROM harga b "
+                              "WHERE b.entry = a.Entry LIMIT 1), 0)");
+    case Traffic:
+        return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
+    default:
+        return QStringLiteral("a.id");
+    }
 }
 
 const LogPageModel::Row* LogPageModel::row(int number) const
@@ -116,20 +215,19 @@ const LogPageModel::Page* LogPageModel::fetch(int first) const
 {
     Page page;
     page.first = first;
-    // Beside a kept page, the next rows are found from its last (or first) id.
+    // Beside a kept page, the next rows are found from its last (or first) row.
     for (const Page& p : m_pages) {
         if (p.first + pageSize == first && !p.rows.empty()) {
-            page.rows = query(p.rows.back().id - 1, -1, false, 0);
+            page.rows = query({&p.rows.back(), false}, 0);
             break;
         }
         if (p.first - pageSize == first && !p.rows.empty()) {
-            page.rows = query(m_listed.maxId, p.rows.front().id, true, 0);
-            std::reverse(page.rows.begin(), page.rows.end());
+            page.rows = query({&p.rows.front(), true}, 0);
             break;
         }
     }
     if (page.rows.empty())
-        page.rows = query(m_listed.maxId, -1, false, first);
+        page.rows = query({}, first);
     if (page.rows.empty())
         return nullptr;
     page.lastUse = ++m_uses;
@@ -144,47 +242,71 @@ const LogPageModel::Page* LogPageModel::fetch(int first) const
     return &m_pages.back();
 }
 
-// The listed rows with ids in (after, upTo], newest first or oldest first. One bound of each
-// kind only: SQLite seeks on one upper bound and would scan down to a second one.
-std::vector<LogPageModel::Row> LogPageModel::query(qint64 upTo, qint64 after, bool ascending,
-                                                   int offset) const
+// A page of listed rows in the listing's order, starting after (or ending before) the seek's
+// row, or at offset; or only the row with id onlyId. By id, one bound of each kind only:
+// SQLite seeks on one upper bound and would scan down to a second one.
+std::vector<LogPageModel::Row> LogPageModel::query(Seek seek, int offset, qint64 onlyId) const
 {
-    const qint64 bound = m_listed.maxId < 0 ? upTo : std::min(upTo, m_listed.maxId);
-    const SqlCondition where = logCondition(m_listed.filter, QStringLiteral("a"), bound);
+    // The direction this query reads: the listing's, or against it for the page before.
+    const bool desc = descending() != seek.before;
+    const QString comparison = desc ? QStringLiteral("<") : QStringLiteral(">");
+    qint64 bound = m_listed.maxId;
     QString extra;
     QVariantList values;
-    if (after >= 0) {
-        extra = QStringLiteral(" AND a.id > ?");
-        values << after;
+    if (onlyId >= 0) {
+        extra = QStringLiteral(" AND a.id = ?");
+        values << onlyId;
+    } else if (seek.from && sortedById()) {
+        if (desc) {
+            bound = bound < 0 ? seek.from->id - 1 : std::min(bound, seek.from->id - 1);
+        } else {
+            extra = QStringLiteral(" AND a.id > ?");
+            values << seek.from->id;
+        }
+    } else if (seek.from) {
+        extra = QStringLiteral(" AND (%1, a.id) %2 (?, ?)").arg(sortKey(), comparison);
+        values << seek.from->key << seek.from->id;
     }
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    QString sql =
-        QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration FROM log a ") +
-        where.text + extra +
-        (ascending ? QStringLiteral(" ORDER BY a.id ASC") : QStringLiteral(" ORDER BY a.id DESC")) +
-        QStringLiteral(" LIMIT %1").arg(pageSize);
+    const SqlCondition where = logCondition(m_listed.filter, QStringLiteral("a"), bound);
+    const QString direction = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QString order = sortedById() ? QStringLiteral(" ORDER BY a.id") + direction
+                                       : QStringLiteral(" ORDER BY ") + sortKey() + direction +
+                                             QStringLiteral(", a.id") + direction;
+    QString sql = selectedColumns.arg(sortedById() ? QStringLiteral("NULL") : sortKey()) +
+                  where.text + extra + order + QStringLiteral(" LIMIT %1").arg(pageSize);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
+
     std::vector<Row> rows;
-    if (!q.prepare(sql))
-        return rows;
-    for (const QVariant& v : where.values)
-        q.addBindValue(v);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!bindAndRun(q, sql, where.values + values)) {
         qWarning("dialtally: the listed rows cannot be read: %s",
                  qUtf8Printable(q.lastError().text()));
         return rows;
     }
     rows.reserve(pageSize);
-    while (q.next()) {
-        Row r;
-        r.id = q.value(0).toLongLong();
-        for (int i = 0; i < 4; ++i)
-            r.fields[i] = q.value(i + 1).toString();
-        rows.push_back(std::move(r));
-    }
+    while (q.next())
+        rows.push_back(makeRow(q));
+    if (seek.before)
+        std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
+{
+    Row r;
+    r.id = q.value(0).toLongLong();
+    for (int i = 0; i < 4; ++i)
+        r.fields[i] = q.value(i + 1).toString();
+    const QVariant price = q.value(6);
+    if (!price.isNull())
+        r.fields[Cost] = rowCost(price, q.value(5).toLongLong()).display(m_locale);
+    if (!q.value(7).isNull()) {
+        const auto down = q.value(7).toULongLong(), up = q.value(8).toULongLong();
+        r.fields[Traffic] = trafficText(down + up);
+        r.trafficTip = QStringLiteral("%1 down, %2 up").arg(trafficText(down), trafficText(up));
+    }
+    r.key = q.value(9);
+    return r;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The grid's rows: the listed rows of the log, newest first, fetched a page at a time as they
-// are shown. Only a few pages are kept, so its memory stays the same whatever the user scrolls
-// to: a page next to a kept one is found by its neighbour's id (an index seek), any other by
-// its position.
+// The grid's rows: the listed rows of the log in the order chosen (newest first unless the
+// user sorts by another column), fetched a page at a time as they are shown. Only a few pages
+// are kept, so its memory stays the same whatever the user scrolls to: a page next to a kept
+// one is found from its neighbour's sort key and id (an index seek where there is an index),
+// any other by its position. Sorting is done by the log's own SQL.
 
 #include "logview.h"
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -18,13 +20,18 @@ public:
     static constexpr int pageSize = 256;
     static constexpr int maxPages = 8;
 
-    explicit LogPageModel(QSqlDatabase db, QObject* parent = nullptr);
+    enum Column { Date, Time, Entry, Duration, Cost, Traffic, ColumnCount };
+    // The row's id in the log, for data() of any column.
+    static constexpr int IdRole = Qt::UserRole + 1;
+
+    explicit LogPageModel(QSqlDatabase db, QLocale locale = QLocale::system(),
+                          QObject* parent = nullptr);
 
     // Lists count rows of listed.
     void reset(const ListedRows& listed, qint64 count);
     // The row with this id joined the listing as its newest row.
     void rowInserted(qint64 id, const ListedRows& listed);
-    // The row with this id changed in the log.
+    // The row with this id changed in the log (its duration, cost and traffic).
     void rowChanged(qint64 id);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -34,6 +41,10 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role = Qt::EditRole) override;
+    // Date and time sort by the row's id (the order connections began), entry by name
+    // without regard to case, duration by seconds, cost by seconds times the cost per hour,
+    // traffic by the bytes both ways; equal keys by id.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Rows held in memory now (for the benchmarks and tests).
     int rowsHeld() const;
@@ -41,21 +52,35 @@ public:
 private:
     struct Row {
         qint64 id = 0;
-        QString fields[4]; // date, time, entry, duration
+        QVariant key; // the sort key, when it is not the id
+        QString fields[ColumnCount];
+        QString trafficTip;
     };
     struct Page {
         int first = 0; // the listing's row number of rows[0]
         std::vector<Row> rows;
         quint64 lastUse = 0;
     };
+    // Where a query starts: after (or before) this row in the listing's order.
+    struct Seek {
+        const Row* from = nullptr;
+        bool before = false;
+    };
 
+    bool sortedById() const { return m_sortColumn == Date || m_sortColumn == Time; }
+    bool descending() const { return m_sortOrder == Qt::DescendingOrder; }
+    QString sortKey() const;
     const Row* row(int number) const;
     const Page* fetch(int first) const;
-    std::vector<Row> query(qint64 upTo, qint64 after, bool ascending, int offset) const;
+    std::vector<Row> query(Seek seek, int offset, qint64 onlyId = -1) const;
+    Row makeRow(const class QSqlQuery& q) const;
 
     QSqlDatabase m_db;
+    QLocale m_locale;
     ListedRows m_listed;
     int m_count = 0;
+    int m_sortColumn = Date;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QStringList m_titles;
     mutable std::vector<Page> m_pages;
     mutable quint64 m_uses = 0;

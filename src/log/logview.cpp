@@ -1,6 +1,7 @@
 #include "logview.h"
 
 #include "duration.h"
+#include "erasedrows.h"
 
 #include "logpagemodel.h"
 
@@ -176,7 +177,7 @@ LogView::LogView(QSqlDatabase db, QLocale locale, QObject* parent)
     : QObject(parent)
     , m_db(std::move(db))
     , m_locale(std::move(locale))
-    , ADOQuery1(new LogPageModel(m_db, this))
+    , ADOQuery1(new LogPageModel(m_db, m_locale, this))
 {
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
 }
@@ -280,25 +281,41 @@ bool LogView::clearListed(QString* error)
 {
     if (!m_anyListed)
         return true; // the grid lists nothing, so there is nothing to erase
-    const SqlCondition where = logCondition(m_listed.filter, QString(), m_listed.maxId);
-    QSqlQuery q(m_db);
-    const QStringList tables = m_db.tables();
-    auto eraseBeside = [&](const QString& table) {
-        return !tables.contains(table) ||
-               q.exec(QStringLiteral("DELETE FROM %1 WHERE id NOT IN (SELECT id FROM log)")
-                          .arg(table));
-    };
-    const bool erased =
-        m_db.transaction() &&
-        execWith(q, QStringLiteral("DELETE FROM log ") + where.text, where.values) &&
-        eraseBeside(QStringLiteral("traffic")) && eraseBeside(QStringLiteral("rowstart")) &&
-        m_db.commit();
-    if (!erased) {
-        if (error)
-            *error = q.lastError().isValid() ? q.lastError().text() : m_db.lastError().text();
-        m_db.rollback();
+    if (!eraseRowsWhere(m_db, logCondition(m_listed.filter, QStringLiteral("a"), m_listed.maxId),
+                        error))
         return false;
-    }
     showlog();
     return true;
+}
+
+bool LogView::deleteRows(const QList<qint64>& ids, QString* error)
+{
+    if (ids.isEmpty())
+        return true;
+    if (!eraseRowsById(m_db, ids, error))
+        return false;
+    showlog();
+    return true;
+}
+
+bool LogView::undoErase(qint64* restored, QString* error)
+{
+    if (!restoreErasedRows(m_db, restored, error))
+        return false;
+    showlog();
+    return true;
+}
+
+qint64 LogView::undoableRows() const
+{
+    return erasedRowCount(m_db);
+}
+
+Money rowCost(const QVariant& price, qint64 seconds)
+{
+    CostSum sum;
+    if (!price.isNull())
+        if (const std::optional<Money> perHour = Money::fromStored(price.toDouble()))
+            sum.add(seconds, *perHour);
+    return sum.total();
 }

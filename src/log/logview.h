@@ -83,6 +83,10 @@ private:
     bool m_end = false;
     QString m_error;
 };
+// A row's own cost, exact and rounded as every total is: its seconds at its entry's stored
+// cost per hour; nothing for an entry without a price (or with one the program does not take).
+Money rowCost(const QVariant& price, qint64 seconds);
+
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // The entry names found in the log.
 QStringList loggedEntries(const QSqlDatabase& db);
@@ -104,6 +108,12 @@ public:
     bool applyWrite(const LogWrite& write);
     // Erases exactly the rows the last requery listed, then requeries.
     bool clearListed(QString* error);
+    // Erases the rows with these ids, then requeries.
+    bool deleteRows(const QList<qint64>& ids, QString* error);
+    // Puts back the rows the last clear or delete erased, then requeries.
+    bool undoErase(qint64* restored, QString* error);
+    // How many rows an undo would put back.
+    qint64 undoableRows() const;
 
     const LogFilter& FilterAliased() const { return m_built; }
     const ListedRows& listed() const { return m_listed; }

@@ -1,6 +1,9 @@
 #include "reportcommand.h"
 
+#include "traffic.h"
 #include "usagereport.h"
+
+#include <QSqlField>
 
 #include <memory>
 
@@ -12,17 +15,30 @@ QString orAll(const QString& text)
 } // namespace
 
 void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTotalsText& totals,
-                   const QSqlDatabase& db, const ListedRows& rows)
+                   const QSqlDatabase& db, const ListedRows& rows, const QLocale& locale)
 {
     form.setCaption(QStringLiteral("Lbulan"), orAll(heading.month));
     form.setCaption(QStringLiteral("Ltahun"), orAll(heading.year));
     form.setCaption(QStringLiteral("Lentry"), orAll(heading.entry));
-    form.QRSubDetail1 = [db, rows]() -> ReportRowSource {
-        auto cursor = std::make_shared<ListedRowCursor>(db, rows);
-        return [cursor](QSqlRecord* row) {
+    form.QRSubDetail1 = [db, rows, locale]() -> ReportRowSource {
+        auto cursor = std::make_shared<ListedRowCursor>(db, rows, ListedColumns::ForExport);
+        return [cursor, locale](QSqlRecord* row) {
             if (!cursor->next())
                 return false;
             *row = cursor->record();
+            // Each line's own cost and traffic, as the grid shows them.
+            const QVariant price = row->value(QStringLiteral("harga"));
+            QSqlField cost(QStringLiteral("cost"), QMetaType(QMetaType::QString));
+            if (!price.isNull())
+                cost.setValue(rowCost(price, row->value(QStringLiteral("waktua")).toLongLong())
+                                  .display(locale));
+            QSqlField traffic(QStringLiteral("traffic"), QMetaType(QMetaType::QString));
+            const QVariant down = row->value(QStringLiteral("rx"));
+            if (!down.isNull())
+                traffic.setValue(trafficText(down.toULongLong() +
+                                             row->value(QStringLiteral("tx")).toULongLong()));
+            row->append(cost);
+            row->append(traffic);
             return true;
         };
     };

@@ -1,6 +1,6 @@
 #pragma once
 // The usage report's content: the filter's heading, the totals as the main window shows them,
-// and the rows it lists.
+// and the rows it lists with each one's cost (in the locale's digits) and traffic.
 
 #include "logview.h"
 
@@ -13,7 +13,8 @@ struct ReportHeading {
 };
 
 void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTotalsText& totals,
-                   const QSqlDatabase& db, const ListedRows& rows);
+                   const QSqlDatabase& db, const ListedRows& rows,
+                   const QLocale& locale = QLocale::system());
 
 // The one message of a report that cannot be made.
 QString printerMessage();

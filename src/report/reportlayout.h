@@ -22,6 +22,8 @@ struct ReportControl {
     double room = 0;
     QFont font;
     QColor color = Qt::black;
+    // A fixed box aligned right holds a number: one line, condensed (then cut) to fit its box.
+    Qt::Alignment align = Qt::AlignLeft;
 };
 
 struct ReportBand {

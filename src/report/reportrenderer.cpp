@@ -70,9 +70,11 @@ private:
         }
         const QFontMetricsF metrics(c.font, m_device);
         // A text wider than its room is condensed, to three quarters at most, then cut.
+        const bool fits = c.width == ReportControl::fitsText;
+        const bool oneLine = fits || (c.align & Qt::AlignRight);
+        const double room = fits ? (c.room > 0 ? px(c.room) : 0) : px(c.width);
         double condensed = 1.0;
-        if (c.width == ReportControl::fitsText && c.room > 0) {
-            const double room = px(c.room);
+        if (oneLine && room > 0) {
             const double natural = metrics.horizontalAdvance(text) + 1;
             if (natural > room) {
                 condensed = std::max(0.75, room / natural);
@@ -80,26 +82,28 @@ private:
                     text = metrics.elidedText(text, Qt::ElideRight, room / condensed - 1);
             }
         }
-        const double width =
-            c.width == ReportControl::fitsText ? metrics.horizontalAdvance(text) + 1 : px(c.width);
-        const QRectF box(px(c.left), px(bandTop + c.top), width * condensed, px(c.height));
+        const double width = fits ? metrics.horizontalAdvance(text) + 1 : px(c.width);
+        const QRectF box(px(c.left), px(bandTop + c.top), fits ? width * condensed : width,
+                         px(c.height));
         m_painter.fillRect(box, Qt::white); // opaque behind the text
         if (condensed == 1.0) {
-            drawWrapped(text, c.font, c.color, box);
+            drawWrapped(text, c.font, c.color, box, c.align);
             return;
         }
         m_painter.save();
         m_painter.translate(box.topLeft());
         m_painter.scale(condensed, 1.0);
-        drawWrapped(text, c.font, c.color, QRectF(0, 0, width, box.height()));
+        drawWrapped(text, c.font, c.color, QRectF(0, 0, box.width() / condensed, box.height()),
+                    c.align);
         m_painter.restore();
     }
 
     // Word-wrapped inside the box; only the lines that fit whole in its height print.
-    void drawWrapped(const QString& text, const QFont& font, const QColor& color, const QRectF& box)
+    void drawWrapped(const QString& text, const QFont& font, const QColor& color, const QRectF& box,
+                     Qt::Alignment align)
     {
         QTextLayout layout(text, font, m_device);
-        QTextOption option(Qt::AlignLeft);
+        QTextOption option(align);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();

@@ -38,6 +38,13 @@ ReportControl dataText(const char* name, const char* field, double left, double 
 
 constexpr double fits = ReportControl::fitsText;
 
+// A number in a fixed box, aligned on its right edge.
+ReportControl toTheRight(ReportControl c)
+{
+    c.align = Qt::AlignRight;
+    return c;
+}
+
 // A control that fits its text, kept clear of the next one on its line (which starts at next,
 // in millimetres): a millimetre between them.
 ReportControl roomUpTo(ReportControl c, double next)
@@ -86,6 +93,10 @@ UsageReport::UsageReport()
         label("QRLabel4", QStringLiteral("Time"), 35.98, 0.26, 21.43, 4.50, bold10),
         label("QRLabel6", QStringLiteral("Dial up entry"), 74.35, 1.06, 48.68, 4.50, bold10),
         label("QRLabel8", QStringLiteral("Duration"), 153.99, 0.26, 18.52, 4.50, bold10),
+        // Each connection's traffic and cost, between the entry and the duration.
+        toTheRight(
+            label("LabelTraffic", QStringLiteral("Traffic"), 124.0, 0.26, 11.5, 4.50, bold10)),
+        toTheRight(label("LabelCost", QStringLiteral("Cost"), 136.0, 0.26, 17.5, 4.50, bold10)),
     };
 
     r.detail.name = QStringLiteral("QRSubDetail1");
@@ -95,6 +106,9 @@ UsageReport::UsageReport()
         dataText("QRDBText2", "waktu", 35.45, 0.53, 21.43, 4.50, regular),
         dataText("QRDBText4", "entry", 74.08, 0.26, 48.95, 4.50, regular),
         dataText("QRDBText6", "duration", 153.99, 0.53, 18.52, 4.50, regular),
+        // Room for the highest cost of a line (100 hours at the highest price), narrowed.
+        toTheRight(dataText("TextTraffic", "traffic", 124.0, 0.53, 11.5, 4.50, arial(8))),
+        toTheRight(dataText("TextCost", "cost", 136.0, 0.53, 17.5, 4.50, arial(8))),
     };
 
     r.summary.name = QStringLiteral("QRBand3");

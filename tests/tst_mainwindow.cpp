@@ -727,6 +727,94 @@ private slots:
                  QStringLiteral("0.00"));
     }
 
+    // Delete on the grid erases the selected rows once confirmed, never the row being
+    // recorded; Ctrl+Z puts back what the last Delete or Clear log erased.
+    void deleteAndUndoFromTheKeyboard()
+    {
+        insertLogRows(
+            m_window->database(),
+            {{"Old", "03", "26", 60}, {"Older", "03", "26", 60}, {"Oldest", "03", "26", 60}});
+        m_window->Timer2Timer();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->activateWindow();
+        auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        auto* undo = grid->findChild<QAction*>(QStringLiteral("undoClear"));
+        QVERIFY(!undo->isEnabled());
+        auto ids = [&] {
+            return selectRows(m_window->database(),
+                              QStringLiteral("SELECT id FROM log ORDER BY id"));
+        };
+        auto select = [&](std::initializer_list<int> rows) {
+            grid->clearSelection();
+            for (int row : rows)
+                grid->selectionModel()->select(grid->model()->index(row, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+        };
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+
+        select({0, 2}); // "Oldest" is listed first: the newest row
+        m_prompter.answer = false;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(m_prompter.asked,
+                 QStringList{QStringLiteral("Do you really want to erase the 2 selected rows ?")});
+        QCOMPARE(ids().size(), 3);
+        m_prompter.answer = true;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(ids(), (QList<QVariantList>{{2}}));
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label28"))->text(),
+                 QStringLiteral("1"));
+        QVERIFY(undo->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ids(), (QList<QVariantList>{{1}, {2}, {3}}));
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Oldest"));
+
+        // The connection being recorded stays, whatever else is selected.
+        m_sim.conn(1, 8192, "Now").rewrite();
+        m_window->Timer3Timer();
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Now"));
+        m_prompter.asked.clear();
+        select({0, 1});
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(m_prompter.messages,
+                 QStringList{QStringLiteral(
+                     "Can not delete the connection that is online\nHang up first")});
+        QVERIFY(m_prompter.asked.isEmpty());
+        QCOMPARE(ids().size(), 4);
+
+        // Clear log, then undo it from the grid's menu.
+        m_sim.clear();
+        m_sim.rewrite();
+        m_window->Timer3Timer();
+        m_window->SpeedButton2Click();
+        QVERIFY(ids().isEmpty());
+        QVERIFY(grid->actions().contains(undo));
+        undo->trigger();
+        QCOMPARE(ids().size(), 4);
+    }
+
+    // Tab walks the window as it is read: the toolbar, the grid, the filter, "Sort log".
+    void tabOrderFollowsTheLayout()
+    {
+        QStringList names;
+        QWidget* w = m_window->findChild<QWidget*>(QStringLiteral("SpeedButton4"));
+        for (int i = 0; i < 11; ++i) {
+            names << w->objectName();
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty());
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("SpeedButton4"), QStringLiteral("SpeedButton2"),
+                                     QStringLiteral("SpeedButton1"), QStringLiteral("SpeedButton3"),
+                                     QStringLiteral("SpeedButton6"), QStringLiteral("DBGrid1"),
+                                     QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2"),
+                                     QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton5"),
+                                     QStringLiteral("SpeedButton4")}));
+    }
+
     void reportOpensOnePreview()
     {
         m_window->SpeedButton1Click(); // no report form

@@ -36,6 +36,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -49,6 +50,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("Fmain"));
     buildWindow();
     buildMenus();
+    buildGridMenu();
     addShortcuts();
 
     Timer3 = new QTimer(this);
@@ -220,6 +222,7 @@ void TFmain::Timer2Timer()
         ComboBox3->setCurrentIndex(today.year() % 100);
         sortlog();
         showlog();
+        updateUndo(); // an erase before the last exit can still be undone
         const QString settings = QString::fromLatin1(settingsPath);
         if (showMainWindowAtStartup(settings))
             trayRestore();
@@ -407,6 +410,46 @@ void TFmain::SpeedButton2Click()
     QString error;
     if (!m_logView.clearListed(&error))
         m_services.prompter->error(this, error);
+    updateUndo();
+}
+
+void TFmain::deleteSelectedRows()
+{
+    QList<qint64> ids;
+    for (const QModelIndex& index : DBGrid1->selectionModel()->selectedRows())
+        ids << index.data(LogPageModel::IdRole).toLongLong();
+    if (ids.isEmpty())
+        return;
+    const QList<qint64> recording = m_records.rowsBeingWritten();
+    if (std::any_of(ids.begin(), ids.end(), [&](qint64 id) { return recording.contains(id); })) {
+        m_services.prompter->message(
+            this, QStringLiteral("Can not delete the connection that is online\nHang up first"));
+        return;
+    }
+    const QString question =
+        ids.size() == 1
+            ? QStringLiteral("Do you really want to erase the selected row ?")
+            : QStringLiteral("Do you really want to erase the %1 selected rows ?").arg(ids.size());
+    if (!m_services.prompter->confirm(this, question))
+        return;
+    QString error;
+    if (!m_logView.deleteRows(ids, &error))
+        m_services.prompter->error(this, error);
+    updateUndo();
+}
+
+void TFmain::undoClear()
+{
+    qint64 restored = 0;
+    QString error;
+    if (!m_logView.undoErase(&restored, &error))
+        m_services.prompter->error(this, error);
+    updateUndo();
+}
+
+void TFmain::updateUndo()
+{
+    m_undoClear->setEnabled(m_logView.undoableRows() > 0);
 }
 
 void TFmain::SpeedButton1Click()

@@ -23,6 +23,7 @@ class Prompter;
 class QComboBox;
 class QLabel;
 class EntryComboBox;
+class QAction;
 class QMenu;
 class QPrintPreviewDialog;
 class QSystemTrayIcon;
@@ -83,6 +84,11 @@ public:
     void SpeedButton5Click();
     // "Clear log": erases the listed rows, never while a connection is online.
     void SpeedButton2Click();
+    // "Delete": erases the rows selected in the grid, once confirmed; never the row of a
+    // connection still being recorded.
+    void deleteSelectedRows();
+    // "Undo clear": puts back the rows the last "Clear log" or "Delete" erased.
+    void undoClear();
     // "Report": a preview of the listed rows and their totals.
     void SpeedButton1Click();
     // Entering the entry filter refills it with the entries found in the log.
@@ -141,6 +147,9 @@ private:
     // time counting each second, its traffic; nothing offline.
     void updateOnlineShown();
     void addShortcuts();
+    void buildGridMenu();
+    // "Undo clear" is there while the last erase can be undone.
+    void updateUndo();
 
     MainWindowServices m_services;
     SharedState m_state;
@@ -177,5 +186,7 @@ private:
     QPointer<QPrintPreviewDialog> m_preview;
     QPointer<HelpWindow> m_help;
     QMenu* PopupMenu1 = nullptr;
+    QAction* m_deleteRows = nullptr;
+    QAction* m_undoClear = nullptr;
     QSystemTrayIcon* tray = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "logpagemodel.h"
 #include "textfit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -204,6 +205,16 @@ void TFmain::buildWindow()
     QToolButton* SpeedButton5 = addButton(client, QStringLiteral("SpeedButton5"),
                                           QStringLiteral("Sort log"), {434, 514, 80, 24}, false);
     connect(SpeedButton5, &QToolButton::clicked, this, &TFmain::SpeedButton5Click);
+
+    // Tab goes as the eye reads: the toolbar, the grid, the filter, then "Sort log".
+    QWidget* order[] = {Panel1->findChild<QWidget*>(QStringLiteral("SpeedButton6")),
+                        DBGrid1,
+                        ComboBox1,
+                        ComboBox2,
+                        ComboBox3,
+                        SpeedButton5};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TFmain::buildMenus()
@@ -236,4 +247,23 @@ void TFmain::buildMenus()
     // It opens the maker's home page, as the toolbar's site link does (it once did nothing).
     PopupMenu1->addAction(QStringLiteral("go to homepage"), this, &TFmain::SpeedButton6Click)
         ->setObjectName(QStringLiteral("trayHomepage"));
+}
+
+void TFmain::buildGridMenu()
+{
+    // Right-click on the grid, or the keys: Delete erases the selected rows, Ctrl+Z puts back
+    // what the last erase took.
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_deleteRows = new QAction(QStringLiteral("Delete"), DBGrid1);
+    m_deleteRows->setObjectName(QStringLiteral("deleteRows"));
+    m_deleteRows->setShortcut(QKeySequence::Delete);
+    m_deleteRows->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_deleteRows, &QAction::triggered, this, &TFmain::deleteSelectedRows);
+    m_undoClear = new QAction(QStringLiteral("Undo clear"), DBGrid1);
+    m_undoClear->setObjectName(QStringLiteral("undoClear"));
+    m_undoClear->setShortcut(QKeySequence::Undo);
+    m_undoClear->setShortcutContext(Qt::WindowShortcut);
+    m_undoClear->setEnabled(false);
+    connect(m_undoClear, &QAction::triggered, this, &TFmain::undoClear);
+    DBGrid1->addActions({m_deleteRows, m_undoClear});
 }

@@ -372,3 +372,15 @@ void ConnectionRecords::setProblem(const QString& problem)
     m_problem = problem;
     emit problemChanged(m_problem);
 }
+
+QList<qint64> ConnectionRecords::rowsBeingWritten() const
+{
+    QList<qint64> ids;
+    for (const auto& [key, row] : m_open)
+        if (row.id >= 0)
+            ids << row.id;
+    for (const Row& row : m_unwritten)
+        if (row.id >= 0)
+            ids << row.id;
+    return ids;
+}

@@ -68,6 +68,9 @@ public:
 
     // Why the log cannot be written now; empty while it can.
     QString problem() const { return m_problem; }
+    // The log's ids of the rows of connections still being written (online, or ended with
+    // their last write waiting): erasing one would only bring it back as a new row.
+    QList<qint64> rowsBeingWritten() const;
 
     // The locale's long time format without its time-zone name.
     static QString timeOfDayFormat(const QLocale& locale);

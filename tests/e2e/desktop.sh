@@ -2,14 +2,15 @@
 # The program on a real desktop: Xvfb, a window manager (openbox) and a system tray (trayer),
 # driven with the mouse through xdotool. It checks what a user sees and clicks: the windows'
 # titles and places, choosing an entry in the filter with the mouse, and that "Clear log"
-# then erases that entry's rows only, also after a visit to the report preview.
+# then erases that entry's rows only, also after a visit to the report preview; Delete and
+# Ctrl+Z in the grid; the live line while a connection is online.
 #   desktop.sh DIALTALLY SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 program=$(realpath "$1")
 source_dir=$(realpath "$2")
-need_commands Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo sqlite3 import realpath
+need_commands Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo sqlite3 import convert realpath
 
 work=$(mktemp -d)
 pids=()
@@ -193,6 +194,41 @@ open_report_and_come_back
 click "$main" "${clear_log[@]}"
 confirm_yes
 e2e_check "the log after clearing Home" "$(logged)" "Spare Spare"
+
+# Ctrl+Z puts back what "Clear log" erased; Delete erases the row clicked in the grid, once
+# confirmed, and Ctrl+Z brings that back too. The grid lists Home, newest first.
+wait_logged() { # wait_logged WHAT EXPECTED: the log's entries, read back with sqlite3
+    local deadline=$((SECONDS + 5))
+    until [[ $(logged) == "$2" ]]; do
+        ((SECONDS < deadline)) || e2e_check "$1" "$(logged)" "$2"
+        sleep 0.1
+    done
+    echo "ok: $1"
+}
+first_row=(150 $((bar + 191))) # the middle of the first row, under the titles
+click "$main" "${first_row[@]}"
+xdotool key ctrl+z
+wait_logged "the log after undoing the clear" "Home Spare Home Spare"
+click "$main" "${first_row[@]}"
+xdotool key Delete
+confirm_yes
+wait_logged "the log after deleting the newest Home" "Home Spare Spare"
+click "$main" "${first_row[@]}"
+xdotool key ctrl+z
+wait_logged "the log after undoing the delete" "Home Spare Home Spare"
+
+# Online, the line under the summary counts the connection in green.
+printf 'entry\tLive\nconn\t1\t8192\t0\tLive\tmodem\tttyS0\n' >dialup.sim
+wait_logged "the log while online" "Home Spare Home Spare Live"
+sleep 2.5 # a few seconds counted
+import -window "$main" "$work/online.png"
+# Lines of "X,Y: (R,G,B...)": green where G stands out from the bluish window.
+green=$(convert "$work/online.png" -crop "420x18+8+$((bar + 518))" -depth 8 txt:- |
+    awk -F'[(),]' 'NR > 1 && $4 > $3 + 40 && $4 > $5 + 20 {n++} END {print n + 0}')
+((green > 20)) || e2e_fail "no live line in green under the summary ($green green pixels; see $work/online.png)"
+echo "ok: the live line shows while online ($green green pixels)"
+: >dialup.sim
+sleep 1.5 # hung up: the row is final
 
 # The configuration dialog opens centred on the main window, each time at the same place.
 click "$main" "${config_button[@]}"

@@ -16,9 +16,10 @@
 #include <utility>
 #include <vector>
 
-#ifdef DIALTALLY_HAS_APP
+// What each test links decides which fixtures it gets: the log's with Qt Sql, the prompter
+// with Qt Widgets.
+#ifdef QT_SQL_LIB
 #include "clock.h"
-#include "dialogs.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -165,7 +166,7 @@ private:
 };
 #endif
 
-#ifdef DIALTALLY_HAS_APP
+#ifdef QT_SQL_LIB
 // Every row of a statement, each as a list of its fields.
 inline QList<QVariantList> selectRows(const QSqlDatabase& db, const QString& sql)
 {
@@ -219,6 +220,11 @@ public:
     QDateTime at = QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9));
     QDateTime now() const override { return at; }
 };
+
+#endif
+
+#ifdef QT_WIDGETS_LIB
+#include "dialogs.h"
 
 class ScriptedPrompter final : public Prompter {
 public:

@@ -1,5 +1,5 @@
 #pragma once
-// The usage report and the export from the command line, without any window.
+// What the command line asks instead of starting: a report or an export of the log.
 
 #include <QString>
 
@@ -14,7 +14,3 @@ struct ReportRequest {
     std::optional<int> year;  // 2000..2099; none: every year
     std::optional<QString> entry;
 };
-
-// Writes the usage report (or the export) for the request's filter from the log at logPath.
-// Returns the exit status: 0 when the file was written, else 1 with the reason in error.
-int writeRequestedReport(const ReportRequest& request, const QString& logPath, QString* error);

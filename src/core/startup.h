@@ -1,7 +1,7 @@
 #pragma once
 // What the program needs to know before any window exists: its command line and environment.
 
-#include "reportcli.h"
+#include "reportrequest.h"
 
 #include <QString>
 #include <QStringList>

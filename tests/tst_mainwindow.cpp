@@ -1,5 +1,5 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
-#include "autostart.h"
+#include "autostart_xdg.h"
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"

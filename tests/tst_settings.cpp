@@ -1,5 +1,5 @@
 // The settings file, the login autostart entry and its launcher, and the cost per hour.
-#include "autostart.h"
+#include "autostart_xdg.h"
 #include "configstore.h"
 #include "costsettings.h"
 #include "datafolder.h"

@@ -2,9 +2,12 @@
 #include "configstore.h"
 #include "datafolder.h"
 #include "dialogs.h"
+#include "fontsubstitutes.h"
+#include "headless.h"
 #include "logdatabase.h"
 #include "rasbackend.h"
 #include "reportcli.h"
+#include "selfpath.h"
 #include "singleinstance.h"
 #include "startup.h"
 #include "termination.h"
@@ -17,8 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -28,18 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Where Arial is missing (wine, a bare Windows), a font of the same measures stands in for it,
-// so that the report and the promotion panel keep their text. Linux resolves it through
-// fontconfig already.
-void substituteMissingFonts()
-{
-#ifdef Q_OS_WIN
-    if (!QFontDatabase::families().contains(QStringLiteral("Arial")))
-        QFont::insertSubstitutions(QStringLiteral("Arial"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Tahoma")});
-#endif
-}
 
 int failUsage(const QString& message)
 {
@@ -88,11 +77,7 @@ int main(int argc, char* argv[])
     if (startup.options.report) {
         // No window and no display needed; the log is only read. An export needs no
         // graphics at all.
-#ifndef Q_OS_WIN
-        // Windows always has its own platform, and fonts only there.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
+        preferOffscreenGraphics();
         std::unique_ptr<QCoreApplication> app;
         if (startup.options.report->kind == ReportRequest::Pdf)
             app = std::make_unique<QGuiApplication>(argc, argv);

@@ -58,13 +58,3 @@ bool enterDataFolder(const DataFolderChoice& choice, QString* error)
     }
     return true;
 }
-
-QString executableFolder(const char* argv0)
-{
-#ifdef Q_OS_LINUX
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!self.isEmpty())
-        return QFileInfo(self).absolutePath();
-#endif
-    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
-}

@@ -23,6 +23,3 @@ DataFolderChoice chooseDataFolder(const QString& option, const QString& executab
 // Creates the folder and its config/, copies in the shipped files it lacks (never over one it
 // has) and makes it the current folder. False, with the reason in error, when it cannot.
 bool enterDataFolder(const DataFolderChoice& choice, QString* error);
-
-// The folder of the running program's executable.
-QString executableFolder(const char* argv0);

@@ -1,5 +1,7 @@
 #include "logdatabase.h"
 
+#include "fileidentity.h"
+
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,10 +12,6 @@
 #include <QThread>
 
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -125,28 +123,6 @@ QString checkExistingTables(const QSqlDatabase& db)
                 return QStringLiteral("the id of table log is not an INTEGER PRIMARY KEY");
     }
     return {};
-}
-
-// What tells the file at path from another one, or from itself after another program wrote
-// it: which file it is, its size and when it was last written. Empty when there is none.
-QByteArray fileIdentity(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return QByteArray::number(qulonglong(info.st_dev)) + ':' +
-           QByteArray::number(qulonglong(info.st_ino)) + ':' +
-           QByteArray::number(qlonglong(info.st_size)) + ':' +
-           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
-           QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return QByteArray::number(info.size()) + ':' +
-           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-#endif
 }
 
 // Empty when SQLite's quick check finds the file sound; else what it found.

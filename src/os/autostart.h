@@ -35,8 +35,3 @@ public:
 
 // The platform's autostart.
 std::unique_ptr<Autostart> systemAutostart();
-
-#ifndef Q_OS_WIN
-// The XDG autostart entry below configHome (for tests: a temporary folder).
-std::unique_ptr<Autostart> xdgAutostart(const QString& configHome);
-#endif

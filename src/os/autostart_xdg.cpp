@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "autostart_xdg.h"
 #include "desktopentry.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,3 @@
+#include "headless.h"
+
+void preferOffscreenGraphics() {}

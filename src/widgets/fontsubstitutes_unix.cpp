@@ -1,0 +1,3 @@
+#include "fontsubstitutes.h"
+
+void substituteMissingFonts() {}

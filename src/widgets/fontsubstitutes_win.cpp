@@ -1,0 +1,11 @@
+#include "fontsubstitutes.h"
+
+#include <QFont>
+#include <QFontDatabase>
+
+void substituteMissingFonts()
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Arial")))
+        QFont::insertSubstitutions(QStringLiteral("Arial"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Tahoma")});
+}

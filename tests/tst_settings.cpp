@@ -317,6 +317,35 @@ private slots:
         QDir::setCurrent(before);
     }
 
+    // The help file: the data folder's own, else the one beside the program (a build or an
+    // unpacked folder), else the installed one.
+    void helpFileIsFound_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("none") << QStringList{} << QStringLiteral("data");
+        QTest::newRow("in the data folder")
+            << QStringList{QStringLiteral("data"), QStringLiteral("usr/bin"),
+                           QStringLiteral("usr/share/dialtally")}
+            << QStringLiteral("data");
+        QTest::newRow("beside the program")
+            << QStringList{QStringLiteral("usr/bin"), QStringLiteral("usr/share/dialtally")}
+            << QStringLiteral("usr/bin");
+        QTest::newRow("installed") << QStringList{QStringLiteral("usr/share/dialtally")}
+                                   << QStringLiteral("usr/share/dialtally");
+    }
+    void helpFileIsFound()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, found);
+        const QString root = m_dir->path() + u'/';
+        for (const QString& place : present)
+            writeFile(root + place + QStringLiteral("/dialtally help/dialtally.chm"), "ITSF");
+        QDir().mkpath(root + QStringLiteral("usr/bin"));
+        QCOMPARE(findHelpFile(root + QStringLiteral("data"), root + QStringLiteral("usr/bin")),
+                 root + found + QStringLiteral("/dialtally help/dialtally.chm"));
+    }
+
 private:
     std::unique_ptr<TempWorkdir> m_dir;
     QString m_ini;

@@ -5,6 +5,7 @@
 #include "links.h"
 #include "placement.h"
 #include "shell.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -86,7 +87,7 @@ TFabout::TFabout(QWidget* parent)
     Label1->setFont(title);
     Label1->adjustSize();
     addLabel(Panel1, "Label11", QStringLiteral("Version        :"), 86, 38);
-    addLabel(Panel1, "Label14", QStringLiteral("2.1"), 184, 39);
+    addLabel(Panel1, "Label14", programVersion(), 184, 39);
     addLabel(Panel1, "Label4", QStringLiteral("go to      :"), 16, 92);
     ClickableLabel* Label5 = addLink(Panel1, "Label5", links::siteBase(), 67, 92);
     addLabel(Panel1, "Label6", QStringLiteral("for update information"), 190, 92);

@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "configstore.h"
+#include "datafolder.h"
 #include "dialogs.h"
 #include "entrycombobox.h"
 #include "helpwindow.h"
@@ -300,7 +301,7 @@ void TFmain::help1Click()
 {
     // The compiled help where the platform can show it and the file is there; else the same
     // pages in the program's own window. Never nothing.
-    if (openHelpFile(QDir::current().absoluteFilePath(helpFile())))
+    if (openHelpFile(findHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath())))
         return;
     if (!m_help) {
         m_help = new HelpWindow(this);

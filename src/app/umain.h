@@ -110,7 +110,6 @@ public:
     // Switches the rotation off and reloads the promotion texts.
     void loadiklan();
 
-    static QString helpFile() { return QStringLiteral("dialtally help/dialtally.chm"); }
     HelpWindow* helpWindow() const { return m_help; }
 
     // "Config" and the "configuration" menu: the configuration dialog, modally.

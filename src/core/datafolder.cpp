@@ -58,3 +58,16 @@ bool enterDataFolder(const DataFolderChoice& choice, QString* error)
     }
     return true;
 }
+
+QString findHelpFile(const QString& dataFolder, const QString& executableDir)
+{
+    const QString help = QStringLiteral("dialtally help/dialtally.chm");
+    const QString places[] = {dataFolder, executableDir,
+                              executableDir + QStringLiteral("/../share/dialtally")};
+    for (const QString& place : places) {
+        const QString path = QDir::cleanPath(place + u'/' + help);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QDir::cleanPath(dataFolder + u'/' + help);
+}

@@ -1,13 +1,14 @@
 #include "startup.h"
 
 #include "rasbackend.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 
 QString programVersion()
 {
-    return QStringLiteral("2.1");
+    return QStringLiteral(DIALTALLY_VERSION);
 }
 
 StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvironment,

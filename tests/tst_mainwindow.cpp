@@ -3,6 +3,7 @@
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"
+#include "promotionlabel.h"
 #include "reportcommand.h"
 #include "simras.h"
 #include "testsupport.h"
@@ -394,6 +395,38 @@ private slots:
         QVERIFY(timer->isActive());
         w.hide();
         QVERIFY(!timer->isActive());
+    }
+
+    // Each promotion text is laid out and drawn once; the rotation's later turns draw it from
+    // what was kept, and what is shown is still the text's own picture.
+    void promotionTextsAreDrawnOnce()
+    {
+        TFmain& w = *m_window;
+        writeFile(QStringLiteral("config/iklan.cfg"), "one\n#\ntwo\n#\n");
+        w.loadiklan();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* label = w.findChild<PromotionLabel*>(QStringLiteral("Label9"));
+        QVERIFY(label);
+        auto picture = [&] { return label->grab().toImage(); };
+        label->repaint();
+        const int first = label->drawnTexts();
+        w.Timer1Timer();
+        label->repaint();
+        const QImage two = picture();
+        w.Timer1Timer();
+        label->repaint();
+        const QImage one = picture();
+        QVERIFY(two != one);
+        for (int turn = 0; turn < 6; ++turn) {
+            w.Timer1Timer();
+            label->repaint();
+        }
+        QCOMPARE(label->drawnTexts(), first + 2); // "two" and "one", once each
+        QCOMPARE(picture(), one);
+        w.Timer1Timer();
+        label->repaint();
+        QCOMPARE(picture(), two);
     }
 
     void pollShowsTheOnlineEntryAndFillsTheGrid()

@@ -14,8 +14,10 @@
 #include "reportcommand.h"
 #include "reportoutput.h"
 #include "shell.h"
+#include "statuspanel.h"
 #include "textfit.h"
 #include "traffic.h"
+#include "traypresence.h"
 #include "uabout.h"
 #include "uconfig.h"
 #include "uprintlog.h"
@@ -46,12 +48,10 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     , m_services(std::move(services))
     , m_records(*m_services.database, m_state, *m_services.clock, m_services.locale)
     , m_tracker(m_state, *m_services.dialUp, m_records)
-    , m_logView(m_services.database->connection(), m_services.locale)
 {
     setObjectName(QStringLiteral("Fmain"));
     buildWindow();
     buildMenus();
-    buildGridMenu();
     addShortcuts();
 
     Timer3 = new QTimer(this);
@@ -65,47 +65,36 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     Timer2->setSingleShot(true);
     connect(Timer2, &QTimer::timeout, this, &TFmain::Timer2Timer);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(8000);
-    connect(Timer1, &QTimer::timeout, this, &TFmain::Timer1Timer);
-
-    connect(&m_tracker, &ConnectionTracker::onlineEntryShown, this, [this](const QString& text) {
-        if (text != m_onlineEntryShown) { // every second; mostly the same text
-            m_onlineEntryShown = text;
-            setFittedText(Label8, text);
-        }
-    });
-    connect(&m_records, &ConnectionRecords::written, this, &TFmain::logWritten);
+    connect(&m_tracker, &ConnectionTracker::onlineEntryShown, m_status,
+            &StatusPanel::showOnlineEntry);
+    connect(&m_records, &ConnectionRecords::written, this,
+            [this](const LogWrite& write) { m_log->follow(write, seen()); });
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
-    // The grid forgets its columns' widths whenever its rows are listed afresh.
-    connect(m_logView.model(), &QAbstractItemModel::modelReset, this,
-            [this] { applyLogGridColumns(m_logView.model(), DBGrid1); });
-    connect(&m_logView, &LogView::shown, this, [this](const LogTotalsText& totals) {
-        Label28->setText(totals.count);
-        Label32->setText(totals.time);
-        Label33->setText(totals.cost);
-    });
-    connect(ComboBox1, &EntryComboBox::entered, this, &TFmain::ComboBox1Enter);
-    connect(ComboBox3, &EntryComboBox::entered, this, &TFmain::ComboBox3Enter);
+    connect(m_promotion, &PromotionPanel::clicked, this, &TFmain::Label9Click);
 
-    // Creation: the promotion text, the shared lists, the counters.
-    Label9->setText(promotionText());
+    // Creation: the shared lists, the counters, the promotion texts.
     m_state.EntryNames.clear();
     m_state.OnlineSeconds = 0;
     m_state.PromoLoaded = 0;
     loadiklan();
     connect(&m_tracker, &ConnectionTracker::promotionReloadRequested, this, &TFmain::loadiklan);
 
-    if (m_services.useTray)
-        buildTray();
+    if (m_services.useTray) {
+        m_tray = new TrayPresence(PopupMenu1, this);
+        connect(m_tray, &TrayPresence::restoreRequested, this, &TFmain::trayRestore);
+    }
     // Centred on the desktop when first shown; afterwards it stays where the user put it.
     new WindowPlacer(this, [this](const QMargins& frame) {
         return centredClientRect(size(), frame, screen()->availableGeometry());
     });
 }
 
-TFmain::~TFmain() = default;
+TFmain::~TFmain()
+{
+    // The log panel reads the log through its connection: it goes before the log does (the
+    // window's children would otherwise outlive its members).
+    delete m_log;
+}
 
 void TFmain::setForms(TFabout* about, TFtip* tip, TFconfig* config, TFprintlog* printlog)
 {
@@ -121,7 +110,7 @@ void TFmain::start()
     // Without a notification area the program would be unreachable while hidden: it starts
     // minimized instead. A window manager takes a window shown minimized before it was ever
     // mapped as a normal one, so the window is shown first and minimized once it is there.
-    if (!tray) {
+    if (!m_tray) {
         show();
         minimizeOnceShown(50);
     }
@@ -152,27 +141,9 @@ QString TFmain::closeQuestion()
 void TFmain::Timer3Timer()
 {
     m_tracker.poll();
-    updateTrayTip();
-    updateOnlineShown();
-}
-
-void TFmain::updateOnlineShown()
-{
-    const bool online = m_state.Recording == 1;
-    if (online) {
-        const QString text =
-            QStringLiteral("Online: ") + onlineText(m_state.OnlineEntry, m_state.DurationText,
-                                                    m_state.TrafficDown, m_state.TrafficUp);
-        if (text != m_liveText) {
-            m_liveText = text;
-            setFittedText(LiveLine, text);
-        }
-    }
-    LiveLine->setVisible(online);
-    if (tray && online != m_trayShowsOnline) {
-        tray->setIcon(online ? onlineIcon() : programIcon());
-        m_trayShowsOnline = online;
-    }
+    if (m_tray)
+        m_tray->update(m_state, m_records.problem());
+    m_status->showOnline(m_state);
 }
 
 void TFmain::addShortcuts()
@@ -193,21 +164,6 @@ void TFmain::addShortcuts()
         connect(new QShortcut(key, this), &QShortcut::activated, this, action);
 }
 
-void TFmain::updateTrayTip()
-{
-    if (!tray)
-        return;
-    const bool online = m_state.Recording == 1;
-    const QString problem = m_records.problem();
-    const QString tip = trayTipText(
-        online ? m_state.OnlineEntry : QString(), m_state.DurationText, m_state.TrafficDown,
-        m_state.TrafficUp,
-        problem.isEmpty() ? QString()
-                          : QStringLiteral("The usage log cannot be written: ") + problem);
-    if (tip != tray->toolTip()) // every second while online
-        tray->setToolTip(tip.left(127));
-}
-
 void TFmain::Timer2Timer()
 {
     if (!Timer2)
@@ -216,14 +172,7 @@ void TFmain::Timer2Timer()
     if (Fconfig && !Fconfig->loadcfg(&error)) {
         m_services.prompter->error(this, error);
     } else {
-        ComboBox1Enter();
-        ComboBox1->setCurrentIndex(0);
-        const QDate today = m_services.clock->now().date();
-        ComboBox2->setCurrentIndex(today.month());
-        ComboBox3->setCurrentIndex(today.year() % 100);
-        sortlog();
-        showlog();
-        updateUndo(); // an erase before the last exit can still be undone
+        m_log->listThisMonth();
         const QString settings = QString::fromLatin1(settingsPath);
         if (showMainWindowAtStartup(settings))
             trayRestore();
@@ -236,40 +185,30 @@ void TFmain::Timer2Timer()
     Timer2 = nullptr;
 }
 
-void TFmain::Timer1Timer()
+bool TFmain::seen() const
 {
-    if (const std::optional<QString> text = nextPromotion(m_promotions))
-        Label9->setText(*text);
+    return isVisible() && !isMinimized();
 }
 
-void TFmain::loadiklan()
+// In sight, the list catches up with the writes it missed and the promotion texts rotate;
+// out of sight, neither is kept up.
+void TFmain::seenChanged()
 {
-    Timer1->stop();
-    loadPromotions(m_promotions, QStringLiteral("config/iklan.cfg"));
-    startRotation();
-}
-
-// The promotion texts rotate while the window is shown (not hidden to the tray) and there are
-// texts to show.
-void TFmain::startRotation()
-{
-    if (isVisible() && !isMinimized() && !m_promotions.list.texts.isEmpty())
-        Timer1->start();
+    if (seen())
+        m_log->catchUp();
+    m_promotion->setSeen(seen());
 }
 
 void TFmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (m_viewStale)
-        showlog();
-    if (!Timer1->isActive())
-        startRotation();
+    seenChanged();
 }
 
 void TFmain::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
-    Timer1->stop();
+    m_promotion->setSeen(false);
 }
 
 void TFmain::OpenURL(const QString& url)
@@ -331,30 +270,6 @@ void TFmain::tipoftheday1Click()
         Ftip->popUp();
 }
 
-void TFmain::sortlog()
-{
-    m_logView.sortlog({ComboBox1->currentText(), ComboBox2->currentIndex(),
-                       ComboBox2->currentText(), ComboBox3->currentIndex(),
-                       ComboBox3->currentText()});
-}
-
-void TFmain::showlog()
-{
-    m_viewStale = false;
-    m_logView.showlog();
-}
-
-// Nobody sees the list while the window is hidden or minimized: it is brought up to date when
-// the window shows again. While shown, it follows the write without a requery.
-void TFmain::logWritten(const LogWrite& write)
-{
-    if (m_viewStale || !isVisible() || isMinimized()) {
-        m_viewStale = true;
-        return;
-    }
-    m_logView.applyWrite(write);
-}
-
 QStringList TFmain::refreshEntryNames()
 {
     m_state.EntryNames.clear();
@@ -366,91 +281,6 @@ void TFmain::SpeedButton4Click()
 {
     if (Fconfig)
         Fconfig->exec();
-}
-
-void TFmain::SpeedButton5Click()
-{
-    sortlog();
-    showlog();
-}
-
-void TFmain::ComboBox1Enter()
-{
-    // The choice on show stays chosen while the log still has it.
-    const QString chosen = ComboBox1->currentText();
-    ComboBox1->clear();
-    ComboBox1->addItem(QStringLiteral("All"));
-    ComboBox1->addItems(loggedEntries(database()));
-    if (!chosen.isEmpty())
-        ComboBox1->setCurrentIndex(
-            ComboBox1->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-    else
-        ComboBox1->setCurrentIndex(-1);
-    fitComboTexts(ComboBox1);
-}
-
-void TFmain::ComboBox3Enter()
-{
-    // "All", then 2001 up to this year: the index stays the year minus 2000.
-    const int thisYear = m_services.clock->now().date().year();
-    for (int year = 2000 + ComboBox3->count(); year <= thisYear; ++year)
-        ComboBox3->addItem(QString::number(year));
-    fitComboTexts(ComboBox3);
-}
-
-void TFmain::SpeedButton2Click()
-{
-    if (m_state.OnlineStatus == ConnectionTracker::connectedText()) {
-        m_services.prompter->message(
-            this, QStringLiteral("Can not clear log while connection is online\nHang up first"));
-        return;
-    }
-    if (!m_services.prompter->confirm(
-            this, QStringLiteral("Do you really want to erase all log that shows in the grid ?")))
-        return;
-    QString error;
-    if (!m_logView.clearListed(&error))
-        m_services.prompter->error(this, error);
-    updateUndo();
-}
-
-void TFmain::deleteSelectedRows()
-{
-    QList<qint64> ids;
-    for (const QModelIndex& index : DBGrid1->selectionModel()->selectedRows())
-        ids << index.data(LogPageModel::IdRole).toLongLong();
-    if (ids.isEmpty())
-        return;
-    const QList<qint64> recording = m_records.rowsBeingWritten();
-    if (std::any_of(ids.begin(), ids.end(), [&](qint64 id) { return recording.contains(id); })) {
-        m_services.prompter->message(
-            this, QStringLiteral("Can not delete the connection that is online\nHang up first"));
-        return;
-    }
-    const QString question =
-        ids.size() == 1
-            ? QStringLiteral("Do you really want to erase the selected row ?")
-            : QStringLiteral("Do you really want to erase the %1 selected rows ?").arg(ids.size());
-    if (!m_services.prompter->confirm(this, question))
-        return;
-    QString error;
-    if (!m_logView.deleteRows(ids, &error))
-        m_services.prompter->error(this, error);
-    updateUndo();
-}
-
-void TFmain::undoClear()
-{
-    qint64 restored = 0;
-    QString error;
-    if (!m_logView.undoErase(&restored, &error))
-        m_services.prompter->error(this, error);
-    updateUndo();
-}
-
-void TFmain::updateUndo()
-{
-    m_undoClear->setEnabled(m_logView.undoableRows() > 0);
 }
 
 void TFmain::SpeedButton1Click()
@@ -467,9 +297,8 @@ void TFmain::SpeedButton1Click()
         m_preview->activateWindow();
         return;
     }
-    prepareReport(*Fprintlog,
-                  {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText()},
-                  m_logView.totals(), database(), m_logView.listed(), m_services.locale);
+    prepareReport(*Fprintlog, m_log->heading(), logView().totals(), database(), logView().listed(),
+                  m_services.locale);
     m_preview = openReportPreview(*Fprintlog, this,
                                   [this] { m_services.prompter->message(this, printerMessage()); });
 }
@@ -520,41 +349,18 @@ void TFmain::closeEvent(QCloseEvent* event)
 
 void TFmain::showLogProblem(const QString& problem)
 {
-    const QString text = problem.isEmpty()
-                             ? QString()
-                             : QStringLiteral("The usage log cannot be written: ") + problem;
-    setFittedText(LogProblem, text);
-    LogProblem->setVisible(!problem.isEmpty());
-    updateTrayTip();
+    m_status->showLogProblem(problem);
+    if (m_tray)
+        m_tray->update(m_state, problem);
 }
 
 void TFmain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
-        // Minimized: no rotation and no list to keep up to date until it is restored.
-        if (isMinimized()) {
-            Timer1->stop();
-        } else if (isVisible()) {
-            if (m_viewStale)
-                showlog();
-            if (!Timer1->isActive())
-                startRotation();
-        }
-    }
-    if (event->type() == QEvent::WindowStateChange && tray && isMinimized())
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    seenChanged();
+    // Minimized with a notification area: the window goes to the tray.
+    if (m_tray && isMinimized())
         QTimer::singleShot(0, this, &QWidget::hide);
-}
-
-void TFmain::buildTray()
-{
-    tray = new QSystemTrayIcon(programIcon(), this);
-    tray->setObjectName(QStringLiteral("tray"));
-    tray->setToolTip(QStringLiteral("Dialtally"));
-    tray->setContextMenu(PopupMenu1);
-    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick)
-            trayRestore();
-    });
-    tray->show();
 }

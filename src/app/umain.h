@@ -1,14 +1,17 @@
 #pragma once
-// The main window: owns the probe, the log database, the shared state and the three timers,
-// and wires its controls, menus and tray icon to the program's operations.
+// The main window: owns the probe, the log database, the shared state, the poll and the
+// deferred start-up, and is made of panels that own their controls and state: the log panel
+// (grid, filter, totals, clearing), the promotion panel, the status lines and the tray
+// presence. The designed handler names stay here as one-line forwards, so that they lead to
+// the code; the toolbar, menus, links, help, report command and ending are its own.
 
 #include "clock.h"
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "helpwindow.h"
 #include "logdatabase.h"
-#include "logview.h"
-#include "promotion.h"
+#include "logpanel.h"
+#include "promotionpanel.h"
 #include "sharedstate.h"
 #include "tracker.h"
 #include "uconfig.h"
@@ -20,19 +23,14 @@
 #include <memory>
 
 class Prompter;
-class QComboBox;
-class QLabel;
-class EntryComboBox;
-class QAction;
 class QMenu;
 class QPrintPreviewDialog;
-class QSystemTrayIcon;
-class QTableView;
 class QTimer;
+class StatusPanel;
 class TFabout;
 class TFprintlog;
 class TFtip;
-class WindowPlacer;
+class TrayPresence;
 class HelpWindow;
 
 struct MainWindowServices {
@@ -69,7 +67,7 @@ public:
     // Timer ticks.
     void Timer3Timer();
     void Timer2Timer();
-    void Timer1Timer();
+    void Timer1Timer() { m_promotion->Timer1Timer(); }
 
     // Shows the window from the tray: visible, normal size, in front.
     void trayRestore();
@@ -81,21 +79,16 @@ public:
     void applicationQuitting();
 
     // "Sort log": the filter lists' choices become the listed rows.
-    void SpeedButton5Click();
+    void SpeedButton5Click() { m_log->SpeedButton5Click(); }
     // "Clear log": erases the listed rows, never while a connection is online.
-    void SpeedButton2Click();
-    // "Delete": erases the rows selected in the grid, once confirmed; never the row of a
-    // connection still being recorded.
-    void deleteSelectedRows();
-    // "Undo clear": puts back the rows the last "Clear log" or "Delete" erased.
-    void undoClear();
+    void SpeedButton2Click() { m_log->clearLog(); }
     // "Report": a preview of the listed rows and their totals.
     void SpeedButton1Click();
     // Entering the entry filter refills it with the entries found in the log.
-    void ComboBox1Enter();
+    void ComboBox1Enter() { m_log->ComboBox1Enter(); }
     // Entering the year filter adds the years that began since it was filled (a program
     // running over New Year).
-    void ComboBox3Enter();
+    void ComboBox3Enter() { m_log->ComboBox3Enter(); }
 
     // Opens a web address in the desktop's HTML browser.
     void OpenURL(const QString& url);
@@ -108,7 +101,7 @@ public:
     void tipoftheday1Click();  // "tip of the day"
 
     // Switches the rotation off and reloads the promotion texts.
-    void loadiklan();
+    void loadiklan() { m_promotion->loadiklan(seen()); }
 
     HelpWindow* helpWindow() const { return m_help; }
 
@@ -116,11 +109,11 @@ public:
     void SpeedButton4Click();
 
     // Builds the filter from the lists; the next showlog uses it.
-    void sortlog() override;
+    void sortlog() override { m_log->sortlog(); }
     // Requeries the grid and the totals.
-    void showlog() override;
+    void showlog() override { m_log->showlog(); }
 
-    LogView& logView() { return m_logView; }
+    LogView& logView() { return m_log->view(); }
 
     static QString closeQuestion();
 
@@ -132,60 +125,38 @@ protected:
 
 private:
     void buildWindow();
+    void buildToolbar(QWidget* client);
     void buildMenus();
-    void buildTray();
-    void startRotation();
     void endRecording();
-    void logWritten(const LogWrite& write);
+    // Whether the window is seen: shown and not minimized.
+    bool seen() const;
+    // The window came into sight, or went out of it.
+    void seenChanged();
     // Minimizes the window as soon as the window manager shows it (looks: tries left).
     void minimizeOnceShown(int looks);
     void showLogProblem(const QString& problem);
-    // The tray icon's tip: the online connection with its time and traffic, and a log problem.
-    void updateTrayTip();
-    // The live line under the summary and the tray icon's light: the online connection, its
-    // time counting each second, its traffic; nothing offline.
-    void updateOnlineShown();
     void addShortcuts();
-    void buildGridMenu();
-    // "Undo clear" is there while the last erase can be undone.
-    void updateUndo();
 
     MainWindowServices m_services;
     SharedState m_state;
     ConnectionRecords m_records;
     ConnectionTracker m_tracker;
-    LogView m_logView;
     bool m_ending = false;
-    bool m_viewStale = false; // a write happened while nobody could see the list
-    QString m_onlineEntryShown = QStringLiteral("--");
-    Promotions m_promotions;
+
+    LogPanel* m_log = nullptr;
+    PromotionPanel* m_promotion = nullptr;
+    StatusPanel* m_status = nullptr;
+    TrayPresence* m_tray = nullptr; // none without a notification area
 
     QPointer<TFabout> Fabout;
     QPointer<TFtip> Ftip;
     QPointer<TFconfig> Fconfig;
     QPointer<TFprintlog> Fprintlog;
 
-    QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
 
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label28 = nullptr;
-    QLabel* Label32 = nullptr;
-    QLabel* Label33 = nullptr;
-    QLabel* LogProblem = nullptr; // why the usage log cannot be written, while it cannot
-    QLabel* LiveLine = nullptr;   // the online connection, counting each second
-    QString m_liveText;           // what it was last given (what it shows may be cut)
-    bool m_trayShowsOnline = false;
-    EntryComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    EntryComboBox* ComboBox3 = nullptr;
-    QTableView* DBGrid1 = nullptr;
     QPointer<QPrintPreviewDialog> m_preview;
     QPointer<HelpWindow> m_help;
     QMenu* PopupMenu1 = nullptr;
-    QAction* m_deleteRows = nullptr;
-    QAction* m_undoClear = nullptr;
-    QSystemTrayIcon* tray = nullptr;
 };

@@ -18,18 +18,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-QLabel* addLabel(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* label = new QLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-} // namespace
-
 TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, QWidget* parent)
     : QDialog(parent, Qt::Tool)
     , m_host(host)
@@ -46,14 +34,14 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
     auto* group = new QGroupBox(QStringLiteral(" Cost setting "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setGeometry(8, 8, 385, 128);
-    addLabel(group, QStringLiteral("entry name :"), 12, 26);
+    addLabel(group, QString(), QStringLiteral("entry name :"), 12, 26);
     ComboBox1 = new QComboBox(group);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setGeometry(96, 22, 177, 21);
     QToolButton* SpeedButton1 =
         addButton(group, QStringLiteral("SpeedButton1"), QStringLiteral("refresh entry"),
                   {280, 21, 93, 23}, false);
-    addLabel(group, QStringLiteral("cost per hour :"), 12, 58);
+    addLabel(group, QString(), QStringLiteral("cost per hour :"), 12, 58);
     Edit1 = new QLineEdit(group);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(96, 54, 121, 21);

@@ -1,7 +1,9 @@
 #pragma once
 // How the program's windows look: their font, their flat buttons and their plain backgrounds.
 
+#include <QComboBox>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QRect>
 #include <QStringList>
@@ -47,4 +49,26 @@ inline QToolButton* addButton(QWidget* parent, const QString& name, const QStrin
     button->setAutoRaise(flat);
     button->setGeometry(geometry);
     return button;
+}
+
+// A label at a fixed place, as large as its text.
+inline QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+// A selection list at a fixed place, one line high.
+template <typename Box = QComboBox>
+Box* addList(QWidget* parent, const QString& name, const QStringList& items, int x, int y,
+             int width)
+{
+    auto* box = new Box(parent);
+    box->setObjectName(name);
+    box->addItems(items);
+    box->setGeometry(x, y, width, 21);
+    return box;
 }

@@ -1,0 +1,259 @@
+#include "logpanel.h"
+
+#include "clock.h"
+#include "dialogs.h"
+#include "entrycombobox.h"
+#include "formstyle.h"
+#include "loggrid.h"
+#include "logpagemodel.h"
+#include "textfit.h"
+
+#include <QAction>
+#include <QDate>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+const QColor gridColour(244, 247, 247);
+} // namespace
+
+LogPanel::LogPanel(QWidget* client, Context context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_view(m_context.db, m_context.locale)
+{
+    build(client);
+    buildGridMenu();
+    // The grid forgets its columns' widths whenever its rows are listed afresh.
+    connect(m_view.model(), &QAbstractItemModel::modelReset, this,
+            [this] { applyLogGridColumns(m_view.model(), DBGrid1); });
+    connect(&m_view, &LogView::shown, this, [this](const LogTotalsText& totals) {
+        Label28->setText(totals.count);
+        Label32->setText(totals.time);
+        Label33->setText(totals.cost);
+    });
+    connect(ComboBox1, &EntryComboBox::entered, this, &LogPanel::ComboBox1Enter);
+    connect(ComboBox3, &EntryComboBox::entered, this, &LogPanel::ComboBox3Enter);
+}
+
+void LogPanel::build(QWidget* client)
+{
+    DBGrid1 = new QTableView(client);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(5, 164, 509, 228);
+    QPalette grid = DBGrid1->palette();
+    grid.setColor(QPalette::Base, gridColour);
+    DBGrid1->setPalette(grid);
+    setupLogGrid(DBGrid1);
+    DBGrid1->setModel(m_view.model());
+
+    QLabel* Label10 = addLabel(client, QStringLiteral("Label10"),
+                               QStringLiteral("* duration is counted in minute basis"), 5, 396);
+    Label10->setStyleSheet(QStringLiteral("color: teal"));
+
+    // The totals of the summary.
+    addLabel(client, QStringLiteral("Label26"), QStringLiteral("Connection count :"), 8, 460);
+    Label28 = addLabel(client, QStringLiteral("Label28"), QStringLiteral("0"), 120, 460);
+    addLabel(client, QStringLiteral("Label30"), QStringLiteral("Total time   :"), 8, 480);
+    Label32 = addLabel(client, QStringLiteral("Label32"), QStringLiteral("0"), 120, 480);
+    addLabel(client, QStringLiteral("Label31"), QStringLiteral("Total cost   :"), 8, 500);
+    Label33 = addLabel(client, QStringLiteral("Label33"), QStringLiteral("0"), 120, 500);
+    for (QLabel* value : {Label28, Label32, Label33})
+        value->setFixedWidth(140);
+
+    // Display filter.
+    auto* GroupBox1 = new QGroupBox(QStringLiteral(" Display filter "), client);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(258, 412, 256, 96);
+    addLabel(GroupBox1, QStringLiteral("Label12"), QStringLiteral("dial up entry"), 8, 22);
+    addLabel(GroupBox1, QStringLiteral("Label13"), QStringLiteral("month"), 128, 22);
+    addLabel(GroupBox1, QStringLiteral("Label14"), QStringLiteral("year"), 196, 22);
+    ComboBox1 = addList<EntryComboBox>(GroupBox1, QStringLiteral("ComboBox1"), {}, 8, 40, 114);
+    QStringList months{QStringLiteral("All")};
+    const QLocale english(QLocale::English);
+    for (int m = 1; m <= 12; ++m)
+        months << english.standaloneMonthName(m, QLocale::LongFormat);
+    ComboBox2 = addList(GroupBox1, QStringLiteral("ComboBox2"), months, 128, 40, 64);
+    ComboBox3 = addList<EntryComboBox>(GroupBox1, QStringLiteral("ComboBox3"),
+                                       {QStringLiteral("All")}, 196, 40, 52);
+    ComboBox3Enter();
+    fitComboTexts(ComboBox2);
+
+    QToolButton* sort = addButton(client, QStringLiteral("SpeedButton5"),
+                                  QStringLiteral("Sort log"), {434, 514, 80, 24}, false);
+    connect(sort, &QToolButton::clicked, this, &LogPanel::SpeedButton5Click);
+    SpeedButton5 = sort;
+
+    // Tab goes as the eye reads: the grid, the filter, then "Sort log".
+    QWidget* order[] = {DBGrid1, ComboBox1, ComboBox2, ComboBox3, SpeedButton5};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void LogPanel::buildGridMenu()
+{
+    // Right-click on the grid, or the keys: Delete erases the selected rows, Ctrl+Z puts back
+    // what the last erase took.
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* deleteRows = new QAction(QStringLiteral("Delete"), DBGrid1);
+    deleteRows->setObjectName(QStringLiteral("deleteRows"));
+    deleteRows->setShortcut(QKeySequence::Delete);
+    deleteRows->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteRows, &QAction::triggered, this, &LogPanel::deleteSelectedRows);
+    m_undoClear = new QAction(QStringLiteral("Undo clear"), DBGrid1);
+    m_undoClear->setObjectName(QStringLiteral("undoClear"));
+    m_undoClear->setShortcut(QKeySequence::Undo);
+    m_undoClear->setShortcutContext(Qt::WindowShortcut);
+    m_undoClear->setEnabled(false);
+    connect(m_undoClear, &QAction::triggered, this, &LogPanel::undoClear);
+    DBGrid1->addActions({deleteRows, m_undoClear});
+}
+
+QWidget* LogPanel::firstControl() const
+{
+    return DBGrid1;
+}
+
+QWidget* LogPanel::lastControl() const
+{
+    return SpeedButton5;
+}
+
+ReportHeading LogPanel::heading() const
+{
+    return {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText()};
+}
+
+void LogPanel::sortlog()
+{
+    m_view.sortlog({ComboBox1->currentText(), ComboBox2->currentIndex(), ComboBox2->currentText(),
+                    ComboBox3->currentIndex(), ComboBox3->currentText()});
+}
+
+void LogPanel::showlog()
+{
+    m_stale = false;
+    m_view.showlog();
+}
+
+void LogPanel::SpeedButton5Click()
+{
+    sortlog();
+    showlog();
+}
+
+void LogPanel::listThisMonth()
+{
+    ComboBox1Enter();
+    ComboBox1->setCurrentIndex(0);
+    const QDate today = m_context.clock->now().date();
+    ComboBox2->setCurrentIndex(today.month());
+    ComboBox3->setCurrentIndex(today.year() % 100);
+    sortlog();
+    showlog();
+    updateUndo(); // an erase before the last exit can still be undone
+}
+
+// Nobody sees the list while the window is hidden or minimized: it is brought up to date when
+// the window shows again. While shown, it follows the write without a requery.
+void LogPanel::follow(const LogWrite& write, bool seen)
+{
+    if (m_stale || !seen) {
+        m_stale = true;
+        return;
+    }
+    m_view.applyWrite(write);
+}
+
+void LogPanel::catchUp()
+{
+    if (m_stale)
+        showlog();
+}
+
+void LogPanel::ComboBox1Enter()
+{
+    // The choice on show stays chosen while the log still has it.
+    const QString chosen = ComboBox1->currentText();
+    ComboBox1->clear();
+    ComboBox1->addItem(QStringLiteral("All"));
+    ComboBox1->addItems(loggedEntries(m_context.db));
+    if (!chosen.isEmpty())
+        ComboBox1->setCurrentIndex(
+            ComboBox1->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    else
+        ComboBox1->setCurrentIndex(-1);
+    fitComboTexts(ComboBox1);
+}
+
+void LogPanel::ComboBox3Enter()
+{
+    // "All", then 2001 up to this year: the index stays the year minus 2000.
+    const int thisYear = m_context.clock->now().date().year();
+    for (int year = 2000 + ComboBox3->count(); year <= thisYear; ++year)
+        ComboBox3->addItem(QString::number(year));
+    fitComboTexts(ComboBox3);
+}
+
+void LogPanel::clearLog()
+{
+    Prompter* prompter = m_context.prompter;
+    if (m_context.online()) {
+        prompter->message(
+            m_context.dialogParent,
+            QStringLiteral("Can not clear log while connection is online\nHang up first"));
+        return;
+    }
+    if (!prompter->confirm(
+            m_context.dialogParent,
+            QStringLiteral("Do you really want to erase all log that shows in the grid ?")))
+        return;
+    QString error;
+    if (!m_view.clearListed(&error))
+        prompter->error(m_context.dialogParent, error);
+    updateUndo();
+}
+
+void LogPanel::deleteSelectedRows()
+{
+    QList<qint64> ids;
+    for (const QModelIndex& index : DBGrid1->selectionModel()->selectedRows())
+        ids << index.data(LogPageModel::IdRole).toLongLong();
+    if (ids.isEmpty())
+        return;
+    Prompter* prompter = m_context.prompter;
+    const QList<qint64> recording = m_context.rowsBeingWritten();
+    if (std::any_of(ids.begin(), ids.end(), [&](qint64 id) { return recording.contains(id); })) {
+        prompter->message(
+            m_context.dialogParent,
+            QStringLiteral("Can not delete the connection that is online\nHang up first"));
+        return;
+    }
+    const QString question =
+        ids.size() == 1
+            ? QStringLiteral("Do you really want to erase the selected row ?")
+            : QStringLiteral("Do you really want to erase the %1 selected rows ?").arg(ids.size());
+    if (!prompter->confirm(m_context.dialogParent, question))
+        return;
+    QString error;
+    if (!m_view.deleteRows(ids, &error))
+        prompter->error(m_context.dialogParent, error);
+    updateUndo();
+}
+
+void LogPanel::undoClear()
+{
+    qint64 restored = 0;
+    QString error;
+    if (!m_view.undoErase(&restored, &error))
+        m_context.prompter->error(m_context.dialogParent, error);
+    updateUndo();
+}
+
+void LogPanel::updateUndo()
+{
+    m_undoClear->setEnabled(m_view.undoableRows() > 0);
+}

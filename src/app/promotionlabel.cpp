@@ -1,0 +1,32 @@
+#include "promotionlabel.h"
+
+#include <QPainter>
+
+void PromotionLabel::paintEvent(QPaintEvent* event)
+{
+    if (m_drawing) { // rendering into the picture below
+        ClickableLabel::paintEvent(event);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    auto found = std::find_if(m_pictures.begin(), m_pictures.end(), [&](const auto& picture) {
+        return picture.first == text() && picture.second.size() == pixels;
+    });
+    if (found == m_pictures.end()) {
+        QPixmap picture(pixels);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        m_drawing = true;
+        render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        m_drawing = false;
+        ++m_drawn;
+        m_pictures.emplace_front(text(), std::move(picture));
+        if (m_pictures.size() > keptTexts)
+            m_pictures.pop_back();
+    } else if (found != m_pictures.begin()) {
+        m_pictures.splice(m_pictures.begin(), m_pictures, found);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_pictures.front().second);
+}

@@ -1,0 +1,60 @@
+#include "statuspanel.h"
+
+#include "formstyle.h"
+#include "sharedstate.h"
+#include "textfit.h"
+#include "traffic.h"
+
+#include <QLabel>
+
+StatusPanel::StatusPanel(QWidget* client, QObject* parent)
+    : QObject(parent)
+{
+    LogProblem = addLabel(client, QStringLiteral("LogProblem"), QString(), 200, 396);
+    LogProblem->setFixedWidth(314);
+    LogProblem->setStyleSheet(QStringLiteral("color: red"));
+    LogProblem->hide();
+
+    addLabel(client, QStringLiteral("Label24"), QStringLiteral("Summary"), 8, 418);
+    addLabel(client, QStringLiteral("Label7"), QStringLiteral("Online entry  : "), 8, 440);
+    Label8 = addLabel(client, QStringLiteral("Label8"), QStringLiteral("--"), 120, 440);
+    Label8->setFixedWidth(140);
+
+    // The online connection as it goes, beside the sort button; hidden offline.
+    LiveLine = addLabel(client, QStringLiteral("LiveLine"), QString(), 8, 520);
+    LiveLine->setFixedWidth(420);
+    LiveLine->setStyleSheet(QStringLiteral("color: green"));
+    LiveLine->hide();
+}
+
+void StatusPanel::showOnlineEntry(const QString& text)
+{
+    if (text != m_onlineEntryShown) { // every second; mostly the same text
+        m_onlineEntryShown = text;
+        setFittedText(Label8, text);
+    }
+}
+
+void StatusPanel::showOnline(const SharedState& state)
+{
+    const bool online = state.Recording == 1;
+    if (online) {
+        const QString text =
+            QStringLiteral("Online: ") +
+            onlineText(state.OnlineEntry, state.DurationText, state.TrafficDown, state.TrafficUp);
+        if (text != m_liveText) {
+            m_liveText = text;
+            setFittedText(LiveLine, text);
+        }
+    }
+    LiveLine->setVisible(online);
+}
+
+void StatusPanel::showLogProblem(const QString& problem)
+{
+    const QString text = problem.isEmpty()
+                             ? QString()
+                             : QStringLiteral("The usage log cannot be written: ") + problem;
+    setFittedText(LogProblem, text);
+    LogProblem->setVisible(!problem.isEmpty());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What the main window says of the connection and the log as they go: the online entry in the
+// summary, the live line that counts the online connection's time and traffic, and why the
+// usage log cannot be written while it cannot.
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QWidget;
+struct SharedState;
+
+class StatusPanel : public QObject {
+    Q_OBJECT
+public:
+    // Builds its labels on client, at their designed places.
+    StatusPanel(QWidget* client, QObject* parent = nullptr);
+
+    // The online entry as the tracker shows it ("--", a name, "No online entry").
+    void showOnlineEntry(const QString& text);
+    // The live line: the online connection, its time counting each second, its traffic;
+    // hidden offline.
+    void showOnline(const SharedState& state);
+    // Why the usage log cannot be written; nothing while it can.
+    void showLogProblem(const QString& problem);
+
+private:
+    QLabel* Label8 = nullptr;
+    QLabel* LiveLine = nullptr;
+    QLabel* LogProblem = nullptr;
+    QString m_onlineEntryShown = QStringLiteral("--");
+    QString m_liveText; // what the live line was last given (what it shows may be cut)
+};

@@ -1,0 +1,37 @@
+#include "traypresence.h"
+
+#include "artwork.h"
+#include "sharedstate.h"
+#include "traffic.h"
+
+#include <QSystemTrayIcon>
+
+TrayPresence::TrayPresence(QMenu* menu, QObject* parent)
+    : QObject(parent)
+{
+    tray = new QSystemTrayIcon(programIcon(), parent);
+    tray->setObjectName(QStringLiteral("tray"));
+    tray->setToolTip(QStringLiteral("Dialtally"));
+    tray->setContextMenu(menu);
+    connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick)
+            emit restoreRequested();
+    });
+    tray->show();
+}
+
+void TrayPresence::update(const SharedState& state, const QString& logProblem)
+{
+    const bool online = state.Recording == 1;
+    const QString tip = trayTipText(
+        online ? state.OnlineEntry : QString(), state.DurationText, state.TrafficDown,
+        state.TrafficUp,
+        logProblem.isEmpty() ? QString()
+                             : QStringLiteral("The usage log cannot be written: ") + logProblem);
+    if (tip != tray->toolTip()) // every second while online
+        tray->setToolTip(tip.left(127));
+    if (online != m_showsOnline) {
+        tray->setIcon(online ? onlineIcon() : programIcon());
+        m_showsOnline = online;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The program in the notification area: its icon, with a green light while online, the tip
+// that tells the online connection and a log problem, and the menu.
+
+#include <QObject>
+
+class QMenu;
+class QSystemTrayIcon;
+struct SharedState;
+
+class TrayPresence : public QObject {
+    Q_OBJECT
+public:
+    // Shows the icon with menu as its context menu; parent owns it.
+    TrayPresence(QMenu* menu, QObject* parent);
+
+    // The tip and the light for the state and the log's problem (empty: none).
+    void update(const SharedState& state, const QString& logProblem);
+
+signals:
+    // A double click: the window comes back.
+    void restoreRequested();
+
+private:
+    QSystemTrayIcon* tray = nullptr;
+    bool m_showsOnline = false;
+};

@@ -1,7 +1,7 @@
 #include "nmras.h"
 
-#include "pppras.h"
 #include "rasqt.h"
+#include "sysfs.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -88,6 +88,14 @@ ConnectionSettings connectionSettings(const QDBusMessage& reply)
     return settings;
 }
 
+// The connection types that always dial: mobile broadband and PPPoE. Bluetooth dials only
+// where its settings say dial-up networking (DUN).
+bool isDialUpType(const QString& type)
+{
+    return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
+           type == QLatin1String("pppoe");
+}
+
 // Whether saved settings are of a dial-up kind: mobile broadband, PPPoE or Bluetooth dial-up.
 bool isDialUp(const ConnectionSettings& settings)
 {
@@ -97,8 +105,7 @@ bool isDialUp(const ConnectionSettings& settings)
         return settings.value(QStringLiteral("bluetooth"))
                    .value(QStringLiteral("type"))
                    .toString() == QLatin1String("dun");
-    return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
-           type == QLatin1String("pppoe");
+    return isDialUpType(type);
 }
 
 std::int32_t rasState(std::uint32_t nmState)
@@ -283,9 +290,7 @@ void NmRasApi::applyActive(Active& active, const QVariantMap& properties)
             active.state = unwrap(it.value()).toUInt();
         } else if (name == QLatin1String("Type")) {
             active.type = unwrap(it.value()).toString();
-            active.dialUp = active.type == QLatin1String("gsm") ||
-                            active.type == QLatin1String("cdma") ||
-                            active.type == QLatin1String("pppoe");
+            active.dialUp = isDialUpType(active.type);
         } else if (name == QLatin1String("Connection")) {
             active.connection = objectPath(it.value());
         } else if (name == QLatin1String("Devices")) {
@@ -474,28 +479,18 @@ std::uint32_t NmRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t
     if (m_failure != 0)
         return m_failure;
 
-    std::uint32_t count = 0;
+    std::vector<const Active*> listed;
     for (const Active& a : m_active)
-        count += a.loaded && a.dialUp ? 1 : 0;
-    const std::uint32_t needed = count * sizeof(RASCONNA);
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    std::uint32_t i = 0;
-    for (const Active& a : m_active) {
-        if (!a.loaded || !a.dialUp)
-            continue;
-        RASCONNA& r = connections[i++];
-        r.dwSize = sizeof(RASCONNA);
-        r.hrasconn = a.handle;
-        setFieldText(r.szEntryName, bytesOf(a.id));
-        describeDevice(a, r.szDeviceType, sizeof r.szDeviceType, r.szDeviceName,
-                       sizeof r.szDeviceName);
-    }
-    *lpcConnections = count;
-    return ERROR_SUCCESS;
+        if (a.loaded && a.dialUp)
+            listed.push_back(&a);
+    return fillListing(connections, lpcb, lpcConnections, std::uint32_t(listed.size()),
+                       [&](RASCONNA& r, std::uint32_t i) {
+                           const Active& a = *listed[i];
+                           r.hrasconn = a.handle;
+                           setFieldText(r.szEntryName, bytesOf(a.id));
+                           describeDevice(a, r.szDeviceType, sizeof r.szDeviceType, r.szDeviceName,
+                                          sizeof r.szDeviceName);
+                       });
 }
 
 std::uint32_t NmRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status)

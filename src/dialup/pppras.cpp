@@ -1,6 +1,7 @@
 #include "pppras.h"
 
 #include "rasqt.h"
+#include "sysfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,45 +9,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ras {
 namespace {
 
 constexpr unsigned IFF_UP = 0x1;
-
-// Reads at most size - 1 bytes of a small file into buffer, NUL-terminated, without its line
-// end; its length, or -1.
-int readSmall(const std::string& path, char* buffer, std::size_t size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ssize_t n = ::read(fd, buffer, size - 1);
-    ::close(fd);
-    if (n < 0)
-        return -1;
-    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
-        --n;
-    buffer[n] = '\0';
-    return int(n);
-}
-
-std::optional<std::uint64_t> readCounter(const std::string& path)
-{
-    char text[32];
-    if (readSmall(path, text, sizeof text) <= 0)
-        return std::nullopt;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0')
-        return std::nullopt;
-    return value;
-}
 
 QByteArray readSmallFile(const QString& path)
 {
@@ -81,20 +50,6 @@ bool isPppd(const QList<QByteArray>& args)
 }
 
 } // namespace
-
-bool readInterfaceTraffic(const std::string& netPath, const std::string& interface,
-                          std::string& scratch, RasTraffic* traffic)
-{
-    scratch.assign(netPath).append(1, '/').append(interface).append("/statistics/rx_bytes");
-    const auto received = readCounter(scratch);
-    scratch.assign(netPath).append(1, '/').append(interface).append("/statistics/tx_bytes");
-    const auto sent = readCounter(scratch);
-    if (!received || !sent)
-        return false;
-    traffic->bytesReceived = *received;
-    traffic->bytesSent = *sent;
-    return true;
-}
 
 PppRasApi::PppRasApi(QString root)
     : m_root(std::move(root))
@@ -194,35 +149,31 @@ std::uint32_t PppRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
     }
     std::sort(m_names.begin(), m_names.end());
 
-    const auto count = std::uint32_t(m_names.size());
-    const std::uint32_t needed = count * sizeof(RASCONNA);
-    *lpcConnections = 0;
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string& interface = m_names[i];
-        char text[32];
-        std::int32_t handle = 0;
-        if (readSmall(netFile(interface, "ifindex"), text, sizeof text) > 0)
-            handle = std::int32_t(std::strtol(text, nullptr, 10));
-        if (handle <= 0)
-            handle = std::int32_t(qHash(QByteArray::fromStdString(interface)) & 0x7fffffff);
-        m_handles.resize(i + 1);
-        m_handles[i] = handle;
+    return fillListing(connections, lpcb, lpcConnections, std::uint32_t(m_names.size()),
+                       [this](RASCONNA& r, std::uint32_t i) {
+                           const std::string& interface = m_names[i];
+                           r.hrasconn = interfaceHandle(interface, i);
+                           const PppProcess& process = owner(interface);
+                           setFieldText(r.szEntryName, bytesOf(process.entryName));
+                           setFieldText(r.szDeviceType,
+                                        process.deviceName.isEmpty() ? "PPP" : "modem");
+                           setFieldText(r.szDeviceName, bytesOf(process.deviceName));
+                       });
+}
 
-        const PppProcess& process = owner(interface);
-        RASCONNA& r = connections[i];
-        r.dwSize = sizeof(RASCONNA);
-        r.hrasconn = handle;
-        setFieldText(r.szEntryName, bytesOf(process.entryName));
-        setFieldText(r.szDeviceType, process.deviceName.isEmpty() ? "PPP" : "modem");
-        setFieldText(r.szDeviceName, bytesOf(process.deviceName));
-    }
-    *lpcConnections = count;
-    return ERROR_SUCCESS;
+// The handle of the connection on an interface, listed at index: the interface's index, or
+// a number made of its name where the kernel gives none. Kept for the status queries.
+std::int32_t PppRasApi::interfaceHandle(const std::string& interface, std::uint32_t index)
+{
+    char text[32];
+    std::int32_t handle = 0;
+    if (readSmall(netFile(interface, "ifindex"), text, sizeof text) > 0)
+        handle = std::int32_t(std::strtol(text, nullptr, 10));
+    if (handle <= 0)
+        handle = std::int32_t(qHash(QByteArray::fromStdString(interface)) & 0x7fffffff);
+    m_handles.resize(index + 1);
+    m_handles[index] = handle;
+    return handle;
 }
 
 // ROOT/sys/class/net/INTERFACE/LEAF, in a buffer kept from call to call.

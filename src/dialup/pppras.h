@@ -24,12 +24,6 @@ struct PppProcess {
     QByteArray deviceName;
 };
 
-// The byte counters of a network interface below netPath (ROOT/sys/class/net); false when
-// the interface or its counters are gone. scratch holds the paths, so that nothing is
-// allocated once it is warm.
-bool readInterfaceTraffic(const std::string& netPath, const std::string& interface,
-                          std::string& scratch, RasTraffic* traffic);
-
 class PppRasApi final : public RasApi {
 public:
     explicit PppRasApi(QString root = {});
@@ -47,6 +41,7 @@ public:
 
 private:
     QString path(const QString& absolute) const { return m_root + absolute; }
+    std::int32_t interfaceHandle(const std::string& interface, std::uint32_t index);
 
     const PppProcess& owner(const std::string& interface);
     const std::string& netFile(const std::string& interface, const char* leaf);

@@ -26,20 +26,10 @@ inline std::string_view bytesOf(const QByteArray& bytes)
 inline std::uint32_t fillEntries(const QList<QByteArray>& names, RASENTRYNAMEA* entries,
                                  std::uint32_t* lpcb, std::uint32_t* lpcEntries)
 {
-    const auto count = std::uint32_t(names.size());
-    const std::uint32_t needed = count * sizeof(RASENTRYNAMEA);
-    *lpcEntries = 0;
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        entries[i].dwSize = sizeof(RASENTRYNAMEA);
-        setFieldText(entries[i].szEntryName, bytesOf(names[qsizetype(i)]));
-    }
-    *lpcEntries = count;
-    return ERROR_SUCCESS;
+    return fillListing(entries, lpcb, lpcEntries, std::uint32_t(names.size()),
+                       [&](RASENTRYNAMEA& entry, std::uint32_t i) {
+                           setFieldText(entry.szEntryName, bytesOf(names[qsizetype(i)]));
+                       });
 }
 
 } // namespace ras

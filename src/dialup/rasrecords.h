@@ -106,6 +106,27 @@ std::uint32_t checkListing(const Record* records, const std::uint32_t* lpcb,
         return ERROR_INVALID_SIZE;
     return ERROR_SUCCESS;
 }
+// A listing's answer once the checks passed: count records, each given its size and then
+// filled by fill(record, index), when the caller's buffer holds them all; else nothing
+// written, no records counted and ERROR_BUFFER_TOO_SMALL with the bytes needed in *lpcb.
+template <typename Record, typename Fill>
+std::uint32_t fillListing(Record* records, std::uint32_t* lpcb, std::uint32_t* lpcRecords,
+                          std::uint32_t count, Fill fill)
+{
+    const std::uint32_t needed = count * sizeof(Record);
+    *lpcRecords = 0;
+    if (needed > *lpcb) {
+        *lpcb = needed;
+        return ERROR_BUFFER_TOO_SMALL;
+    }
+    *lpcb = needed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        records[i].dwSize = sizeof(Record);
+        fill(records[i], i);
+    }
+    *lpcRecords = count;
+    return ERROR_SUCCESS;
+}
 inline std::uint32_t checkStatus(const RASCONNSTATUSA* status)
 {
     if (!status)

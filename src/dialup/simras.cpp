@@ -126,20 +126,10 @@ std::uint32_t SimRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA
     const SimState sim = readSim(m_path);
     if (sim.failEntries && *sim.failEntries != 0)
         return *sim.failEntries;
-    const auto count = std::uint32_t(sim.entries.size());
-    const std::uint32_t needed = count * sizeof(RASENTRYNAMEA);
-    *lpcEntries = 0;
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        entries[i].dwSize = sizeof(RASENTRYNAMEA);
-        setFieldText(entries[i].szEntryName, sim.entries[i]);
-    }
-    *lpcEntries = count;
-    return ERROR_SUCCESS;
+    return fillListing(entries, lpcb, lpcEntries, std::uint32_t(sim.entries.size()),
+                       [&](RASENTRYNAMEA& entry, std::uint32_t i) {
+                           setFieldText(entry.szEntryName, sim.entries[i]);
+                       });
 }
 
 std::uint32_t SimRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t* lpcb,
@@ -150,25 +140,14 @@ std::uint32_t SimRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
     const SimState sim = readSim(m_path);
     if (sim.failConnections && *sim.failConnections != 0)
         return *sim.failConnections;
-    const auto count = std::uint32_t(sim.connections.size());
-    const std::uint32_t needed = count * sizeof(RASCONNA);
-    *lpcConnections = 0;
-    if (needed > *lpcb) {
-        *lpcb = needed;
-        return ERROR_BUFFER_TOO_SMALL;
-    }
-    *lpcb = needed;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const SimConnection& c = sim.connections[i];
-        RASCONNA& r = connections[i];
-        r.dwSize = sizeof(RASCONNA);
-        r.hrasconn = c.handle;
-        setFieldText(r.szEntryName, c.entry);
-        setFieldText(r.szDeviceType, c.deviceType);
-        setFieldText(r.szDeviceName, c.deviceName);
-    }
-    *lpcConnections = count;
-    return ERROR_SUCCESS;
+    return fillListing(connections, lpcb, lpcConnections, std::uint32_t(sim.connections.size()),
+                       [&](RASCONNA& r, std::uint32_t i) {
+                           const SimConnection& c = sim.connections[i];
+                           r.hrasconn = c.handle;
+                           setFieldText(r.szEntryName, c.entry);
+                           setFieldText(r.szDeviceType, c.deviceType);
+                           setFieldText(r.szDeviceName, c.deviceName);
+                       });
 }
 
 std::uint32_t SimRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATUSA* status)

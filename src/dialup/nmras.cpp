@@ -1,119 +1,26 @@
 #include "nmras.h"
 
+#include "nmbus.h"
 #include "rasqt.h"
 #include "sysfs.h"
 
-#include <QDBusArgument>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QTimer>
 
-#include <algorithm>
+#include <vector>
 
 namespace ras {
+
+using namespace nm;
+
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.NetworkManager");
-const QString managerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString managerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
-const QString settingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
-const QString connectionInterface =
-    QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
-const QString activeInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
-const QString deviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
-const QString statisticsInterface =
-    QStringLiteral("org.freedesktop.NetworkManager.Device.Statistics");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-
-using ConnectionSettings = QMap<QString, QVariantMap>;
-
-// NetworkManager's active connection states.
-constexpr std::uint32_t NmActivating = 1;
-constexpr std::uint32_t NmActivated = 2;
-
-QDBusMessage propertyCall(const QString& path, const char* method, const QVariantList& arguments)
-{
-    QDBusMessage m =
-        QDBusMessage::createMethodCall(service, path, propertiesInterface, QLatin1String(method));
-    m.setArguments(arguments);
-    return m;
-}
-
-QDBusMessage getAll(const QString& path, const QString& interface)
-{
-    return propertyCall(path, "GetAll", {interface});
-}
-
-QVariant unwrap(const QVariant& value)
-{
-    if (value.userType() == qMetaTypeId<QDBusVariant>())
-        return value.value<QDBusVariant>().variant();
-    return value;
-}
-
-QVariantMap variantMap(const QVariant& value)
-{
-    return qdbus_cast<QVariantMap>(unwrap(value));
-}
-
-QStringList objectPaths(const QVariant& value)
-{
-    const QVariant v = unwrap(value);
-    QList<QDBusObjectPath> paths;
-    if (v.userType() == qMetaTypeId<QDBusArgument>())
-        v.value<QDBusArgument>() >> paths;
-    else
-        paths = v.value<QList<QDBusObjectPath>>();
-    QStringList result;
-    for (const QDBusObjectPath& p : paths)
-        result << p.path();
-    return result;
-}
-
-QString objectPath(const QVariant& value)
-{
-    return unwrap(value).value<QDBusObjectPath>().path();
-}
-
-ConnectionSettings connectionSettings(const QDBusMessage& reply)
-{
-    ConnectionSettings settings;
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        reply.arguments().constFirst().value<QDBusArgument>() >> settings;
-    return settings;
-}
-
-// The connection types that always dial: mobile broadband and PPPoE. Bluetooth dials only
-// where its settings say dial-up networking (DUN).
-bool isDialUpType(const QString& type)
-{
-    return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
-           type == QLatin1String("pppoe");
-}
-
-// Whether saved settings are of a dial-up kind: mobile broadband, PPPoE or Bluetooth dial-up.
-bool isDialUp(const ConnectionSettings& settings)
-{
-    const QString type =
-        settings.value(QStringLiteral("connection")).value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("bluetooth"))
-        return settings.value(QStringLiteral("bluetooth"))
-                   .value(QStringLiteral("type"))
-                   .toString() == QLatin1String("dun");
-    return isDialUpType(type);
-}
-
+// The remote access state of a connection in NetworkManager's state.
 std::int32_t rasState(std::uint32_t nmState)
 {
     switch (nmState) {
-    case NmActivated:
+    case Activated:
         return RASCS_Connected;
-    case NmActivating:
+    case Activating:
         return 2; // connecting device
     case 0:
         return 0; // unknown: opening port
@@ -126,52 +33,12 @@ std::int32_t rasState(std::uint32_t nmState)
 
 NmRasApi::NmRasApi(const QDBusConnection& bus, QString root, int timeoutMs, int checkMs)
     : m_bus(bus)
-    , m_root(std::move(root))
     , m_timeoutMs(timeoutMs)
+    , m_active(new NmActiveConnections(bus, timeoutMs, checkMs, this))
 {
-    while (m_root.endsWith(QLatin1Char('/')))
-        m_root.chop(1);
-    m_netPath = QFile::encodeName(m_root).toStdString() + "/sys/class/net";
-    if (!m_bus.isConnected()) {
-        m_failure = failure(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
-                            QStringLiteral("the system bus cannot be reached"));
-        return;
-    }
-    // Every PropertiesChanged of NetworkManager's objects: the standard signal and the older
-    // one of each NetworkManager interface.
-    m_bus.connect(service, QString(), QString(), QStringLiteral("PropertiesChanged"), this,
-                  SLOT(propertiesChanged(QDBusMessage)));
-    auto* watcher =
-        new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &NmRasApi::ownerChanged);
-
-    // The first picture, before the first poll: the answers are waited for here.
-    const QDBusMessage reply = m_bus.call(
-        propertyCall(managerPath, "Get", {managerInterface, QStringLiteral("ActiveConnections")}),
-        QDBus::Block, m_timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        m_failure = failure(reply);
-    } else {
-        m_initialLoad = true;
-        setActivePaths(objectPaths(reply.arguments().value(0)));
-        const QDeadlineTimer deadline(m_timeoutMs);
-        while (!m_initialCalls.empty() && !deadline.hasExpired()) {
-            auto [call, done] = std::move(m_initialCalls.front());
-            m_initialCalls.erase(m_initialCalls.begin());
-            call.waitForFinished();
-            done(call.reply());
-        }
-        m_initialLoad = false;
-        // Answers still on their way arrive later, like any other.
-        for (auto& [call, done] : m_initialCalls)
-            watch(call, std::move(done));
-        m_initialCalls.clear();
-    }
-
-    m_checkTimer = new QTimer(this);
-    m_checkTimer->setInterval(checkMs);
-    connect(m_checkTimer, &QTimer::timeout, this, &NmRasApi::check);
-    m_checkTimer->start();
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    m_netPath = QFile::encodeName(root).toStdString() + "/sys/class/net";
 }
 
 NmRasApi::~NmRasApi() = default;
@@ -188,189 +55,9 @@ bool NmRasApi::present(const QDBusConnection& bus, int timeoutMs)
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
-void NmRasApi::request(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done)
-{
-    QDBusPendingCall call = m_bus.asyncCall(message, m_timeoutMs);
-    if (m_initialLoad)
-        m_initialCalls.emplace_back(call, std::move(done));
-    else
-        watch(call, std::move(done));
-}
-
-void NmRasApi::watch(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> done)
-{
-    auto* watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [done = std::move(done)](QDBusPendingCallWatcher* w) {
-                done(w->reply());
-                w->deleteLater();
-            });
-}
-
 void NmRasApi::check()
 {
-    if (m_checking || !m_bus.isConnected())
-        return;
-    m_checking = true;
-    request(
-        propertyCall(managerPath, "Get", {managerInterface, QStringLiteral("ActiveConnections")}),
-        [this](const QDBusMessage& reply) {
-            m_checking = false;
-            if (reply.type() != QDBusMessage::ReplyMessage) {
-                m_failure = failure(reply);
-                return;
-            }
-            m_failure = 0;
-            setActivePaths(objectPaths(reply.arguments().value(0)));
-        });
-}
-
-void NmRasApi::ownerChanged(const QString&, const QString&, const QString& newOwner)
-{
-    // NetworkManager stopped or started again: whatever was active is gone.
-    m_active.clear();
-    m_devices.clear();
-    if (newOwner.isEmpty()) {
-        m_failure = failure(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
-                            QStringLiteral("NetworkManager is not running"));
-        return;
-    }
-    check();
-}
-
-void NmRasApi::setActivePaths(const QStringList& paths)
-{
-    std::vector<Active> next;
-    next.reserve(std::size_t(paths.size()));
-    for (const QString& path : paths) {
-        const auto known = std::find_if(m_active.begin(), m_active.end(),
-                                        [&path](const Active& a) { return a.path == path; });
-        if (known != m_active.end()) {
-            next.push_back(std::move(*known));
-        } else {
-            Active a;
-            a.path = path;
-            a.handle = handleFor(path);
-            next.push_back(std::move(a));
-            loadActive(path);
-        }
-    }
-    m_active = std::move(next);
-    // Devices no active connection uses any more are forgotten.
-    for (auto it = m_devices.begin(); it != m_devices.end();) {
-        const bool used = std::any_of(m_active.begin(), m_active.end(),
-                                      [&it](const Active& a) { return a.device == it.key(); });
-        it = used ? std::next(it) : m_devices.erase(it);
-    }
-}
-
-void NmRasApi::loadActive(const QString& path)
-{
-    request(getAll(path, activeInterface), [this, path](const QDBusMessage& reply) {
-        const auto found = std::find_if(m_active.begin(), m_active.end(),
-                                        [&path](const Active& a) { return a.path == path; });
-        if (found == m_active.end())
-            return; // gone meanwhile
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            m_active.erase(found); // the object went away: the connection ended
-            return;
-        }
-        found->loaded = true;
-        applyActive(*found, variantMap(reply.arguments().value(0)));
-    });
-}
-
-void NmRasApi::applyActive(Active& active, const QVariantMap& properties)
-{
-    for (auto it = properties.begin(); it != properties.end(); ++it) {
-        const QString& name = it.key();
-        if (name == QLatin1String("Id")) {
-            active.id = unwrap(it.value()).toString().toUtf8();
-        } else if (name == QLatin1String("State")) {
-            active.state = unwrap(it.value()).toUInt();
-        } else if (name == QLatin1String("Type")) {
-            active.type = unwrap(it.value()).toString();
-            active.dialUp = isDialUpType(active.type);
-        } else if (name == QLatin1String("Connection")) {
-            active.connection = objectPath(it.value());
-        } else if (name == QLatin1String("Devices")) {
-            const QStringList devices = objectPaths(it.value());
-            active.device = devices.value(0);
-            if (!active.device.isEmpty() && !m_devices.contains(active.device))
-                loadDevice(active.device);
-        }
-    }
-    if (active.type == QLatin1String("bluetooth") && !active.connection.isEmpty() &&
-        properties.contains(QStringLiteral("Type")))
-        loadBluetoothKind(active.path, active.connection);
-}
-
-void NmRasApi::loadBluetoothKind(const QString& activePath, const QString& connectionPath)
-{
-    request(QDBusMessage::createMethodCall(service, connectionPath, connectionInterface,
-                                           QStringLiteral("GetSettings")),
-            [this, activePath](const QDBusMessage& reply) {
-                for (Active& a : m_active)
-                    if (a.path == activePath)
-                        a.dialUp = isDialUp(connectionSettings(reply));
-            });
-}
-
-void NmRasApi::loadDevice(const QString& path)
-{
-    m_devices.insert(path, Device{});
-    for (const QString& interface : {deviceInterface, statisticsInterface})
-        request(getAll(path, interface), [this, path](const QDBusMessage& reply) {
-            const auto found = m_devices.find(path);
-            if (found != m_devices.end() && reply.type() == QDBusMessage::ReplyMessage)
-                applyDevice(*found, variantMap(reply.arguments().value(0)));
-        });
-}
-
-void NmRasApi::applyDevice(Device& device, const QVariantMap& properties)
-{
-    for (auto it = properties.begin(); it != properties.end(); ++it) {
-        const QString& name = it.key();
-        if (name == QLatin1String("Interface"))
-            device.interface = unwrap(it.value()).toString().toUtf8();
-        else if (name == QLatin1String("IpInterface"))
-            device.ipInterface = unwrap(it.value()).toString().toStdString();
-        else if (name == QLatin1String("RxBytes"))
-            device.rxBytes = unwrap(it.value()).toULongLong();
-        else if (name == QLatin1String("TxBytes"))
-            device.txBytes = unwrap(it.value()).toULongLong();
-    }
-}
-
-void NmRasApi::propertiesChanged(const QDBusMessage& message)
-{
-    const QString path = message.path();
-    const QList<QVariant> args = message.arguments();
-    // org.freedesktop.DBus.Properties: (interface, changed, invalidated); NetworkManager's
-    // own older signal: (changed), on the interface itself.
-    const bool standard = message.interface() == propertiesInterface;
-    const QString interface = standard ? args.value(0).toString() : message.interface();
-    const QVariantMap changed = variantMap(args.value(standard ? 1 : 0));
-    if (changed.isEmpty())
-        return;
-    if (path == managerPath && interface == managerInterface) {
-        const auto active = changed.constFind(QStringLiteral("ActiveConnections"));
-        if (active != changed.constEnd())
-            setActivePaths(objectPaths(*active));
-    } else if (interface == activeInterface) {
-        for (Active& a : m_active)
-            if (a.path == path)
-                applyActive(a, changed);
-    } else if (interface == deviceInterface || interface == statisticsInterface) {
-        const auto found = m_devices.find(path);
-        if (found != m_devices.end())
-            applyDevice(*found, changed);
-    }
-}
-
-std::uint32_t NmRasApi::failure(const QDBusMessage& reply)
-{
-    return failure(reply.errorName(), reply.errorMessage());
+    m_active->check();
 }
 
 std::uint32_t NmRasApi::failure(const QString& name, const QString& message)
@@ -393,19 +80,14 @@ std::uint32_t NmRasApi::failure(const QString& name, const QString& message)
     return ERROR_RASMAN_CANNOT_INITIALIZE;
 }
 
-std::int32_t NmRasApi::handleFor(const QString& path)
+std::uint32_t NmRasApi::pictureFailure()
 {
-    const auto found = m_handles.constFind(path);
-    if (found != m_handles.constEnd())
-        return *found;
-    const std::int32_t handle = m_nextHandle++;
-    m_handles.insert(path, handle);
-    return handle;
+    return m_active->known() ? 0 : failure(m_active->failureName(), m_active->failureMessage());
 }
 
 const NmRasApi::Active* NmRasApi::findHandle(std::int32_t handle) const
 {
-    for (const Active& a : m_active)
+    for (const Active& a : m_active->connections())
         if (a.handle == handle && a.loaded && a.dialUp)
             return &a;
     return nullptr;
@@ -415,8 +97,8 @@ void NmRasApi::describeDevice(const Active& active, char* type, std::size_t type
                               std::size_t nameSize) const
 {
     setFieldText(type, typeSize, active.type == QLatin1String("pppoe") ? "PPPoE" : "modem");
-    const auto device = m_devices.constFind(active.device);
-    if (device == m_devices.constEnd()) {
+    const NmActiveConnections::Device* device = m_active->device(active.device);
+    if (!device) {
         setFieldText(name, nameSize, "");
         return;
     }
@@ -440,21 +122,18 @@ std::uint32_t NmRasApi::RasEnumEntriesA(const char*, const char*, RASENTRYNAMEA*
                                                   QStringLiteral("ListConnections")),
                    QDBus::Block, m_timeoutMs);
     if (list.type() != QDBusMessage::ReplyMessage)
-        return failure(list);
+        return failure(list.errorName(), list.errorMessage());
     const QStringList paths = objectPaths(list.arguments().value(0));
     std::vector<QDBusPendingCall> calls;
     calls.reserve(std::size_t(paths.size()));
     for (const QString& path : paths)
-        calls.push_back(
-            m_bus.asyncCall(QDBusMessage::createMethodCall(service, path, connectionInterface,
-                                                           QStringLiteral("GetSettings")),
-                            m_timeoutMs));
+        calls.push_back(m_bus.asyncCall(getSettings(path), m_timeoutMs));
     QList<QByteArray> names;
     for (QDBusPendingCall& call : calls) {
         call.waitForFinished();
         const QDBusMessage reply = call.reply();
         if (reply.type() != QDBusMessage::ReplyMessage) {
-            const std::uint32_t code = failure(reply);
+            const std::uint32_t code = failure(reply.errorName(), reply.errorMessage());
             if (code == ERROR_REQUEST_TIMEOUT)
                 return code;
             continue; // removed meanwhile
@@ -476,11 +155,11 @@ std::uint32_t NmRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_t
     if (const std::uint32_t wrong = checkListing(connections, lpcb, lpcConnections))
         return wrong;
     *lpcConnections = 0;
-    if (m_failure != 0)
-        return m_failure;
+    if (const std::uint32_t unknown = pictureFailure())
+        return unknown;
 
     std::vector<const Active*> listed;
-    for (const Active& a : m_active)
+    for (const Active& a : m_active->connections())
         if (a.loaded && a.dialUp)
             listed.push_back(&a);
     return fillListing(connections, lpcb, lpcConnections, std::uint32_t(listed.size()),
@@ -497,8 +176,8 @@ std::uint32_t NmRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTATU
 {
     if (const std::uint32_t wrong = checkStatus(status))
         return wrong;
-    if (m_failure != 0)
-        return m_failure;
+    if (const std::uint32_t unknown = pictureFailure())
+        return unknown;
     const Active* a = findHandle(hrasconn);
     if (!a)
         return ERROR_INVALID_HANDLE;
@@ -513,11 +192,11 @@ std::uint32_t NmRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* 
 {
     if (!traffic)
         return ERROR_INVALID_PARAMETER;
-    const Active* a = m_failure == 0 ? findHandle(hrasconn) : nullptr;
+    const Active* a = m_active->known() ? findHandle(hrasconn) : nullptr;
     if (!a)
         return ERROR_INVALID_HANDLE;
-    const auto device = m_devices.constFind(a->device);
-    if (device == m_devices.constEnd())
+    const NmActiveConnections::Device* device = m_active->device(a->device);
+    if (!device)
         return ERROR_NOT_SUPPORTED;
     if (!device->ipInterface.empty() &&
         readInterfaceTraffic(m_netPath, device->ipInterface, m_path, traffic))

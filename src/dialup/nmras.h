@@ -6,27 +6,20 @@
 // while activating, ended when deactivating, deactivated or gone.
 //
 // The once-a-second poll never waits on the bus: it is answered from a picture of the active
-// connections that NetworkManager's PropertiesChanged signals keep current, checked against the
-// manager every few seconds in the background. Only the phone-book listing, asked for rarely,
-// asks the bus while the caller waits, and never longer than the timeout. NetworkManager
+// connections (nmactive.h) that NetworkManager's PropertiesChanged signals keep current, checked
+// against the manager every few seconds in the background. Only the phone-book listing, asked for
+// rarely, asks the bus while the caller waits, and never longer than the timeout. NetworkManager
 // missing from the bus, or not answering, is a remote access error with its text.
 
+#include "nmactive.h"
 #include "rasapi.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
-#include <optional>
 #include <string>
-#include <vector>
-
-class QTimer;
 
 namespace ras {
 
@@ -61,61 +54,22 @@ public:
     void check();
 
 private:
-    struct Device {
-        QByteArray interface;
-        std::string ipInterface;
-        std::optional<std::uint64_t> rxBytes, txBytes; // the device's statistics, if reported
-    };
-    struct Active {
-        QString path;
-        std::int32_t handle = 0;
-        QByteArray id;
-        QString type;
-        QString connection; // the saved connection's path
-        std::uint32_t state = 0;
-        QString device;      // its first device's path
-        bool loaded = false; // its properties have arrived
-        bool dialUp = false; // of a dial-up kind (Bluetooth only once its settings say DUN)
-    };
+    using Active = NmActiveConnections::Active;
 
-    // Sends a call; done gets its answer (or its failure) later, from the event loop, or
-    // before the constructor returns while it takes the first picture.
-    void request(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done);
-    void watch(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> done);
-    Q_SLOT void propertiesChanged(const QDBusMessage& message);
-    void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
-    // The manager's list of active connections: new ones are loaded, gone ones dropped.
-    void setActivePaths(const QStringList& paths);
-    void loadActive(const QString& path);
-    void applyActive(Active& active, const QVariantMap& properties);
-    void loadDevice(const QString& path);
-    void applyDevice(Device& device, const QVariantMap& properties);
-    void loadBluetoothKind(const QString& activePath, const QString& connectionPath);
-    // A failed answer from the bus as an error code; its text is kept for RasGetErrorStringA.
-    std::uint32_t failure(const QDBusMessage& reply);
+    // A failure of the bus as an error code; its text is kept for RasGetErrorStringA.
     std::uint32_t failure(const QString& name, const QString& message);
+    // Why the active connections are unknown, as an error code; 0 while known.
+    std::uint32_t pictureFailure();
     const Active* findHandle(std::int32_t handle) const;
-    std::int32_t handleFor(const QString& path);
     void describeDevice(const Active& active, char* type, std::size_t typeSize, char* name,
                         std::size_t nameSize) const;
 
     QDBusConnection m_bus;
-    QString m_root;
     std::string m_netPath; // ROOT/sys/class/net
     std::string m_path;    // the path being read
     int m_timeoutMs;
-    QTimer* m_checkTimer = nullptr;
-    bool m_checking = false;
-    bool m_initialLoad = false;
-    std::vector<std::pair<QDBusPendingCall, std::function<void(const QDBusMessage&)>>>
-        m_initialCalls;
-
-    std::uint32_t m_failure = 0; // why the active connections are unknown; 0 while known
+    NmActiveConnections* m_active = nullptr;
     QHash<std::uint32_t, QString> m_failureTexts;
-    std::vector<Active> m_active; // in the manager's order
-    QHash<QString, Device> m_devices;
-    QHash<QString, std::int32_t> m_handles; // of every active connection seen
-    std::int32_t m_nextHandle = 1;
 };
 
 } // namespace ras

@@ -11,177 +11,223 @@ QString programVersion()
     return QStringLiteral(DIALTALLY_VERSION);
 }
 
-StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvironment,
-                           const QString& pollEnvironment)
-{
-    StartupResult result;
+namespace {
+
+// The command line's options, as --help lists them.
+struct CommandLine {
+    CommandLine();
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Records how long each dial-up connection is online and what it costs."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption ras(
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption ras{
         QStringLiteral("ras"),
         QStringLiteral(
             "Dial-up backend: auto (NetworkManager when it is on the system bus, else ppp), nm, "
             "ppp, ppp:ROOT or sim:FILE (default: $DIALTALLY_RAS, else %1).")
             .arg(ras::defaultBackendSpec()),
-        QStringLiteral("SPEC"));
-    parser.addOption(ras);
-    const QCommandLineOption reportPdf(
+        QStringLiteral("SPEC")};
+    QCommandLineOption reportPdf{
         QStringLiteral("report-pdf"),
         QStringLiteral("Write the usage report to FILE as PDF and exit, without starting."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption exportFile(
+        QStringLiteral("FILE")};
+    QCommandLineOption exportFile{
         QStringLiteral("export"),
         QStringLiteral(
             "Write the listed rows and their totals to FILE and exit, without starting."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption format(
+        QStringLiteral("FILE")};
+    QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral(
             "With --export: csv or json (default: from the file's extension, else csv)."),
-        QStringLiteral("FORMAT"));
-    const QCommandLineOption month(
-        QStringLiteral("month"),
-        QStringLiteral("With --report-pdf or --export: the month, 1 to 12."),
-        QStringLiteral("1-12"));
-    const QCommandLineOption year(
+        QStringLiteral("FORMAT")};
+    QCommandLineOption month{QStringLiteral("month"),
+                             QStringLiteral("With --report-pdf or --export: the month, 1 to 12."),
+                             QStringLiteral("1-12")};
+    QCommandLineOption year{
         QStringLiteral("year"),
         QStringLiteral("With --report-pdf or --export: the year, such as 2026."),
-        QStringLiteral("YYYY"));
-    const QCommandLineOption entry(
-        QStringLiteral("entry"),
-        QStringLiteral("With --report-pdf or --export: the dial-up entry."),
-        QStringLiteral("NAME"));
-    const QCommandLineOption data(
+        QStringLiteral("YYYY")};
+    QCommandLineOption entry{QStringLiteral("entry"),
+                             QStringLiteral("With --report-pdf or --export: the dial-up entry."),
+                             QStringLiteral("NAME")};
+    QCommandLineOption data{
         QStringLiteral("data"),
         QStringLiteral("Keep the log, the settings and the texts in DIR (default: this folder, "
                        "or $XDG_DATA_HOME/dialtally for the installed program)."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Print the program's version and exit."));
-    const QCommandLineOption autostart(
+        QStringLiteral("DIR")};
+    QCommandLineOption version{QStringLiteral("version"),
+                               QStringLiteral("Print the program's version and exit.")};
+    QCommandLineOption autostart{
         QStringLiteral("autostart"),
         QStringLiteral("Start (on) or do not start (off) this program with its data folder "
                        "at login, as \"Start with windows\" does, and exit."),
-        QStringLiteral("on|off"));
+        QStringLiteral("on|off")};
+
+    bool isSet(const QCommandLineOption& option) const { return parser.isSet(option); }
+    QString value(const QCommandLineOption& option) const { return parser.value(option); }
+};
+
+CommandLine::CommandLine()
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Records how long each dial-up connection is online and what it costs."));
+    parser.addOption(ras);
     parser.addOptions(
         {reportPdf, exportFile, format, month, year, entry, data, autostart, version});
-    if (!parser.parse(arguments)) {
-        result.error = parser.errorText();
+}
+
+// What --export writes: as --format says, else as the file's extension says, else CSV.
+std::optional<ReportRequest::Kind> exportKind(const CommandLine& line, const QString& path,
+                                              QString* error)
+{
+    const bool formatted = line.isSet(line.format);
+    const QString kind =
+        formatted ? line.value(line.format).toLower() : QFileInfo(path).suffix().toLower();
+    if (kind == QLatin1String("json"))
+        return ReportRequest::Json;
+    if (kind == QLatin1String("csv") || (!formatted && kind.isEmpty()))
+        return ReportRequest::Csv;
+    if (formatted)
+        *error =
+            QStringLiteral("--format must be csv or json, not \"%1\"").arg(line.value(line.format));
+    else // a spreadsheet's or another program's name would get CSV it cannot open
+        *error = QStringLiteral("--export writes CSV or JSON: \"%1\" names neither; "
+                                "add --format csv or --format json")
+                     .arg(path);
+    return std::nullopt;
+}
+
+// The value of a numeric option, from low to high; nothing, with why in error, otherwise.
+std::optional<int> numberOf(const CommandLine& line, const QCommandLineOption& option, int low,
+                            int high, const char* what, QString* error)
+{
+    bool ok = false;
+    const int value = line.value(option).trimmed().toInt(&ok);
+    if (ok && value >= low && value <= high)
+        return value;
+    *error = QStringLiteral("--%1 must be %2 from %3 to %4, not \"%5\"")
+                 .arg(option.names().constFirst(), QString::fromLatin1(what))
+                 .arg(low)
+                 .arg(high)
+                 .arg(line.value(option));
+    return std::nullopt;
+}
+
+// --report-pdf or --export with the filter's options; nothing, with why in error, when they
+// are wrong.
+std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* error)
+{
+    ReportRequest request;
+    const bool exporting = line.isSet(line.exportFile);
+    request.pdfPath = line.value(exporting ? line.exportFile : line.reportPdf);
+    if (request.pdfPath.isEmpty()) {
+        *error = exporting ? QStringLiteral("--export needs a file name")
+                           : QStringLiteral("--report-pdf needs a file name");
+        return std::nullopt;
+    }
+    if (exporting) {
+        const std::optional<ReportRequest::Kind> kind = exportKind(line, request.pdfPath, error);
+        if (!kind)
+            return std::nullopt;
+        request.kind = *kind;
+    }
+    if (line.isSet(line.month) &&
+        !(request.month = numberOf(line, line.month, 1, 12, "a month", error)))
+        return std::nullopt;
+    if (line.isSet(line.year) &&
+        !(request.year = numberOf(line, line.year, 2000, 2099, "a year", error)))
+        return std::nullopt;
+    if (line.isSet(line.entry)) {
+        if (line.value(line.entry).isEmpty()) {
+            *error = QStringLiteral("--entry needs an entry name");
+            return std::nullopt;
+        }
+        request.entry = line.value(line.entry);
+    }
+    return request;
+}
+
+// Why options that go together do not; empty when they do.
+QString combinationError(const CommandLine& line)
+{
+    const bool report = line.isSet(line.reportPdf), exporting = line.isSet(line.exportFile);
+    if (line.isSet(line.autostart) && (report || exporting))
+        return QStringLiteral("--autostart goes on its own");
+    if (report && exporting)
+        return QStringLiteral("--report-pdf and --export go one at a time");
+    if (line.isSet(line.format) && !exporting)
+        return QStringLiteral("--format goes with --export");
+    if (!report && !exporting &&
+        (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry)))
+        return QStringLiteral("--month, --year and --entry go with --report-pdf or --export");
+    return {};
+}
+
+// The options of the program that starts (or of the one thing it does instead); false, with
+// why in error, when one is wrong.
+bool readOptions(const CommandLine& line, const QString& rasEnvironment, StartupOptions& options,
+                 QString* error)
+{
+    if (line.isSet(line.ras) && line.value(line.ras).isEmpty()) {
+        *error = QStringLiteral("--ras needs a backend");
+        return false;
+    }
+    options.rasSpec = ras::chooseBackendSpec(line.value(line.ras), rasEnvironment);
+    if (line.isSet(line.data) && line.value(line.data).isEmpty()) {
+        *error = QStringLiteral("--data needs a folder");
+        return false;
+    }
+    options.dataFolder = line.value(line.data);
+    if (line.isSet(line.autostart)) {
+        const QString value = line.value(line.autostart).toLower();
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            *error = QStringLiteral("--autostart must be on or off, not \"%1\"")
+                         .arg(line.value(line.autostart));
+            return false;
+        }
+        options.autostart = value == QLatin1String("on");
+    }
+    if (*error = combinationError(line); !error->isEmpty())
+        return false;
+    if (line.isSet(line.reportPdf) || line.isSet(line.exportFile)) {
+        options.report = reportRequest(line, error);
+        if (!options.report)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvironment,
+                           const QString& pollEnvironment)
+{
+    StartupResult result;
+    CommandLine line;
+    if (!line.parser.parse(arguments)) {
+        result.error = line.parser.errorText();
         return result;
     }
-    if (parser.isSet(help)) {
+    if (line.isSet(line.help)) {
         result.helpRequested = true;
         // Parsed before the application object exists: Qt does not know the program's name.
         const QString name = arguments.isEmpty() ? QStringLiteral("dialtally")
                                                  : QFileInfo(arguments.first()).fileName();
-        result.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"), name);
+        result.helpText = line.parser.helpText().replace(QStringLiteral("<executable_name>"), name);
         return result;
     }
-    if (parser.isSet(version)) {
+    if (line.isSet(line.version)) {
         result.helpRequested = true;
         result.helpText = QStringLiteral("dialtally %1\n").arg(programVersion());
         return result;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.error =
-            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+    if (!line.parser.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("unexpected argument \"%1\"")
+                           .arg(line.parser.positionalArguments().first());
         return result;
     }
-    if (parser.isSet(ras) && parser.value(ras).isEmpty()) {
-        result.error = QStringLiteral("--ras needs a backend");
+    if (!readOptions(line, rasEnvironment, result.options, &result.error))
         return result;
-    }
-    result.options.rasSpec = ras::chooseBackendSpec(parser.value(ras), rasEnvironment);
-    if (parser.isSet(data) && parser.value(data).isEmpty()) {
-        result.error = QStringLiteral("--data needs a folder");
-        return result;
-    }
-    result.options.dataFolder = parser.value(data);
-
-    if (parser.isSet(autostart)) {
-        const QString value = parser.value(autostart).toLower();
-        if (value != QLatin1String("on") && value != QLatin1String("off")) {
-            result.error = QStringLiteral("--autostart must be on or off, not \"%1\"")
-                               .arg(parser.value(autostart));
-            return result;
-        }
-        if (parser.isSet(reportPdf) || parser.isSet(exportFile)) {
-            result.error = QStringLiteral("--autostart goes on its own");
-            return result;
-        }
-        result.options.autostart = value == QLatin1String("on");
-    }
-    if (parser.isSet(reportPdf) && parser.isSet(exportFile)) {
-        result.error = QStringLiteral("--report-pdf and --export go one at a time");
-        return result;
-    }
-    if (parser.isSet(format) && !parser.isSet(exportFile)) {
-        result.error = QStringLiteral("--format goes with --export");
-        return result;
-    }
-    if (parser.isSet(reportPdf) || parser.isSet(exportFile)) {
-        ReportRequest request;
-        const bool exporting = parser.isSet(exportFile);
-        request.pdfPath = parser.value(exporting ? exportFile : reportPdf);
-        if (request.pdfPath.isEmpty()) {
-            result.error = exporting ? QStringLiteral("--export needs a file name")
-                                     : QStringLiteral("--report-pdf needs a file name");
-            return result;
-        }
-        if (exporting) {
-            const QString kind = parser.isSet(format)
-                                     ? parser.value(format).toLower()
-                                     : QFileInfo(request.pdfPath).suffix().toLower();
-            if (kind == QLatin1String("json")) {
-                request.kind = ReportRequest::Json;
-            } else if (kind == QLatin1String("csv") || (!parser.isSet(format) && kind.isEmpty())) {
-                request.kind = ReportRequest::Csv;
-            } else if (parser.isSet(format)) {
-                result.error = QStringLiteral("--format must be csv or json, not \"%1\"")
-                                   .arg(parser.value(format));
-                return result;
-            } else {
-                // A spreadsheet's or another program's name would get CSV it cannot open.
-                result.error = QStringLiteral("--export writes CSV or JSON: \"%1\" names neither; "
-                                              "add --format csv or --format json")
-                                   .arg(request.pdfPath);
-                return result;
-            }
-        }
-        auto number = [&](const QCommandLineOption& option, int low, int high,
-                          const char* what) -> std::optional<int> {
-            bool ok = false;
-            const int value = parser.value(option).trimmed().toInt(&ok);
-            if (!ok || value < low || value > high) {
-                result.error = QStringLiteral("--%1 must be %2 from %3 to %4, not \"%5\"")
-                                   .arg(option.names().constFirst(), QString::fromLatin1(what))
-                                   .arg(low)
-                                   .arg(high)
-                                   .arg(parser.value(option));
-                return std::nullopt;
-            }
-            return value;
-        };
-        if (parser.isSet(month) && !(request.month = number(month, 1, 12, "a month")))
-            return result;
-        if (parser.isSet(year) && !(request.year = number(year, 2000, 2099, "a year")))
-            return result;
-        if (parser.isSet(entry)) {
-            if (parser.value(entry).isEmpty()) {
-                result.error = QStringLiteral("--entry needs an entry name");
-                return result;
-            }
-            request.entry = parser.value(entry);
-        }
-        result.options.report = request;
-    } else if (parser.isSet(month) || parser.isSet(year) || parser.isSet(entry)) {
-        result.error =
-            QStringLiteral("--month, --year and --entry go with --report-pdf or --export");
-        return result;
-    }
-
     if (!pollEnvironment.isEmpty()) {
         bool ok = false;
         const int ms = pollEnvironment.toInt(&ok);

@@ -36,70 +36,45 @@ int failUsage(const QString& message)
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int fail(const QString& message)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    StartupResult startup = parseStartup(arguments, qEnvironmentVariable("DIALTALLY_RAS"),
-                                         qEnvironmentVariable("DIALTALLY_POLL_MS"));
-    // A file named on the command line is the caller's: found from the folder the command was
-    // started in, not from the data folder the program then works in.
-    if (startup.options.report && startup.options.report->pdfPath != QLatin1String("-"))
-        startup.options.report->pdfPath =
-            QDir::current().absoluteFilePath(startup.options.report->pdfPath);
-    if (startup.helpRequested) {
-        std::fputs(qUtf8Printable(startup.helpText), stdout);
-        return 0;
-    }
-    if (!startup.error.isEmpty())
-        return failUsage(startup.error);
+    std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(message));
+    return 1;
+}
+
+// --autostart on|off: sets or removes the start at login, then the program ends.
+int setAutostart(int argc, char* argv[], bool on)
+{
+    const QCoreApplication app(argc, argv); // the launcher names this program's file
+    const std::unique_ptr<Autostart> autostart = systemAutostart();
     QString error;
-    const DataFolderChoice data = chooseDataFolder(
-        startup.options.dataFolder, executableFolder(argv[0]),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::currentPath());
-    if (!enterDataFolder(data, &error)) {
-        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
-        return 1;
-    }
-    if (startup.options.autostart) {
-        const QCoreApplication app(argc, argv); // the launcher names this program's file
-        const std::unique_ptr<Autostart> autostart = systemAutostart();
-        if (!setStartWithSystem(*autostart, *startup.options.autostart, QDir::currentPath(),
-                                &error)) {
-            std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
-            return 1;
-        }
-        return 0;
-    }
-    if (startup.options.report) {
-        // No window and no display needed; the log is only read. An export needs no
-        // graphics at all.
-        preferOffscreenGraphics();
-        std::unique_ptr<QCoreApplication> app;
-        if (startup.options.report->kind == ReportRequest::Pdf)
-            app = std::make_unique<QGuiApplication>(argc, argv);
-        else
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        substituteMissingFonts();
-        const int status = writeRequestedReport(
-            *startup.options.report, QString::fromLatin1(LogDatabase::defaultPath), &error);
-        if (status != 0)
-            std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
-        return status;
-    }
-    if (!ras::checkBackendSpec(startup.options.rasSpec, &error))
-        return failUsage(error);
+    if (!setStartWithSystem(*autostart, on, QDir::currentPath(), &error))
+        return fail(error);
+    return 0;
+}
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("dialtally"));
-    // No display name: Qt would append it to every window title, and each title is its own.
-    QApplication::setQuitOnLastWindowClosed(false);
-    installFormStyle();
+// --report-pdf, --export: writes the file without a window or a display (the log is only
+// read; an export needs no graphics at all), then the program ends.
+int writeReport(int argc, char* argv[], const ReportRequest& request)
+{
+    preferOffscreenGraphics();
+    std::unique_ptr<QCoreApplication> app;
+    if (request.kind == ReportRequest::Pdf)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     substituteMissingFonts();
+    QString error;
+    const int status =
+        writeRequestedReport(request, QString::fromLatin1(LogDatabase::defaultPath), &error);
+    if (status != 0)
+        fail(error);
+    return status;
+}
 
+// The program itself: its windows, the poll, the tray, until it is ended.
+int run(QApplication& app, const StartupOptions& options)
+{
     // One copy per data folder records; a later one brings the first to the front.
     SingleInstance instance(QDir::currentPath());
     switch (instance.tryAcquire()) {
@@ -116,7 +91,8 @@ int main(int argc, char* argv[])
     }
 
     MessageBoxPrompter prompter;
-    std::unique_ptr<ras::RasApi> backend = ras::createBackend(startup.options.rasSpec, &error);
+    QString error;
+    std::unique_ptr<ras::RasApi> backend = ras::createBackend(options.rasSpec, &error);
     if (!backend) {
         prompter.error(nullptr, error);
         return 1;
@@ -131,7 +107,7 @@ int main(int argc, char* argv[])
     }
     services.clock = &clock;
     services.prompter = &prompter;
-    services.pollIntervalMs = startup.options.pollIntervalMs;
+    services.pollIntervalMs = options.pollIntervalMs;
     services.useTray = QSystemTrayIcon::isSystemTrayAvailable();
 
     TFmain Fmain(std::move(services));
@@ -158,4 +134,46 @@ int main(int argc, char* argv[])
         return 0;
     Fmain.scheduleStartup();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    StartupResult startup = parseStartup(arguments, qEnvironmentVariable("DIALTALLY_RAS"),
+                                         qEnvironmentVariable("DIALTALLY_POLL_MS"));
+    // A file named on the command line is the caller's: found from the folder the command was
+    // started in, not from the data folder the program then works in.
+    if (startup.options.report && startup.options.report->pdfPath != QLatin1String("-"))
+        startup.options.report->pdfPath =
+            QDir::current().absoluteFilePath(startup.options.report->pdfPath);
+    if (startup.helpRequested) {
+        std::fputs(qUtf8Printable(startup.helpText), stdout);
+        return 0;
+    }
+    if (!startup.error.isEmpty())
+        return failUsage(startup.error);
+    QString error;
+    const DataFolderChoice data = chooseDataFolder(
+        startup.options.dataFolder, executableFolder(argv[0]),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::currentPath());
+    if (!enterDataFolder(data, &error))
+        return fail(error);
+    if (startup.options.autostart)
+        return setAutostart(argc, argv, *startup.options.autostart);
+    if (startup.options.report)
+        return writeReport(argc, argv, *startup.options.report);
+    if (!ras::checkBackendSpec(startup.options.rasSpec, &error))
+        return failUsage(error);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("dialtally"));
+    // No display name: Qt would append it to every window title, and each title is its own.
+    QApplication::setQuitOnLastWindowClosed(false);
+    installFormStyle();
+    substituteMissingFonts();
+    return run(app, startup.options);
 }

@@ -27,10 +27,32 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
     setObjectName(QStringLiteral("Fconfig"));
     setWindowTitle(QStringLiteral("config"));
     setFixedSize(401, 218);
-    const QFont font = formFont();
-    setFont(font);
+    setFont(formFont());
     fillBackground(this, Qt::white);
 
+    buildCostSetting();
+    buildStartupChoices();
+
+    // Centred on the main window at every opening.
+    if (parent)
+        new WindowPlacer(
+            this,
+            [this](const QMargins& frame) {
+                return centredClientRect(size(), frame, parentWidget()->frameGeometry());
+            },
+            WindowPlacer::EveryShow);
+
+    connect(ComboBox1, &QComboBox::activated, this, &TFconfig::showcost);
+    // Closed any way: the main window's totals follow the prices at once.
+    connect(this, &QDialog::finished, this, [this] {
+        m_host.sortlog();
+        m_host.showlog();
+    });
+}
+
+// The cost per hour of an entry: the entry, its refresh, the price and how to write it.
+void TFconfig::buildCostSetting()
+{
     auto* group = new QGroupBox(QStringLiteral(" Cost setting "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setGeometry(8, 8, 385, 128);
@@ -54,6 +76,12 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
     note->setGeometry(96, 80, 277, 40);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFconfig::refreshentry);
+}
+
+// The start-up choices and the dialog's buttons.
+void TFconfig::buildStartupChoices()
+{
     CheckBox1 = new QCheckBox(QStringLiteral("Start with windows"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(16, 144, 113, 17);
@@ -68,24 +96,8 @@ TFconfig::TFconfig(ConfigHost& host, Prompter& prompter, Autostart& autostart, Q
     QToolButton* SpeedButton3 = addButton(this, QStringLiteral("SpeedButton3"),
                                           QStringLiteral("close"), {312, 184, 81, 25}, false);
 
-    // Centred on the main window at every opening.
-    if (parent)
-        new WindowPlacer(
-            this,
-            [this](const QMargins& frame) {
-                return centredClientRect(size(), frame, parentWidget()->frameGeometry());
-            },
-            WindowPlacer::EveryShow);
-
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFconfig::refreshentry);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFconfig::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &QDialog::close);
-    connect(ComboBox1, &QComboBox::activated, this, &TFconfig::showcost);
-    // Closed any way: the main window's totals follow the prices at once.
-    connect(this, &QDialog::finished, this, [this] {
-        m_host.sortlog();
-        m_host.showlog();
-    });
 }
 
 void TFconfig::showEvent(QShowEvent* event)

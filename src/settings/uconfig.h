@@ -52,6 +52,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildCostSetting();
+    void buildStartupChoices();
+
     ConfigHost& m_host;
     Prompter& m_prompter;
     Autostart& m_autostart;

@@ -1,3 +1,6 @@
+// The main window's own part: the poll and the deferred start-up, the toolbar's and menus'
+// handlers (configuration, report, links, help, about, tip), the tray's restore and the end
+// of the program. The log, promotion, status and tray panels hold the rest.
 #include "umain.h"
 
 #include "artwork.h"

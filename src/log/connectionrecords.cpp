@@ -1,6 +1,10 @@
+// One unit on purpose: a connection's row, its traffic and start, and the pending file that
+// keeps what the log could not take are written together, in one order, so that nothing is
+// lost or written twice whichever step fails; split, that order would be spread over files.
 #include "connectionrecords.h"
 
 #include "logdatabase.h"
+#include "sqlrun.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -28,12 +32,7 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
 // whether preparing (the log locked while its tables are read) or running failed.
 bool ConnectionRecords::run(QSqlQuery& q, const QString& statement, const QVariantList& values)
 {
-    bool ok = q.prepare(statement);
-    if (ok) {
-        for (const QVariant& value : values)
-            q.addBindValue(value);
-        ok = q.exec();
-    }
+    const bool ok = execWith(q, statement, values);
     if (!ok) {
         const QSqlError error = q.lastError();
         setProblem(error.databaseText().isEmpty() ? error.text() : error.databaseText());

@@ -1,5 +1,7 @@
 #include "erasedrows.h"
 
+#include "sqlrun.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -9,27 +11,18 @@ namespace {
 const QString logColumns =
     QStringLiteral("id, waktu, Usera, Entry, Duration, tanggal, speed, bulan, tahun, waktua");
 
-bool run(QSqlQuery& q, const QString& statement, const QVariantList& values = {})
-{
-    if (!q.prepare(statement))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
 // Copies the rows the condition selects into table erased, beside what is there already.
 bool keep(QSqlQuery& q, const SqlCondition& where)
 {
-    return run(q,
-               QStringLiteral("INSERT OR REPLACE INTO erased (%1, rx, tx, started) "
-                              "SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, a.tanggal, "
-                              "a.speed, a.bulan, a.tahun, a.waktua, t.rx, t.tx, s.started "
-                              "FROM log a LEFT JOIN traffic t ON t.id = a.id "
-                              "LEFT JOIN rowstart s ON s.id = a.id ")
-                       .arg(logColumns) +
-                   where.text,
-               where.values);
+    return execWith(q,
+                    QStringLiteral("INSERT OR REPLACE INTO erased (%1, rx, tx, started) "
+                                   "SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, a.tanggal, "
+                                   "a.speed, a.bulan, a.tahun, a.waktua, t.rx, t.tx, s.started "
+                                   "FROM log a LEFT JOIN traffic t ON t.id = a.id "
+                                   "LEFT JOIN rowstart s ON s.id = a.id ")
+                            .arg(logColumns) +
+                        where.text,
+                    where.values);
 }
 
 // Erases what table erased now holds from the log and the tables beside it.

@@ -1,3 +1,6 @@
+// One unit on purpose: opening the log, checking that it is the program's own and sound,
+// setting it up, and opening it again when another program replaced the file share one
+// connection and its state.
 #include "logdatabase.h"
 
 #include "fileidentity.h"

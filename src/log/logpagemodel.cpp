@@ -1,5 +1,8 @@
+// One class: paging and sorting meet in every query (a page is found from its neighbour's
+// sort key and id), so they stay together.
 #include "logpagemodel.h"
 
+#include "sqlrun.h"
 #include "traffic.h"
 
 #include <QSqlError>
@@ -15,15 +18,6 @@ const QString selectedColumns =
     QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, "
                    "(SELECT b.harga FROM harga b WHERE b.entry = a.Entry LIMIT 1), t.rx, t.tx, %1 "
                    "FROM log a LEFT JOIN traffic t ON t.id = a.id ");
-
-bool bindAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
 
 } // namespace
 
@@ -69,7 +63,7 @@ void LogPageModel::rowInserted(qint64 id, const ListedRows& listed)
             const QString sql =
                 QStringLiteral("SELECT COUNT(*) FROM log a LEFT JOIN traffic t ON t.id = a.id ") +
                 where.text + seek;
-            if (bindAndRun(q, sql, values) && q.next())
+            if (execWith(q, sql, values) && q.next())
                 position = std::min(int(q.value(0).toLongLong()), m_count);
         }
     }
@@ -280,7 +274,7 @@ std::vector<LogPageModel::Row> LogPageModel::query(Seek seek, int offset, qint64
     std::vector<Row> rows;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!bindAndRun(q, sql, where.values + values)) {
+    if (!execWith(q, sql, where.values + values)) {
         qWarning("dialtally: the listed rows cannot be read: %s",
                  qUtf8Printable(q.lastError().text()));
         return rows;

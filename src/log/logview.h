@@ -2,6 +2,7 @@
 // The listed part of the log: the rows the grid shows, their count, total time and total cost,
 // and erasing exactly those rows.
 
+#include "listedrows.h"
 #include "logfilter.h"
 #include "money.h"
 
@@ -40,49 +41,8 @@ struct LogTotalsText {
     QString cost = QStringLiteral("0");
 };
 
-// What one requery listed: the filter and the newest row it saw (-1: no limit).
-struct ListedRows {
-    LogFilter filter;
-    qint64 maxId = -1;
-};
-
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
-// The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
-// waktua), newest first, read forward as they are walked. For an export, then also the bytes
-// received and sent (rx, tx), when the connection began (started), all null where not known,
-// the row's month and year (bulan, tahun) and its entry's cost per hour (harga, null without
-// one). Last, the row's id. At most limit rows when
-// limit > 0.
-enum class ListedColumns { Plain, ForExport };
-QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
-                          ListedColumns columns = ListedColumns::Plain, int limit = 0);
-
-// The listed rows as queryListedRows gives them, read a chunk at a time: between chunks
-// nothing holds the log, so the program's writes never wait for a long read (an export or a
-// report of a million rows), and only one chunk is in memory.
-class ListedRowCursor {
-public:
-    ListedRowCursor(QSqlDatabase db, ListedRows listed,
-                    ListedColumns columns = ListedColumns::Plain, int chunkRows = 1000);
-    // Moves to the next row; false at the end or when the log cannot be read (error()).
-    bool next();
-    const QSqlRecord& record() const { return m_rows[m_index]; }
-    QString error() const { return m_error; }
-
-private:
-    bool fetch();
-
-    QSqlDatabase m_db;
-    ListedRows m_listed;
-    ListedColumns m_columns;
-    int m_chunkRows;
-    std::vector<QSqlRecord> m_rows;
-    std::size_t m_index = 0;
-    bool m_fetched = false;
-    bool m_end = false;
-    QString m_error;
-};
 // A row's own cost, exact and rounded as every total is: its seconds at its entry's stored
 // cost per hour; nothing for an entry without a price (or with one the program does not take).
 Money rowCost(const QVariant& price, qint64 seconds);

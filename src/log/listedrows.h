@@ -1,0 +1,53 @@
+#pragma once
+// The listed rows of the log, read as a whole in the listing's order: for the report, the
+// export and any reader of a long listing, a chunk at a time.
+
+#include "logfilter.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <vector>
+
+// What one requery listed: the filter and the newest row it saw (-1: no limit).
+struct ListedRows {
+    LogFilter filter;
+    qint64 maxId = -1;
+};
+
+// The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
+// waktua), newest first, read forward as they are walked. For an export, then also the bytes
+// received and sent (rx, tx), when the connection began (started), all null where not known,
+// the row's month and year (bulan, tahun) and its entry's cost per hour (harga, null without
+// one). Last, the row's id. At most limit rows when
+// limit > 0.
+enum class ListedColumns { Plain, ForExport };
+QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
+                          ListedColumns columns = ListedColumns::Plain, int limit = 0);
+
+// The listed rows as queryListedRows gives them, read a chunk at a time: between chunks
+// nothing holds the log, so the program's writes never wait for a long read (an export or a
+// report of a million rows), and only one chunk is in memory.
+class ListedRowCursor {
+public:
+    ListedRowCursor(QSqlDatabase db, ListedRows listed,
+                    ListedColumns columns = ListedColumns::Plain, int chunkRows = 1000);
+    // Moves to the next row; false at the end or when the log cannot be read (error()).
+    bool next();
+    const QSqlRecord& record() const { return m_rows[m_index]; }
+    QString error() const { return m_error; }
+
+private:
+    bool fetch();
+
+    QSqlDatabase m_db;
+    ListedRows m_listed;
+    ListedColumns m_columns;
+    int m_chunkRows;
+    std::vector<QSqlRecord> m_rows;
+    std::size_t m_index = 0;
+    bool m_fetched = false;
+    bool m_end = false;
+    QString m_error;
+};

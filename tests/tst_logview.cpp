@@ -613,11 +613,19 @@ private slots:
     void loggedEntriesAreDistinct()
     {
         QVERIFY(loggedEntries(m_log->connection()).isEmpty());
-        insertLogRows(m_log->connection(),
-                      {{"B", "03", "26", 1}, {"A", "03", "26", 1}, {"B", "03", "26", 1}});
-        QStringList names = loggedEntries(m_log->connection());
-        names.sort();
-        QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        insertLogRows(m_log->connection(), {{"B", "03", "26", 1},
+                                            {"A", "03", "26", 1},
+                                            {"B", "03", "26", 1},
+                                            {"b", "03", "26", 1},
+                                            {"", "03", "26", 1},
+                                            {"a b", "03", "26", 1}});
+        QSqlQuery q(m_log->connection());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Entry) VALUES (NULL)")));
+        // In the log's order of names, each once whatever its case; a row without one adds
+        // nothing, an empty name is a name.
+        QCOMPARE(loggedEntries(m_log->connection()),
+                 (QStringList{QString(), QStringLiteral("A"), QStringLiteral("a b"),
+                              QStringLiteral("B")}));
     }
 
     // A long read (an export, a report) holds the log only while it reads one chunk: between

@@ -24,20 +24,22 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
     , m_clock(clock)
     , m_locale(std::move(locale))
     , m_pendingPath(pendingPath(log.path()))
+    , m_statements(log.connection())
 {
     loadPending();
 }
 
-// Prepares, binds and runs one statement; on failure the problem is the engine's own words,
-// whether preparing (the log locked while its tables are read) or running failed.
-bool ConnectionRecords::run(QSqlQuery& q, const QString& statement, const QVariantList& values)
+// Runs one statement, prepared once for the connection; on failure the problem is the
+// engine's own words, whether preparing (the log locked while its tables are read) or running
+// failed. The caller reads the query and finishes it.
+QSqlQuery* ConnectionRecords::run(const QString& statement, const QVariantList& values)
 {
-    const bool ok = execWith(q, statement, values);
-    if (!ok) {
-        const QSqlError error = q.lastError();
+    QSqlQuery* q = m_statements.run(statement, values);
+    if (!q) {
+        const QSqlError error = m_statements.lastError();
         setProblem(error.databaseText().isEmpty() ? error.text() : error.databaseText());
     }
-    return ok;
+    return q;
 }
 
 QString ConnectionRecords::logPath() const
@@ -252,6 +254,8 @@ bool ConnectionRecords::save(Row& row)
         setProblem(why);
         return false;
     }
+    if (reopened)
+        m_statements.clear(); // prepared on the connection before it was opened again
     QSqlDatabase db = m_log.connection();
     if (!db.transaction()) {
         setProblem(db.lastError().databaseText());
@@ -276,13 +280,14 @@ bool ConnectionRecords::save(Row& row)
 bool ConnectionRecords::write(Row& row, bool* inserted)
 {
     if (row.id >= 0) {
-        QSqlQuery q(m_log.connection());
-        if (!run(q,
-                 QStringLiteral("UPDATE log SET duration=?,waktua=? "
-                                "where id=? AND Entry=? AND tanggal=? AND waktu=?"),
-                 {row.duration, row.waktua, row.id, row.entry, row.tanggal, row.waktu}))
+        QSqlQuery* q = run(QStringLiteral("UPDATE log SET duration=?,waktua=? "
+                                          "where id=? AND Entry=? AND tanggal=? AND waktu=?"),
+                           {row.duration, row.waktua, row.id, row.entry, row.tanggal, row.waktu});
+        if (!q)
             return false;
-        if (q.numRowsAffected() > 0)
+        const bool updated = q->numRowsAffected() > 0;
+        q->finish();
+        if (updated)
             return writeTraffic(row);
         // The row is gone, or the log was replaced by another copy: write it again.
     }
@@ -304,10 +309,12 @@ bool ConnectionRecords::writeTraffic(const Row& row)
 {
     if (row.down < 0 || row.up < 0)
         return true;
-    QSqlQuery q(m_log.connection());
     // Replacing: a row another program left under this id belongs to a deleted row.
-    return run(q, QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?,?,?)"),
-               {row.id, row.down, row.up});
+    QSqlQuery* q = run(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?,?,?)"),
+                       {row.id, row.down, row.up});
+    if (q)
+        q->finish();
+    return q;
 }
 
 void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
@@ -329,35 +336,38 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
 
 bool ConnectionRecords::findRestoredRow(Row& row, bool* found)
 {
-    QSqlQuery q(m_log.connection());
-    if (!run(q,
-             QStringLiteral("SELECT id FROM log WHERE Entry=? AND tanggal=? AND waktu=? AND "
-                            "Usera=? ORDER BY id DESC LIMIT 1"),
-             {row.entry, row.tanggal, row.waktu, row.usera}))
+    QSqlQuery* q = run(QStringLiteral("SELECT id FROM log WHERE Entry=? AND tanggal=? AND waktu=? "
+                                      "AND Usera=? ORDER BY id DESC LIMIT 1"),
+                       {row.entry, row.tanggal, row.waktu, row.usera});
+    if (!q)
         return false;
-    *found = q.next();
+    *found = q->next();
     if (*found)
-        row.id = q.value(0).toLongLong();
+        row.id = q->value(0).toLongLong();
+    q->finish();
     return true;
 }
 
 bool ConnectionRecords::insertRow(Row& row)
 {
-    QSqlQuery q(m_log.connection());
-    if (!run(q,
-             QStringLiteral(
-                 "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
-                 "VALUES(?,?,?,?,?,?,?,?,?)"),
-             {row.waktu, row.usera, row.entry, row.duration, row.tanggal, row.speed, row.bulan,
-              row.tahun, row.waktua}))
+    QSqlQuery* q =
+        run(QStringLiteral(
+                "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+                "VALUES(?,?,?,?,?,?,?,?,?)"),
+            {row.waktu, row.usera, row.entry, row.duration, row.tanggal, row.speed, row.bulan,
+             row.tahun, row.waktua});
+    if (!q)
         return false;
-    row.id = q.lastInsertId().toLongLong();
+    row.id = q->lastInsertId().toLongLong();
+    q->finish();
     if (row.started.isEmpty())
         return true;
-    QSqlQuery started(m_log.connection());
-    return run(started,
-               QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?,?)"),
-               {row.id, row.started});
+    QSqlQuery* started =
+        run(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?,?)"),
+            {row.id, row.started});
+    if (started)
+        started->finish();
+    return started;
 }
 
 void ConnectionRecords::setProblem(const QString& problem)

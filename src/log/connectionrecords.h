@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "logview.h"
 #include "sharedstate.h"
+#include "sqlrun.h"
 
 #include <QList>
 
@@ -100,7 +101,7 @@ private:
     bool insertRow(Row& row);
     // The log's row of a restored row, if it reached the log; false when it cannot be asked.
     bool findRestoredRow(Row& row, bool* found);
-    bool run(QSqlQuery& q, const QString& statement, const QVariantList& values);
+    QSqlQuery* run(const QString& statement, const QVariantList& values);
     // The pending file: written whole (atomically) while rows wait, removed when none do.
     void keepPending();
     void loadPending();
@@ -116,5 +117,6 @@ private:
     QList<Row> m_unwritten; // ended connections whose last write has not reached the log
     QString m_problem;
     QString m_pendingPath;
-    bool m_pendingKept = false; // the pending file exists
+    StatementCache m_statements; // the writes' statements, prepared once
+    bool m_pendingKept = false;  // the pending file exists
 };

@@ -25,6 +25,7 @@ LogPageModel::LogPageModel(QSqlDatabase db, QLocale locale, QObject* parent)
     : QAbstractTableModel(parent)
     , m_db(std::move(db))
     , m_locale(std::move(locale))
+    , m_statements(m_db)
     , m_titles{QStringLiteral("tanggal"),  QStringLiteral("waktu"), QStringLiteral("Entry"),
                QStringLiteral("Duration"), QStringLiteral("cost"),  QStringLiteral("traffic")}
 {}
@@ -35,6 +36,7 @@ void LogPageModel::reset(const ListedRows& listed, qint64 count)
     m_listed = listed;
     m_count = int(std::min<qint64>(count, std::numeric_limits<int>::max()));
     m_pages.clear();
+    m_statements.clear(); // a new listing, perhaps of a log opened anew
     endResetModel();
 }
 
@@ -272,16 +274,16 @@ std::vector<LogPageModel::Row> LogPageModel::query(Seek seek, int offset, qint64
         sql += QStringLiteral(" OFFSET %1").arg(offset);
 
     std::vector<Row> rows;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!execWith(q, sql, where.values + values)) {
+    QSqlQuery* q = m_statements.run(sql, where.values + values);
+    if (!q) {
         qWarning("dialtally: the listed rows cannot be read: %s",
-                 qUtf8Printable(q.lastError().text()));
+                 qUtf8Printable(m_statements.lastError().text()));
         return rows;
     }
     rows.reserve(pageSize);
-    while (q.next())
-        rows.push_back(makeRow(q));
+    while (q->next())
+        rows.push_back(makeRow(*q));
+    q->finish(); // nothing holds the log between pages
     if (seek.before)
         std::reverse(rows.begin(), rows.end());
     return rows;

@@ -6,6 +6,7 @@
 // any other by its position. Sorting is done by the log's own SQL.
 
 #include "logview.h"
+#include "sqlrun.h"
 
 #include <QAbstractTableModel>
 #include <QLocale>
@@ -77,6 +78,7 @@ private:
 
     QSqlDatabase m_db;
     QLocale m_locale;
+    mutable StatementCache m_statements; // the page queries of this listing, prepared once
     ListedRows m_listed;
     int m_count = 0;
     int m_sortColumn = Date;

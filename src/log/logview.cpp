@@ -77,7 +77,12 @@ QStringList loggedEntries(const QSqlDatabase& db)
     QStringList names;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT DISTINCT entry FROM log"))) {
+    // One index seek per name, from each name to the next (the index on Entry orders them as
+    // the log compares them, without regard to case): as quick on a million rows as on ten.
+    if (!q.exec(QStringLiteral(
+            "WITH RECURSIVE e(name) AS (SELECT MIN(Entry) FROM log UNION ALL "
+            "SELECT (SELECT MIN(Entry) FROM log WHERE Entry > e.name) FROM e "
+            "WHERE e.name IS NOT NULL) SELECT name FROM e WHERE name IS NOT NULL"))) {
         warn("the logged entries cannot be read", q);
         return names;
     }
@@ -90,6 +95,7 @@ LogView::LogView(QSqlDatabase db, QLocale locale, QObject* parent)
     : QObject(parent)
     , m_db(std::move(db))
     , m_locale(std::move(locale))
+    , m_statements(m_db)
     , ADOQuery1(new LogPageModel(m_db, m_locale, this))
 {
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
@@ -102,6 +108,7 @@ void LogView::sortlog(const FilterChoice& choice)
 
 bool LogView::showlog()
 {
+    m_statements.clear(); // the log may have been opened anew
     // Totals first: the newest row they count bounds the rows the grid lists.
     const std::optional<LogTotals> totals = queryTotals(m_db, m_built);
     if (!totals)
@@ -150,17 +157,18 @@ bool LogView::listedRowMatches(const LogWrite& write) const
 // The cost of seconds more (or fewer) of an entry, at each price the log's join finds for it.
 void LogView::addCost(const QString& entry, qint64 seconds)
 {
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!execWith(q, QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE"),
-                  {entry})) {
-        warn("the cost per hour cannot be read", q);
+    QSqlQuery* q = m_statements.run(
+        QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE"), {entry});
+    if (!q) {
+        qWarning("dialtally: the cost per hour cannot be read: %s",
+                 qUtf8Printable(m_statements.lastError().text()));
         return;
     }
-    while (q.next())
-        if (!q.value(0).isNull())
-            if (const std::optional<Money> price = storedPrice(q.value(0)))
+    while (q->next())
+        if (!q->value(0).isNull())
+            if (const std::optional<Money> price = storedPrice(q->value(0)))
                 m_sums.cost.add(seconds, *price);
+    q->finish();
 }
 
 bool LogView::applyWrite(const LogWrite& write)

@@ -5,6 +5,7 @@
 #include "listedrows.h"
 #include "logfilter.h"
 #include "money.h"
+#include "sqlrun.h"
 
 #include <QLocale>
 #include <QObject>
@@ -48,7 +49,8 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
 Money rowCost(const QVariant& price, qint64 seconds);
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
-// The entry names found in the log.
+// The entry names found in the log, in the log's order of names (without regard to case), each
+// once: names that differ only in case are one entry, as the filter lists them.
 QStringList loggedEntries(const QSqlDatabase& db);
 
 class LogView : public QObject {
@@ -86,6 +88,7 @@ signals:
 private:
     QSqlDatabase m_db;
     QLocale m_locale;
+    StatementCache m_statements; // the statements each write runs, prepared once
     bool listedRowMatches(const LogWrite& write) const;
     void addCost(const QString& entry, qint64 seconds);
 

@@ -152,11 +152,24 @@ int main(int argc, char* argv[])
         view.sortlog(all);
         view.showlog();
         std::printf("BENCH write_cpu_empty_log %.3f ms\n", writeCpuMs(*empty, view, 60));
+        QElapsedTimer names;
+        names.start();
+        loggedEntries(empty->connection());
+        std::printf("BENCH entry_list_empty_log %.3f ms\n", names.nsecsElapsed() / 1e6);
     }
 
     const QString file = dir.filePath(QStringLiteral("config/log.db"));
     auto log = LogDatabase::open(file, nullptr);
     fill(log->connection(), rowCount);
+
+    {
+        // The entry list the filter shows at start-up: beside the empty log's above.
+        QElapsedTimer names;
+        names.start();
+        const QStringList found = loggedEntries(log->connection());
+        std::printf("BENCH entry_list_1m_rows %.3f ms (%lld names)\n",
+                    names.nsecsElapsed() / 1e6, static_cast<long long>(found.size()));
+    }
 
     LogView view(log->connection(), QLocale::system());
     const FilterChoice oneMonth{QStringLiteral("ISP 07"), 3, QStringLiteral("March"), 21,

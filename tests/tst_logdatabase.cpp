@@ -1,10 +1,15 @@
 // The log database file and the connection records written into it.
 #include "connectionrecords.h"
 #include "exportcommand.h"
+#include "exportrows.h"
 #include "logdatabase.h"
 #include "storeddate.h"
 #include "testsupport.h"
 
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QtTest>
 
@@ -96,6 +101,73 @@ private slots:
         QVERIFY2(csv.startsWith(
                      "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"),
                  csv);
+    }
+
+    // Both readers of the export (SQLite's own functions, Qt SQL) give the same bytes, whatever
+    // the rows hold; the JSON reads back as what was stored, in every chunk.
+    void bothExportReadersWriteTheSameFile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(ExportFormat::Csv);
+        QTest::newRow("json") << int(ExportFormat::Json);
+    }
+    void bothExportReadersWriteTheSameFile()
+    {
+        QFETCH(int, format);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        QVERIFY(log);
+        const QSqlDatabase db = log->connection();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO harga (entry,harga) VALUES ('Work','1.25')")));
+        const QStringList names{QStringLiteral("Work"), QStringLiteral("Caf\u00e9, \"Home\"\nline"),
+                                QStringLiteral("tab\there \\ back"),
+                                QString(QChar(1)) + QStringLiteral("ctl"),
+                                QStringLiteral("\u6771\u4eac")};
+        QVERIFY(q.prepare(QStringLiteral(
+            "INSERT INTO log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+            "VALUES ('10:00:00','Local',?,'0:1:0',?,0,'03','26',?)")));
+        for (int i = 0; i < 2500; ++i) { // three chunks
+            q.addBindValue(names[i % names.size()]);
+            q.addBindValue(i % 7 == 0 ? QStringLiteral("not a date")
+                                      : QStringLiteral("3/%1/26").arg(i % 28 + 1));
+            q.addBindValue(i * 37 % 4000);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) SELECT id, id*1000, id "
+                                      "FROM log WHERE id % 3 = 0")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO rowstart (id,started) SELECT id, "
+                                      "'2026-03-0' || (id % 9 + 1) || 'T21:04:05+01:00' FROM log "
+                                      "WHERE id % 5 = 0")));
+        const ListedRows listed{};
+        const std::optional<LogTotals> totals = queryTotals(db, listed.filter);
+        QVERIFY(totals);
+        auto write = [&](std::unique_ptr<ExportRowReader> rows) {
+            QByteArray bytes;
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            QString error;
+            if (!writeExportRows(*rows, true, listed.filter, *totals, ExportFormat(format), &out,
+                                 &error))
+                qWarning("%s", qPrintable(error));
+            return bytes;
+        };
+        const QByteArray native = write(openExportRows(db, listed));
+        const QByteArray qt = write(openQtExportRows(db, listed));
+        QVERIFY(native.size() > 100000);
+        QCOMPARE(native, qt);
+        if (ExportFormat(format) != ExportFormat::Json)
+            return;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(native, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray rows = doc[QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.size(), 2500);
+        QCOMPARE(rows[2499][QStringLiteral("entry")].toString(), names[0]); // the oldest row
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(rows[2499 - i][QStringLiteral("entry")].toString(), names[i]);
+        QCOMPARE(rows[2499 - 4][QStringLiteral("date_iso")].toString(),
+                 QStringLiteral("2026-03-06"));
+        QCOMPARE(doc[QStringLiteral("totals")][QStringLiteral("count")].toInt(), 2500);
     }
 
     void unusableFileIsRefusedUntouched_data()

@@ -653,7 +653,7 @@ private slots:
             ListedRowCursor rows(db, ListedRows{LogFilter{}, 2500}, ListedColumns::Plain, 1000);
             qint64 expected = 2500;
             while (rows.next()) {
-                QCOMPARE(rows.record().value(4).toLongLong(), expected);
+                QCOMPARE(rows.value(4).toLongLong(), expected);
                 if (expected % 500 == 0) { // while rows are walked, nothing holds the log
                     QSqlQuery write(writer);
                     QVERIFY2(

@@ -16,7 +16,8 @@ void PromotionLabel::paintEvent(QPaintEvent* event)
     if (found == m_pictures.end()) {
         QPixmap picture(pixels);
         picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
+        // Opaque, as the label paints its own background: drawn back with a plain copy.
+        picture.fill(palette().color(backgroundRole()));
         m_drawing = true;
         render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         m_drawing = false;

@@ -26,6 +26,8 @@ PromotionPanel::PromotionPanel(QWidget* client, QObject* parent)
     Label9->setTextFormat(Qt::PlainText); // promotion files are text, never markup
     Label9->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label9->setCursor(Qt::PointingHandCursor);
+    // It paints all of itself, opaque: nothing beneath it is painted again when it changes.
+    Label9->setAttribute(Qt::WA_OpaquePaintEvent);
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12);
     Label9->setFont(arial);

@@ -1,61 +1,147 @@
 #include "exportcommand.h"
 
 #include "duration.h"
+#include "exportrows.h"
 #include "storeddate.h"
 
 #include "outputfile.h"
 
 #include <QBuffer>
-#include <QDate>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QHash>
+
+#include <charconv>
 
 namespace {
 
 // A CSV field: quoted when it holds a comma, a quote or a line end, quotes doubled.
-QByteArray csvField(const QString& text)
+void appendCsv(QByteArray& out, QByteArrayView bytes)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
-        bytes.contains('\r')) {
-        bytes.replace("\"", "\"\"");
-        bytes = '"' + bytes + '"';
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') &&
+        !bytes.contains('\r')) {
+        out += bytes;
+        return;
     }
-    return bytes;
+    out += '"';
+    for (char c : bytes) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
-// A byte count of table traffic: empty (CSV) or null (JSON) where it was not counted.
-QByteArray bytesField(const QVariant& value)
+// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+void appendJsonString(QByteArray& out, QByteArrayView text)
 {
-    return value.isNull() ? QByteArray() : QByteArray::number(value.toLongLong());
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    qsizetype plain = 0; // the start of the run of bytes that need no escape
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(text.sliced(plain, i - plain));
+        plain = i + 1;
+        switch (u) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    out.append(text.sliced(plain));
+    out += '"';
 }
 
-QJsonValue bytesValue(const QVariant& value)
+// A whole number's digits, without a temporary text.
+void appendNumber(QByteArray& out, qint64 value)
 {
-    return value.isNull() ? QJsonValue() : QJsonValue(qint64(value.toLongLong()));
-}
-
-// Cents as a JSON number with two decimals, exactly.
-QJsonValue money(const Money& amount)
-{
-    return QJsonValue(double(amount.cents()) / 100.0);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
 }
 
 // Cents as plain decimal text with two decimals ("-0.05", "12345.60"), whatever the locale.
-QByteArray moneyField(const Money& amount)
+void appendMoney(QByteArray& out, const Money& amount)
 {
     const qint64 cents = amount.cents();
-    const qint64 whole = (cents < 0 ? -cents : cents) / 100;
-    return (cents < 0 ? "-" : "") + QByteArray::number(whole) + '.' +
-           QByteArray::number((cents < 0 ? -cents : cents) % 100).rightJustified(2, '0');
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    if (cents < 0)
+        out += '-';
+    appendNumber(out, magnitude / 100);
+    out += '.';
+    out += char('0' + magnitude % 100 / 10);
+    out += char('0' + magnitude % 10);
 }
 
-// The columns of ListedColumns::ForExport, in their order.
-enum Column { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Price, Id };
+// Cents as a JSON number, exactly: the two decimals without trailing zeros ("1.5", "3").
+void appendJsonMoney(QByteArray& out, const Money& amount)
+{
+    appendMoney(out, amount);
+    while (out.endsWith('0')) // decimals only: the point stops it
+        out.chop(1);
+    if (out.endsWith('.'))
+        out.chop(1);
+}
 
-// Writes the listed rows to a device as they are read, in one of the two formats.
+// A byte count of table traffic: empty (CSV) or null (JSON) where it was not counted.
+void appendBytes(QByteArray& out, const std::optional<qint64>& value, const char* none)
+{
+    if (value)
+        appendNumber(out, *value);
+    else
+        out += none;
+}
+
+// A row's own cost, exact and rounded as every total is.
+Money costOf(const ExportRow& row)
+{
+    CostSum sum;
+    if (row.price)
+        if (const std::optional<Money> perHour = Money::fromStored(*row.price))
+            sum.add(row.seconds, *perHour);
+    return sum.total();
+}
+
+// Whether text is an ISO 8601 timestamp as the program writes one ("2026-03-07T21:04:05"
+// with "Z" or an offset such as "+01:00"): its first ten characters are then its date.
+bool isTimestamp(QByteArrayView text)
+{
+    if (text.size() != 20 && text.size() != 25)
+        return false;
+    for (qsizetype i = 0; i < 19; ++i) {
+        const char c = text[i];
+        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        const char expected = i == 10 ? 'T' : (i == 13 || i == 16) ? ':' : '-';
+        if (separator ? c != expected : (c < '0' || c > '9'))
+            return false;
+    }
+    return text.size() == 20 ? text[19] == 'Z' : (text[19] == '+' || text[19] == '-');
+}
+
+// Writes the listed rows to a device as they are read, in one of the two formats: each line
+// made in one reused buffer, each stored date read once.
 class ExportWriter {
 public:
     ExportWriter(QIODevice* out, bool traffic)
@@ -63,8 +149,8 @@ public:
         , m_traffic(traffic)
     {}
 
-    void writeCsv(ListedRowCursor& rows);
-    void writeJson(ListedRowCursor& rows, const LogFilter& filter, const LogTotals& totals);
+    void writeCsv(ExportRowReader& rows);
+    void writeJson(ExportRowReader& rows, const LogFilter& filter, const LogTotals& totals);
     // Names on stderr the rows whose date could not be read.
     void reportUnreadable() const;
     bool written() const { return m_writing; }
@@ -75,93 +161,134 @@ private:
         if (m_writing && m_out->write(bytes) != bytes.size())
             m_writing = false;
     }
-    QString isoDate(const QSqlRecord& r);
+    QByteArray isoDate(const ExportRow& row);
 
     QIODevice* m_out;
     bool m_traffic; // logs written before traffic was counted have no traffic columns
     bool m_writing = true;
-    QString m_lastDate, m_lastIso;
+    QByteArray m_line;
+    QByteArray m_key;
+    QHash<QByteArray, QByteArray> m_dates; // a day's text and its ISO date ("" unreadable)
     QList<qint64> m_unreadable;
 };
 
-// Rows of one day follow each other: a stored date is read once.
-QString ExportWriter::isoDate(const QSqlRecord& r)
+// A log holds a few thousand days at most: each day's text is read once, from then on it is
+// looked up.
+QByteArray ExportWriter::isoDate(const ExportRow& row)
 {
-    const QString started = r.value(Started).toString();
-    QString date = r.value(Date).toString();
-    if (started.isEmpty() && date == m_lastDate)
-        return m_lastIso;
-    const QString result =
-        rowIsoDate(started, date, r.value(Month).toString(), r.value(Year).toString());
-    if (result.isEmpty())
-        m_unreadable << r.value(Id).toLongLong();
-    if (started.isEmpty()) {
-        m_lastDate = std::move(date);
-        m_lastIso = result;
+    if (isTimestamp(row.started)) {
+        m_key.clear();
+        m_key.append(row.started.first(10));
+    } else {
+        m_key.clear();
+        m_key.append(row.date);
+        m_key.append('\x1f').append(row.month).append('\x1f').append(row.year);
+        if (!row.started.isEmpty())
+            m_key.append('\x1f').append(row.started);
     }
-    return result;
+    auto known = m_dates.constFind(m_key);
+    if (known == m_dates.constEnd()) {
+        const QString iso = rowIsoDate(QString::fromUtf8(row.started), QString::fromUtf8(row.date),
+                                       QString::fromUtf8(row.month), QString::fromUtf8(row.year));
+        if (m_dates.size() > 100000)
+            m_dates.clear(); // a log of another kind: bounded all the same
+        known = m_dates.insert(m_key, iso.toUtf8());
+    }
+    if (known->isEmpty())
+        m_unreadable << row.id;
+    return *known;
 }
 
-void ExportWriter::writeCsv(ListedRowCursor& rows)
+void ExportWriter::writeCsv(ExportRowReader& rows)
 {
     put(m_traffic ? "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"
                   : "date,date_iso,time,entry,duration,seconds,cost\r\n");
-    while (m_writing && rows.next()) {
-        const QSqlRecord& r = rows.record();
-        QByteArray line = csvField(r.value(Date).toString()) + ',' + csvField(isoDate(r)) + ',' +
-                          csvField(r.value(Time).toString()) + ',' +
-                          csvField(r.value(Entry).toString()) + ',' +
-                          csvField(r.value(Duration).toString()) + ',' +
-                          QByteArray::number(r.value(Seconds).toLongLong()) + ',' +
-                          moneyField(rowCost(r.value(Price), r.value(Seconds).toLongLong()));
-        if (m_traffic)
-            line += ',' + bytesField(r.value(Down)) + ',' + bytesField(r.value(Up));
-        put(line + "\r\n");
+    ExportRow row;
+    while (m_writing && rows.next(row)) {
+        m_line.clear();
+        appendCsv(m_line, row.date);
+        m_line += ',';
+        appendCsv(m_line, isoDate(row));
+        m_line += ',';
+        appendCsv(m_line, row.time);
+        m_line += ',';
+        appendCsv(m_line, row.entry);
+        m_line += ',';
+        appendCsv(m_line, row.duration);
+        m_line += ',';
+        appendNumber(m_line, row.seconds);
+        m_line += ',';
+        appendMoney(m_line, costOf(row));
+        if (m_traffic) {
+            m_line += ',';
+            appendBytes(m_line, row.down, "");
+            m_line += ',';
+            appendBytes(m_line, row.up, "");
+        }
+        m_line += "\r\n";
+        put(m_line);
     }
 }
 
-void ExportWriter::writeJson(ListedRowCursor& rows, const LogFilter& filter,
+void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,
                              const LogTotals& totals)
 {
-    const QJsonObject chosen{
-        {QStringLiteral("month"),
-         filter.month == LogFilter::any() ? QJsonValue() : QJsonValue(filter.month.toInt())},
-        {QStringLiteral("year"),
-         filter.year == LogFilter::any() ? QJsonValue() : QJsonValue(2000 + filter.year.toInt())},
-        {QStringLiteral("entry"), filter.entry.isEmpty() ? QJsonValue() : QJsonValue(filter.entry)},
-    };
-    put("{\n    \"filter\": " + QJsonDocument(chosen).toJson(QJsonDocument::Compact) +
-        ",\n    \"rows\": [");
+    m_line = "{\n    \"filter\": {\"entry\":";
+    if (filter.entry.isEmpty())
+        m_line += "null";
+    else
+        appendJsonString(m_line, filter.entry.toUtf8());
+    m_line += ",\"month\":" + (filter.month == LogFilter::any()
+                                   ? QByteArray("null")
+                                   : QByteArray::number(filter.month.toInt()));
+    m_line += ",\"year\":" + (filter.year == LogFilter::any()
+                                  ? QByteArray("null")
+                                  : QByteArray::number(2000 + filter.year.toInt()));
+    m_line += "},\n    \"rows\": [";
+    put(m_line);
     bool first = true;
-    while (m_writing && rows.next()) {
-        const QSqlRecord& r = rows.record();
-        const QString dateIso = isoDate(r);
-        QJsonObject row{
-            {QStringLiteral("date"), r.value(Date).toString()},
-            {QStringLiteral("date_iso"), dateIso.isEmpty() ? QJsonValue() : QJsonValue(dateIso)},
-            {QStringLiteral("time"), r.value(Time).toString()},
-            {QStringLiteral("entry"), r.value(Entry).toString()},
-            {QStringLiteral("duration"), r.value(Duration).toString()},
-            {QStringLiteral("seconds"), QJsonValue(qint64(r.value(Seconds).toLongLong()))},
-            {QStringLiteral("cost"), money(rowCost(r.value(Price), r.value(Seconds).toLongLong()))},
-        };
+    ExportRow row;
+    while (m_writing && rows.next(row)) {
+        const QByteArray dateIso = isoDate(row);
+        m_line.clear();
+        m_line += first ? "\n        {" : ",\n        {";
         if (m_traffic) {
-            row.insert(QStringLiteral("bytes_down"), bytesValue(r.value(Down)));
-            row.insert(QStringLiteral("bytes_up"), bytesValue(r.value(Up)));
+            m_line += "\"bytes_down\":";
+            appendBytes(m_line, row.down, "null");
+            m_line += ",\"bytes_up\":";
+            appendBytes(m_line, row.up, "null");
+            m_line += ',';
         }
-        put((first ? "\n        " : ",\n        ") +
-            QJsonDocument(row).toJson(QJsonDocument::Compact));
+        m_line += "\"cost\":";
+        appendJsonMoney(m_line, costOf(row));
+        m_line += ",\"date\":";
+        appendJsonString(m_line, row.date);
+        m_line += ",\"date_iso\":";
+        if (dateIso.isEmpty())
+            m_line += "null";
+        else
+            appendJsonString(m_line, dateIso);
+        m_line += ",\"duration\":";
+        appendJsonString(m_line, row.duration);
+        m_line += ",\"entry\":";
+        appendJsonString(m_line, row.entry);
+        m_line += ",\"seconds\":";
+        appendNumber(m_line, row.seconds);
+        m_line += ",\"time\":";
+        appendJsonString(m_line, row.time);
+        m_line += '}';
+        put(m_line);
         first = false;
     }
-    const QJsonObject sums{
-        {QStringLiteral("count"), QJsonValue(qint64(totals.count))},
-        {QStringLiteral("seconds"), QJsonValue(qint64(totals.seconds))},
-        {QStringLiteral("time"),
-         totals.count > 0 ? olahwaktu(totals.seconds) : QStringLiteral("0")},
-        {QStringLiteral("cost"), money(totals.cost.total())},
-    };
-    put((first ? "],\n    \"totals\": " : "\n    ],\n    \"totals\": ") +
-        QJsonDocument(sums).toJson(QJsonDocument::Compact) + "\n}\n");
+    m_line = first ? "],\n    \"totals\": {" : "\n    ],\n    \"totals\": {";
+    m_line += "\"cost\":";
+    appendJsonMoney(m_line, totals.cost.total());
+    m_line += ",\"count\":" + QByteArray::number(totals.count) +
+              ",\"seconds\":" + QByteArray::number(totals.seconds) + ",\"time\":";
+    appendJsonString(m_line,
+                     (totals.count > 0 ? olahwaktu(totals.seconds) : QStringLiteral("0")).toUtf8());
+    m_line += "}\n}\n";
+    put(m_line);
 }
 
 void ExportWriter::reportUnreadable() const
@@ -180,15 +307,14 @@ void ExportWriter::reportUnreadable() const
 
 } // namespace
 
-bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                  ExportFormat format, QIODevice* out, QString* error)
+bool writeExportRows(ExportRowReader& rows, bool traffic, const LogFilter& filter,
+                     const LogTotals& totals, ExportFormat format, QIODevice* out, QString* error)
 {
-    ListedRowCursor rows(db, listed, ListedColumns::ForExport);
-    ExportWriter writer(out, db.tables().contains(QStringLiteral("traffic")));
+    ExportWriter writer(out, traffic);
     if (format == ExportFormat::Csv)
         writer.writeCsv(rows);
     else
-        writer.writeJson(rows, listed.filter, totals);
+        writer.writeJson(rows, filter, totals);
     writer.reportUnreadable();
     if (!rows.error().isEmpty()) {
         if (error)
@@ -201,6 +327,14 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
         return false;
     }
     return true;
+}
+
+bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
+                  ExportFormat format, QIODevice* out, QString* error)
+{
+    const std::unique_ptr<ExportRowReader> rows = openExportRows(db, listed);
+    return writeExportRows(*rows, db.tables().contains(QStringLiteral("traffic")), listed.filter,
+                           totals, format, out, error);
 }
 
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,

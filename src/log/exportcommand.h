@@ -17,6 +17,10 @@ enum class ExportFormat { Csv, Json };
 // read or out cannot be written.
 bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
                   ExportFormat format, QIODevice* out, QString* error);
+// The same from rows read by a given reader (traffic: whether the log counts traffic).
+class ExportRowReader;
+bool writeExportRows(ExportRowReader& rows, bool traffic, const LogFilter& filter,
+                     const LogTotals& totals, ExportFormat format, QIODevice* out, QString* error);
 // The same in memory; empty with the reason in error when the log cannot be read.
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
                         ExportFormat format, QString* error);

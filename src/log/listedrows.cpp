@@ -4,12 +4,10 @@
 
 #include <QSqlError>
 
-QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, ListedColumns columns,
-                          int limit)
+SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
+                             ListedColumns columns, int limit)
 {
-    const SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    SqlCondition where = logCondition(listed.filter, QStringLiteral("a"), listed.maxId);
     QString select = QStringLiteral(
         "SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, a.id FROM log a ");
     if (columns == ListedColumns::ForExport) {
@@ -27,10 +25,19 @@ QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, List
                      traffic ? QStringLiteral("LEFT JOIN traffic t ON t.id = a.id") : QString(),
                      started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString());
     }
-    QString statement = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
+    where.text = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
     if (limit > 0)
-        statement += QStringLiteral(" LIMIT %1").arg(limit);
-    if (!execWith(q, statement, where.values))
+        where.text += QStringLiteral(" LIMIT %1").arg(limit);
+    return where;
+}
+
+QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, ListedColumns columns,
+                          int limit)
+{
+    const SqlCondition statement = listedStatement(db, listed, columns, limit);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execWith(q, statement.text, statement.values))
         qWarning("dialtally: the listed rows cannot be read: %s",
                  qUtf8Printable(q.lastError().text()));
     return q;
@@ -46,7 +53,7 @@ ListedRowCursor::ListedRowCursor(QSqlDatabase db, ListedRows listed, ListedColum
 
 bool ListedRowCursor::next()
 {
-    if (m_fetched && m_index + 1 < m_rows.size()) {
+    if (m_fetched && m_index + 1 < rows()) {
         ++m_index;
         return true;
     }
@@ -55,7 +62,7 @@ bool ListedRowCursor::next()
 
 bool ListedRowCursor::fetch()
 {
-    m_rows.clear();
+    m_values.clear();
     m_index = 0;
     m_fetched = true;
     {
@@ -65,21 +72,33 @@ bool ListedRowCursor::fetch()
             m_end = true;
             return false;
         }
+        m_names = q.record();
+        m_width = std::size_t(m_names.count());
+        m_values.reserve(m_width * std::size_t(m_chunkRows));
         while (q.next())
-            m_rows.push_back(q.record());
+            for (int column = 0; column < int(m_width); ++column)
+                m_values.push_back(q.value(column));
         if (q.lastError().isValid()) {
             m_error = q.lastError().text();
-            m_rows.clear();
+            m_values.clear();
         }
         q.finish(); // the log is free again until the next chunk
     }
-    if (m_rows.size() < std::size_t(m_chunkRows))
+    if (rows() < std::size_t(m_chunkRows))
         m_end = true;
-    if (m_rows.empty()) {
+    if (rows() == 0) {
         m_end = true;
         return false;
     }
-    // The next chunk: the rows older than this chunk's last.
-    m_listed.maxId = m_rows.back().value(m_rows.back().count() - 1).toLongLong() - 1;
+    // The next chunk: the rows older than this chunk's last (the id is the last column).
+    m_listed.maxId = m_values.back().toLongLong() - 1;
     return true;
+}
+
+QSqlRecord ListedRowCursor::record() const
+{
+    QSqlRecord record = m_names;
+    for (int column = 0; column < int(m_width); ++column)
+        record.setValue(column, value(column));
+    return record;
 }

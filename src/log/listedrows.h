@@ -25,6 +25,9 @@ struct ListedRows {
 enum class ListedColumns { Plain, ForExport };
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
                           ListedColumns columns = ListedColumns::Plain, int limit = 0);
+// The statement queryListedRows runs, with its values in order.
+SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
+                             ListedColumns columns, int limit);
 
 // The listed rows as queryListedRows gives them, read a chunk at a time: between chunks
 // nothing holds the log, so the program's writes never wait for a long read (an export or a
@@ -35,17 +38,23 @@ public:
                     ListedColumns columns = ListedColumns::Plain, int chunkRows = 1000);
     // Moves to the next row; false at the end or when the log cannot be read (error()).
     bool next();
-    const QSqlRecord& record() const { return m_rows[m_index]; }
+    // The current row's value in a column, by its place in queryListedRows' order.
+    const QVariant& value(int column) const { return m_values[m_index * m_width + column]; }
+    // The current row with its columns' names, for a reader by name.
+    QSqlRecord record() const;
     QString error() const { return m_error; }
 
 private:
     bool fetch();
+    std::size_t rows() const { return m_width ? m_values.size() / m_width : 0; }
 
     QSqlDatabase m_db;
     ListedRows m_listed;
     ListedColumns m_columns;
     int m_chunkRows;
-    std::vector<QSqlRecord> m_rows;
+    QSqlRecord m_names;             // the columns, without values
+    std::vector<QVariant> m_values; // the chunk's rows, one after another
+    std::size_t m_width = 0;        // columns a row
     std::size_t m_index = 0;
     bool m_fetched = false;
     bool m_end = false;

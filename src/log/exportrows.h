@@ -1,0 +1,34 @@
+#pragma once
+// The listed rows as the export reads them: a chunk of the log at a time (nothing holds the
+// log between chunks), texts as the log's own UTF-8, numbers as numbers. Read through SQLite's
+// own functions on the program's connection where the build has them (no text conversion, no
+// variant per value: several times quicker on a long log), else through Qt SQL.
+
+#include "listedrows.h"
+
+#include <QByteArrayView>
+
+#include <memory>
+#include <optional>
+
+struct ExportRow {
+    // UTF-8, valid until the next row is read.
+    QByteArrayView date, time, entry, duration, started, month, year;
+    qint64 seconds = 0;
+    std::optional<qint64> down, up; // the traffic, where it was counted
+    std::optional<double> price;    // the entry's stored cost per hour, where it has one
+    qint64 id = 0;
+};
+
+class ExportRowReader {
+public:
+    virtual ~ExportRowReader() = default;
+    // The next row; false at the end or when the log cannot be read (error()).
+    virtual bool next(ExportRow& row) = 0;
+    virtual QString error() const = 0;
+};
+
+// The reader for the listed rows: SQLite's own where it can be used on the connection.
+std::unique_ptr<ExportRowReader> openExportRows(const QSqlDatabase& db, const ListedRows& listed);
+// The reader through Qt SQL, which every build has.
+std::unique_ptr<ExportRowReader> openQtExportRows(const QSqlDatabase& db, const ListedRows& listed);

@@ -167,8 +167,8 @@ int main(int argc, char* argv[])
         QElapsedTimer names;
         names.start();
         const QStringList found = loggedEntries(log->connection());
-        std::printf("BENCH entry_list_1m_rows %.3f ms (%lld names)\n",
-                    names.nsecsElapsed() / 1e6, static_cast<long long>(found.size()));
+        std::printf("BENCH entry_list_1m_rows %.3f ms (%lld names)\n", names.nsecsElapsed() / 1e6,
+                    static_cast<long long>(found.size()));
     }
 
     LogView view(log->connection(), QLocale::system());

@@ -2,6 +2,7 @@
 #include "connectionrecords.h"
 #include "exportcommand.h"
 #include "exportrows.h"
+#include "fileidentity.h"
 #include "logdatabase.h"
 #include "storeddate.h"
 #include "testsupport.h"
@@ -506,6 +507,46 @@ private slots:
         QVERIFY2(error.contains(why), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // The whole file is read for damage when it is opened, unless it is exactly the file the
+    // program closed after checking and writing it; once anything changed it, it is read
+    // again, and a damaged page is found.
+    void aLogIsCheckedAgainWhenChanged()
+    {
+        const QString path = m_dir->file(QStringLiteral("config/log.db"));
+        const QString stamp = LogDatabase::checkedStampPath(path);
+        {
+            auto log = LogDatabase::open(path, nullptr);
+            QVERIFY(log);
+            QSqlQuery q(log->connection());
+            for (int i = 0; i < 400; ++i) // rows on many pages
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Usera, Entry, waktua) VALUES "
+                                              "('Local', '%1', %2)")
+                                   .arg(QString(60, QLatin1Char('x')))
+                                   .arg(i)));
+            log->noteOwnWrite();
+        }
+        QFile file(stamp);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fileIdentity(path));
+        file.close();
+        QVERIFY(LogDatabase::open(path, nullptr)); // as it was left: opened at once
+
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::ReadWrite));
+        QVERIFY(log.seek(2 * 4096)); // a page of rows, its header first
+        log.write(QByteArray(600, '\x5a'));
+        log.close();
+        QString error;
+        QVERIFY(!LogDatabase::open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("damaged")), qPrintable(error));
+
+        // A stamp of another program's making counts for nothing either.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0:0:0:0.0");
+        file.close();
+        QVERIFY(!LogDatabase::open(path, &error));
     }
 
     // An empty file (created by hand, or by an earlier start cut short) becomes the log.

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -215,8 +216,34 @@ LogDatabase::LogDatabase(QString name, QString path, Mode mode)
 
 LogDatabase::~LogDatabase()
 {
-    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    // The file as this connection checked it and last wrote it, nobody else since: the next
+    // start need not check the whole file again unless something else changes it meanwhile.
+    const bool asKnown = db.isOpen() && m_mode != ReadOnly && !m_identity.isEmpty() &&
+                         fileIdentity(m_path) == m_identity;
+    db.close();
     QSqlDatabase::removeDatabase(m_name);
+    if (asKnown)
+        keepCheckedStamp(fileIdentity(m_path));
+}
+
+QString LogDatabase::checkedStampPath(const QString& logPath)
+{
+    return logPath + QStringLiteral(".checked");
+}
+
+void LogDatabase::keepCheckedStamp(const QByteArray& identity) const
+{
+    QSaveFile stamp(checkedStampPath(m_path));
+    if (!identity.isEmpty() && stamp.open(QIODevice::WriteOnly) && stamp.write(identity) >= 0)
+        stamp.commit();
+}
+
+bool LogDatabase::checkedAsItIs() const
+{
+    QFile stamp(checkedStampPath(m_path));
+    const QByteArray identity = fileIdentity(m_path);
+    return !identity.isEmpty() && stamp.open(QIODevice::ReadOnly) && stamp.read(256) == identity;
 }
 
 std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, QString* error, Mode mode,
@@ -315,8 +342,10 @@ QString LogDatabase::attach()
             return {};
         }
         // Damage anywhere in the file, not only in its tables' definitions, before anything
-        // is written into it.
-        const QString damage = quickCheck(db);
+        // is written into it; not looked for again in a file nothing touched since the
+        // program closed it (the check reads the whole file: a fifth of a second for a
+        // million rows).
+        const QString damage = checkedAsItIs() ? QString() : quickCheck(db);
         db.close();
         if (!damage.isEmpty())
             return damage;

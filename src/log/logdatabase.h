@@ -44,9 +44,17 @@ public:
     // Another wait for this connection (the program's last writes wait longer).
     void setBusyTimeout(int ms);
 
+    // The file beside the log naming the log file as it was when the program last closed it
+    // after checking and writing it: while the log is still exactly that file, the next
+    // opening does not read the whole file again for damage.
+    static QString checkedStampPath(const QString& logPath);
+
 private:
     LogDatabase(QString name, QString path, Mode mode);
     QString attach();
+    void keepCheckedStamp(const QByteArray& identity) const;
+    // Whether the file is still exactly the one the program closed after checking it.
+    bool checkedAsItIs() const;
 
     QString m_name;
     QString m_path;

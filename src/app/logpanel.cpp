@@ -255,5 +255,5 @@ void LogPanel::undoClear()
 
 void LogPanel::updateUndo()
 {
-    m_undoClear->setEnabled(m_view.undoableRows() > 0);
+    m_undoClear->setEnabled(m_view.canUndo());
 }

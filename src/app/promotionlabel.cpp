@@ -1,5 +1,6 @@
 #include "promotionlabel.h"
 
+#include <QEvent>
 #include <QPainter>
 
 void PromotionLabel::paintEvent(QPaintEvent* event)
@@ -30,4 +31,12 @@ void PromotionLabel::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_pictures.front().second);
+}
+
+void PromotionLabel::changeEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::PaletteChange || type == QEvent::StyleChange)
+        m_pictures.clear();
+    ClickableLabel::changeEvent(event);
 }

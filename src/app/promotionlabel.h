@@ -22,6 +22,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A new font, palette or style draws every text anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     std::list<std::pair<QString, QPixmap>> m_pictures; // newest use first

@@ -109,3 +109,12 @@ qint64 erasedRowCount(const QSqlDatabase& db)
         return 0;
     return q.value(0).toLongLong();
 }
+
+bool anyErasedRows(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return db.tables().contains(QStringLiteral("erased")) &&
+           q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erased)")) && q.next() &&
+           q.value(0).toBool();
+}

@@ -17,3 +17,5 @@ bool eraseRowsById(const QSqlDatabase& db, const QList<qint64>& ids, QString* er
 bool restoreErasedRows(const QSqlDatabase& db, qint64* restored, QString* error);
 // How many rows the last erase took away (0 when nothing can be undone).
 qint64 erasedRowCount(const QSqlDatabase& db);
+// Whether the last erase took any rows away (one row looked at, however many there are).
+bool anyErasedRows(const QSqlDatabase& db);

@@ -114,16 +114,6 @@ void appendBytes(QByteArray& out, const std::optional<qint64>& value, const char
         out += none;
 }
 
-// A row's own cost, exact and rounded as every total is.
-Money costOf(const ExportRow& row)
-{
-    CostSum sum;
-    if (row.price)
-        if (const std::optional<Money> perHour = Money::fromStored(*row.price))
-            sum.add(row.seconds, *perHour);
-    return sum.total();
-}
-
 // Whether text is an ISO 8601 timestamp as the program writes one ("2026-03-07T21:04:05"
 // with "Z" or an offset such as "+01:00"): its first ten characters are then its date.
 bool isTimestamp(QByteArrayView text)
@@ -218,7 +208,7 @@ void ExportWriter::writeCsv(ExportRowReader& rows)
         m_line += ',';
         appendNumber(m_line, row.seconds);
         m_line += ',';
-        appendMoney(m_line, costOf(row));
+        appendMoney(m_line, rowCost(row.price, row.seconds));
         if (m_traffic) {
             m_line += ',';
             appendBytes(m_line, row.down, "");
@@ -260,7 +250,7 @@ void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,
             m_line += ',';
         }
         m_line += "\"cost\":";
-        appendJsonMoney(m_line, costOf(row));
+        appendJsonMoney(m_line, rowCost(row.price, row.seconds));
         m_line += ",\"date\":";
         appendJsonString(m_line, row.date);
         m_line += ",\"date_iso\":";

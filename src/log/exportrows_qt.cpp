@@ -3,8 +3,7 @@
 
 namespace {
 
-// The columns of ListedColumns::ForExport, in their order.
-enum Column { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Price, Id };
+using namespace ExportColumn;
 
 class QtExportRows final : public ExportRowReader {
 public:

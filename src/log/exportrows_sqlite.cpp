@@ -18,8 +18,7 @@ namespace {
 constexpr int chunkRows = 1000;
 constexpr int busyMs = 5000;
 
-// The columns of ListedColumns::ForExport, in their order.
-enum Column { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Price, Id };
+using namespace ExportColumn;
 constexpr int textColumns[] = {Date, Time, Entry, Duration, Started, Month, Year};
 
 struct Closer {

@@ -23,6 +23,10 @@ struct ListedRows {
 // one). Last, the row's id. At most limit rows when
 // limit > 0.
 enum class ListedColumns { Plain, ForExport };
+// The places of ListedColumns::ForExport's columns.
+namespace ExportColumn {
+enum : int { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Price, Id };
+}
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
                           ListedColumns columns = ListedColumns::Plain, int limit = 0);
 // The statement queryListedRows runs, with its values in order.

@@ -232,11 +232,22 @@ qint64 LogView::undoableRows() const
     return erasedRowCount(m_db);
 }
 
-Money rowCost(const QVariant& price, qint64 seconds)
+bool LogView::canUndo() const
+{
+    return anyErasedRows(m_db);
+}
+
+Money rowCost(std::optional<double> price, qint64 seconds)
 {
     CostSum sum;
-    if (!price.isNull())
-        if (const std::optional<Money> perHour = Money::fromStored(price.toDouble()))
+    if (price)
+        if (const std::optional<Money> perHour = Money::fromStored(*price))
             sum.add(seconds, *perHour);
     return sum.total();
+}
+
+Money rowCost(const QVariant& price, qint64 seconds)
+{
+    return rowCost(price.isNull() ? std::nullopt : std::optional<double>(price.toDouble()),
+                   seconds);
 }

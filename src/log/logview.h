@@ -46,6 +46,8 @@ struct LogTotalsText {
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
 // A row's own cost, exact and rounded as every total is: its seconds at its entry's stored
 // cost per hour; nothing for an entry without a price (or with one the program does not take).
+Money rowCost(std::optional<double> price, qint64 seconds);
+// The same for a price as the log's query gives it (null without one).
 Money rowCost(const QVariant& price, qint64 seconds);
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
@@ -76,6 +78,8 @@ public:
     bool undoErase(qint64* restored, QString* error);
     // How many rows an undo would put back.
     qint64 undoableRows() const;
+    // Whether an undo would put any back (without counting them).
+    bool canUndo() const;
 
     const LogFilter& FilterAliased() const { return m_built; }
     const ListedRows& listed() const { return m_listed; }

@@ -5,6 +5,7 @@
 #include "logpagemodel.h"
 #include "logview.h"
 #include "money.h"
+#include "plan.h"
 #include "testsupport.h"
 
 #include <QSqlError>
@@ -300,6 +301,18 @@ private slots:
                  QStringLiteral("1.2 MB down, 50.0 kB up"));
         QCOMPARE(cell(0, LogPageModel::Traffic), QString());
         QCOMPARE(model->index(2, 0).data(LogPageModel::IdRole).toLongLong(), 1);
+
+        // With a price per MB the traffic adds its cost, rounded once with the time's:
+        // 12349.41697... + 1.25 MB at 0.01 = 12349.42947...; and the totals agree.
+        Plan plan;
+        plan.entry = QStringLiteral("Home");
+        plan.perMegabyte = Money::fromUnits(100);
+        QString error;
+        QVERIFY(writePlan(m_log->connection(), plan, &error));
+        QVERIFY(m_view->showlog());
+        QCOMPARE(cell(2, LogPageModel::Cost), QStringLiteral("12,349.43"));
+        QCOMPARE(cell(0, LogPageModel::Cost), QStringLiteral("3.43"));
+        QCOMPARE(m_view->totals().cost, QStringLiteral("12,352.86"));
     }
 
     // Clicking a title sorts the whole listing in SQL: every row comes out in its place when
@@ -433,6 +446,12 @@ private slots:
                       {{"Office", "03", "26", 4000}, {"Home ISP", "02", "26", 17}});
         price(m_log->connection(), QStringLiteral("Home ISP"), QStringLiteral("1.00"));
         price(m_log->connection(), QStringLiteral("Office"), QStringLiteral("0.35"));
+        // Office's traffic is priced too: the volume cost follows each write as well.
+        Plan plan;
+        plan.entry = QStringLiteral("office");
+        plan.perMegabyte = Money::fromUnits(333); // 0.0333 a MB
+        QString error;
+        QVERIFY2(writePlan(m_log->connection(), plan, &error), qPrintable(error));
         m_view->sortlog(choice(entry, month, year));
         QVERIFY(m_view->showlog());
 
@@ -447,10 +466,14 @@ private slots:
             records.writelog(ConnectionRecords::Insert);
             for (int s = 60; s <= seconds; s += 60) {
                 state.OnlineSeconds = s;
+                state.TrafficDown = 12'345 * s + 7;
+                state.TrafficUp = 1'001 * s;
                 state.DurationText = QStringLiteral("0:%1:0").arg(s / 60);
                 records.writelog(ConnectionRecords::Rewrite);
             }
             state.OnlineSeconds = seconds;
+            state.TrafficDown = 12'345 * seconds + 7;
+            state.TrafficUp = 1'001 * seconds;
             records.writelog(ConnectionRecords::Rewrite);
         };
         connection("Home ISP", 18);

@@ -3,6 +3,8 @@
 // lost or written twice whichever step fails; split, that order would be spread over files.
 #include "connectionrecords.h"
 
+#include "storeddate.h"
+
 #include "logdatabase.h"
 #include "sqlrun.h"
 
@@ -328,7 +330,12 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     write.tahun = row.tahun;
     write.previousSeconds = inserted ? 0 : row.inLog;
     write.seconds = row.waktua;
+    write.previousBytes = inserted ? 0 : row.inLogBytes;
+    write.bytes = row.down >= 0 && row.up >= 0 ? row.down + row.up : 0;
+    write.day =
+        QDate::fromString(rowIsoDate(row.started, row.tanggal, row.bulan, row.tahun), Qt::ISODate);
     row.inLog = row.waktua;
+    row.inLogBytes = write.bytes;
     row.unwritten = false;
     setProblem({});
     emit written(write);

@@ -13,6 +13,13 @@
 
 namespace {
 
+// A row's cost as the grid and the report show it.
+Money exportRowCost(const ExportRow& row)
+{
+    return rowCost(RowPrices{row.price, row.perMegabyte}, row.seconds,
+                   row.down.value_or(0) + row.up.value_or(0));
+}
+
 // A CSV field: quoted when it holds a comma, a quote or a line end, quotes doubled.
 void appendCsv(QByteArray& out, QByteArrayView bytes)
 {
@@ -208,7 +215,7 @@ void ExportWriter::writeCsv(ExportRowReader& rows)
         m_line += ',';
         appendNumber(m_line, row.seconds);
         m_line += ',';
-        appendMoney(m_line, rowCost(row.price, row.seconds));
+        appendMoney(m_line, exportRowCost(row));
         if (m_traffic) {
             m_line += ',';
             appendBytes(m_line, row.down, "");
@@ -250,7 +257,7 @@ void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,
             m_line += ',';
         }
         m_line += "\"cost\":";
-        appendJsonMoney(m_line, rowCost(row.price, row.seconds));
+        appendJsonMoney(m_line, exportRowCost(row));
         m_line += ",\"date\":";
         appendJsonString(m_line, row.date);
         m_line += ",\"date_iso\":";

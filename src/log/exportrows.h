@@ -15,8 +15,9 @@ struct ExportRow {
     // UTF-8, valid until the next row is read.
     QByteArrayView date, time, entry, duration, started, month, year;
     qint64 seconds = 0;
-    std::optional<qint64> down, up; // the traffic, where it was counted
-    std::optional<double> price;    // the entry's stored cost per hour, where it has one
+    std::optional<qint64> down, up;    // the traffic, where it was counted
+    std::optional<double> price;       // the entry's stored cost per hour, where it has one
+    std::optional<qint64> perMegabyte; // its plan's price per MB, where it has one
     qint64 id = 0;
 };
 

@@ -35,6 +35,7 @@ public:
         row.up = number(Up);
         const QVariant& price = m_rows.value(Price);
         row.price = price.isNull() ? std::nullopt : std::optional<double>(price.toDouble());
+        row.perMegabyte = number(PerMb);
         row.id = m_rows.value(Id).toLongLong();
         return true;
     }

@@ -56,6 +56,7 @@ public:
         row.down = k.down;
         row.up = k.up;
         row.price = k.price;
+        row.perMegabyte = k.perMegabyte;
         row.id = k.id;
         return true;
     }
@@ -66,7 +67,7 @@ private:
         qsizetype offset[7];
         qsizetype size[7];
         qint64 seconds, id;
-        std::optional<qint64> down, up;
+        std::optional<qint64> down, up, perMegabyte;
         std::optional<double> price;
     };
 
@@ -114,6 +115,7 @@ private:
             k.up = number(Up);
             if (sqlite3_column_type(q.get(), Price) != SQLITE_NULL)
                 k.price = sqlite3_column_double(q.get(), Price);
+            k.perMegabyte = number(PerMb);
             k.id = sqlite3_column_int64(q.get(), Id);
             m_rows.push_back(k);
         }

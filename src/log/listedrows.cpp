@@ -18,12 +18,15 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
         select =
             QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %1, %2, "
                            "a.bulan, a.tahun, (SELECT b.harga FROM harga b WHERE b.entry = "
-                           "a.entry LIMIT 1) AS harga, a.id FROM log a %3 %4 ")
+                           "a.entry LIMIT 1) AS harga, %5 AS per_mb, a.id FROM log a %3 %4 ")
                 .arg(traffic ? QStringLiteral("t.rx, t.tx")
                              : QStringLiteral("NULL AS rx, NULL AS tx"),
                      started ? QStringLiteral("s.started") : QStringLiteral("NULL AS started"),
                      traffic ? QStringLiteral("LEFT JOIN traffic t ON t.id = a.id") : QString(),
-                     started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString());
+                     started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString(),
+                     tables.contains(QStringLiteral("plan"))
+                         ? QStringLiteral("(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry)")
+                         : QStringLiteral("NULL"));
     }
     where.text = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
     if (limit > 0)

@@ -20,12 +20,27 @@ struct ListedRows {
 // waktua), newest first, read forward as they are walked. For an export, then also the bytes
 // received and sent (rx, tx), when the connection began (started), all null where not known,
 // the row's month and year (bulan, tahun) and its entry's cost per hour (harga, null without
-// one). Last, the row's id. At most limit rows when
+// one) and its plan's price per MB (per_mb, ten-thousandths, null without one). Last, the
+// row's id. At most limit rows when
 // limit > 0.
 enum class ListedColumns { Plain, ForExport };
 // The places of ListedColumns::ForExport's columns.
 namespace ExportColumn {
-enum : int { Date, Time, Entry, Duration, Seconds, Down, Up, Started, Month, Year, Price, Id };
+enum : int {
+    Date,
+    Time,
+    Entry,
+    Duration,
+    Seconds,
+    Down,
+    Up,
+    Started,
+    Month,
+    Year,
+    Price,
+    PerMb,
+    Id
+};
 }
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,
                           ListedColumns columns = ListedColumns::Plain, int limit = 0);

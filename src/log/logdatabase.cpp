@@ -55,6 +55,17 @@ const char* const schema[] = {
     " id INTEGER PRIMARY KEY,"
     " waktu TEXT, Usera TEXT, Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER,"
     " bulan TEXT, tahun TEXT, waktua INTEGER, rx INTEGER, tx INTEGER, started TEXT)",
+    // Each entry's plan: its billing day, price per MB and allowances (money in
+    // ten-thousandths), and the per cents warned at.
+    "CREATE TABLE IF NOT EXISTS plan ("
+    " entry TEXT COLLATE NOCASE PRIMARY KEY,"
+    " billing_day INTEGER NOT NULL,"
+    " per_mb INTEGER, allowed_seconds INTEGER, allowed_bytes INTEGER, allowed_money INTEGER,"
+    " warn_at TEXT NOT NULL)",
+    // The warnings given, each once per entry, period and per cent.
+    "CREATE TABLE IF NOT EXISTS planwarning ("
+    " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
+    " PRIMARY KEY (entry, period_start, percent))",
     "CREATE INDEX IF NOT EXISTS log_period_entry ON log (tahun, bulan, Entry)",
     "CREATE INDEX IF NOT EXISTS log_entry ON log (Entry)",
     "CREATE INDEX IF NOT EXISTS harga_entry ON harga (entry)",
@@ -72,6 +83,12 @@ const TableColumns requiredColumns[] = {
       QStringLiteral("speed"), QStringLiteral("bulan"), QStringLiteral("tahun"),
       QStringLiteral("waktua")}},
     {"harga", {QStringLiteral("entry"), QStringLiteral("harga")}},
+    {"plan",
+     {QStringLiteral("entry"), QStringLiteral("billing_day"), QStringLiteral("per_mb"),
+      QStringLiteral("allowed_seconds"), QStringLiteral("allowed_bytes"),
+      QStringLiteral("allowed_money"), QStringLiteral("warn_at")}},
+    {"planwarning",
+     {QStringLiteral("entry"), QStringLiteral("period_start"), QStringLiteral("percent")}},
     {"erased",
      {QStringLiteral("id"), QStringLiteral("waktu"), QStringLiteral("usera"),
       QStringLiteral("entry"), QStringLiteral("duration"), QStringLiteral("tanggal"),

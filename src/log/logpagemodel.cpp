@@ -16,7 +16,8 @@ namespace {
 // The columns every query reads, in this order, then the sort key.
 const QString selectedColumns =
     QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, "
-                   "(SELECT b.harga FROM harga b WHERE b.entry = a.Entry LIMIT 1), t.rx, t.tx, %1 "
+                   "(SELECT b.harga FROM harga b WHERE b.entry = a.Entry LIMIT 1), t.rx, t.tx, "
+                   "(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1 "
                    "FROM log a LEFT JOIN traffic t ON t.id = a.id ");
 
 } // namespace
@@ -179,8 +180,10 @@ QString LogPageModel::sortKey() const
     case Duration:
         return QStringLiteral("COALESCE(a.waktua, 0)");
     case Cost:
-        return QStringLiteral("COALESCE(a.waktua, 0) * COALESCE((SELECT b.harga FROM harga b "
-                              "WHERE b.entry = a.Entry LIMIT 1), 0)");
+        return QStringLiteral(
+            "COALESCE(a.waktua, 0) * COALESCE((SELECT b.harga FROM harga b WHERE b.entry = "
+            "a.Entry LIMIT 1), 0) / 3600.0 + (COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * "
+            "COALESCE((SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), 0) / 1e10");
     case Traffic:
         return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
     default:
@@ -295,14 +298,16 @@ LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
     r.id = q.value(0).toLongLong();
     for (int i = 0; i < 4; ++i)
         r.fields[i] = q.value(i + 1).toString();
-    const QVariant price = q.value(6);
-    if (!price.isNull())
-        r.fields[Cost] = rowCost(price, q.value(5).toLongLong()).display(m_locale);
+    const RowPrices prices = rowPrices(q.value(6), q.value(9));
+    if (prices.any())
+        r.fields[Cost] = rowCost(prices, q.value(5).toLongLong(),
+                                 q.value(7).toLongLong() + q.value(8).toLongLong())
+                             .display(m_locale);
     if (!q.value(7).isNull()) {
         const auto down = q.value(7).toULongLong(), up = q.value(8).toULongLong();
         r.fields[Traffic] = trafficText(down + up);
         r.trafficTip = QStringLiteral("%1 down, %2 up").arg(trafficText(down), trafficText(up));
     }
-    r.key = q.value(9);
+    r.key = q.value(10);
     return r;
 }

@@ -5,6 +5,7 @@
 #include "sqlrun.h"
 
 #include "logpagemodel.h"
+#include "plan.h"
 
 #include <QSqlError>
 
@@ -58,6 +59,19 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     while (q.next())
         if (const std::optional<Money> price = storedPrice(q.value(0)))
             totals.cost.add(q.value(1).toLongLong(), *price);
+    // And the traffic of the entries whose plan prices it, the same way.
+    if (!execWith(q,
+                  QStringLiteral("SELECT p.per_mb, SUM(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) "
+                                 "FROM log a JOIN plan p ON p.entry = a.Entry "
+                                 "JOIN traffic t ON t.id = a.id ") +
+                      where.text + QStringLiteral(" AND p.per_mb IS NOT NULL GROUP BY p.per_mb"),
+                  where.values)) {
+        warn("the total cost of traffic cannot be read", q);
+        return std::nullopt;
+    }
+    while (q.next())
+        if (const std::optional<Money> perMegabyte = storedPerMegabyte(q.value(0)))
+            totals.cost.addVolume(q.value(1).toLongLong(), *perMegabyte);
     return totals;
 }
 
@@ -154,8 +168,9 @@ bool LogView::listedRowMatches(const LogWrite& write) const
            (f.entry.isEmpty() ? !write.entry.isNull() : equalNoCase(write.entry, f.entry));
 }
 
-// The cost of seconds more (or fewer) of an entry, at each price the log's join finds for it.
-void LogView::addCost(const QString& entry, qint64 seconds)
+// The cost of seconds and bytes more (or fewer) of an entry, at each price the log's joins
+// find for it.
+void LogView::addCost(const QString& entry, qint64 seconds, qint64 bytes)
 {
     QSqlQuery* q = m_statements.run(
         QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE"), {entry});
@@ -168,6 +183,19 @@ void LogView::addCost(const QString& entry, qint64 seconds)
         if (!q->value(0).isNull())
             if (const std::optional<Money> price = storedPrice(q->value(0)))
                 m_sums.cost.add(seconds, *price);
+    q->finish();
+    if (bytes == 0)
+        return;
+    q = m_statements.run(QStringLiteral("SELECT per_mb FROM plan WHERE entry = ? COLLATE NOCASE"),
+                         {entry});
+    if (!q) {
+        qWarning("dialtally: the price per MB cannot be read: %s",
+                 qUtf8Printable(m_statements.lastError().text()));
+        return;
+    }
+    while (q->next())
+        if (const std::optional<Money> perMegabyte = storedPerMegabyte(q->value(0)))
+            m_sums.cost.addVolume(bytes, *perMegabyte);
     q->finish();
 }
 
@@ -182,7 +210,7 @@ bool LogView::applyWrite(const LogWrite& write)
             return showlog(); // not the newest row: let the log say where it goes
         ++m_sums.count;
         m_sums.seconds += write.seconds;
-        addCost(write.entry, write.seconds);
+        addCost(write.entry, write.seconds, write.bytes);
         m_sums.maxId = write.id;
         m_listed.maxId = write.id;
         ADOQuery1->rowInserted(write.id, m_listed);
@@ -190,7 +218,8 @@ bool LogView::applyWrite(const LogWrite& write)
         if (write.id > m_listed.maxId)
             return true; // a row this listing does not hold
         m_sums.seconds += write.seconds - write.previousSeconds;
-        addCost(write.entry, write.seconds - write.previousSeconds);
+        addCost(write.entry, write.seconds - write.previousSeconds,
+                write.bytes - write.previousBytes);
         ADOQuery1->rowChanged(write.id);
     }
     m_totals = totalsText(m_sums, m_locale);
@@ -237,17 +266,24 @@ bool LogView::canUndo() const
     return anyErasedRows(m_db);
 }
 
-Money rowCost(std::optional<double> price, qint64 seconds)
+RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte)
 {
-    CostSum sum;
-    if (price)
-        if (const std::optional<Money> perHour = Money::fromStored(*price))
-            sum.add(seconds, *perHour);
-    return sum.total();
+    RowPrices prices;
+    if (!perHour.isNull())
+        prices.perHour = perHour.toDouble();
+    if (!perMegabyte.isNull())
+        prices.perMegabyte = perMegabyte.toLongLong();
+    return prices;
 }
 
-Money rowCost(const QVariant& price, qint64 seconds)
+Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes)
 {
-    return rowCost(price.isNull() ? std::nullopt : std::optional<double>(price.toDouble()),
-                   seconds);
+    CostSum sum;
+    if (prices.perHour)
+        if (const std::optional<Money> perHour = Money::fromStored(*prices.perHour))
+            sum.add(seconds, *perHour);
+    if (prices.perMegabyte)
+        if (const std::optional<Money> perMegabyte = storedPerMegabyte(*prices.perMegabyte))
+            sum.addVolume(bytes, *perMegabyte);
+    return sum.total();
 }

@@ -7,6 +7,7 @@
 #include "money.h"
 #include "sqlrun.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QObject>
 #include <QSqlDatabase>
@@ -33,6 +34,8 @@ struct LogWrite {
     QString entry, bulan, tahun;
     qint64 previousSeconds = 0; // what the row held before (0 for a new row)
     qint64 seconds = 0;
+    qint64 previousBytes = 0, bytes = 0; // its traffic both ways, the same way (0: not counted)
+    QDate day;                           // the day the connection began
 };
 
 // The totals as the main window shows them.
@@ -44,11 +47,18 @@ struct LogTotalsText {
 
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
-// A row's own cost, exact and rounded as every total is: its seconds at its entry's stored
-// cost per hour; nothing for an entry without a price (or with one the program does not take).
-Money rowCost(std::optional<double> price, qint64 seconds);
-// The same for a price as the log's query gives it (null without one).
-Money rowCost(const QVariant& price, qint64 seconds);
+// The prices of a row's entry: its stored cost per hour and its plan's price per MB (in
+// ten-thousandths), each where it has one.
+struct RowPrices {
+    std::optional<double> perHour;
+    std::optional<qint64> perMegabyte;
+    bool any() const { return perHour || perMegabyte; }
+};
+// The same from the values a query of the log gives (null where there is none).
+RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte);
+// A row's own cost, exact and rounded as every total is: its seconds at its entry's cost per
+// hour and its bytes at the price per MB; nothing for a price the program does not take.
+Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes);
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // The entry names found in the log, in the log's order of names (without regard to case), each
@@ -94,7 +104,7 @@ private:
     QLocale m_locale;
     StatementCache m_statements; // the statements each write runs, prepared once
     bool listedRowMatches(const LogWrite& write) const;
-    void addCost(const QString& entry, qint64 seconds);
+    void addCost(const QString& entry, qint64 seconds, qint64 bytes);
 
     LogPageModel* ADOQuery1;
     LogFilter m_built;

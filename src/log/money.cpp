@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -89,18 +88,46 @@ void CostSum::add(qint64 seconds, Money perHour)
     const qint64 rest = seconds % 3600;
     const qint64 restUnits = rest * perHour.units();
     m_units += hours * perHour.units() + restUnits / 3600;
-    m_remainder += restUnits % 3600;
-    m_units += m_remainder / 3600;
-    m_remainder %= 3600;
+    m_remainder += (restUnits % 3600) * (parts / 3600);
+    carry();
+}
+
+void CostSum::addVolume(qint64 bytes, Money perMegabyte)
+{
+    const qint64 megabytes = bytes / 1'000'000;
+    const qint64 restUnits = (bytes % 1'000'000) * perMegabyte.units();
+    m_units += megabytes * perMegabyte.units() + restUnits / 1'000'000;
+    m_remainder += (restUnits % 1'000'000) * (parts / 1'000'000);
+    carry();
+}
+
+void CostSum::add(const CostSum& other)
+{
+    m_units += other.m_units;
+    m_remainder += other.m_remainder;
+    carry();
+}
+
+void CostSum::carry()
+{
+    m_units += m_remainder / parts;
+    m_remainder %= parts;
 }
 
 Money CostSum::total() const
 {
     // Rounded as one number: the remainder may have the other sign than the whole part.
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 3600 - 1;
-    if (std::llabs(m_units) < limit)
-        return Money::fromUnits(divideRounded(m_units * 3600 + m_remainder, 3600));
-    return Money::fromUnits(m_units);
+    qint64 units = m_units, remainder = m_remainder;
+    if (units > 0 && remainder < 0) {
+        --units;
+        remainder += parts;
+    } else if (units < 0 && remainder > 0) {
+        ++units;
+        remainder -= parts;
+    }
+    if (2 * std::llabs(remainder) >= parts)
+        units += remainder < 0 ? -1 : 1;
+    return Money::fromUnits(units);
 }
 
 QString plainDecimal(double value)

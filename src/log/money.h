@@ -45,16 +45,24 @@ private:
     qint64 m_units = 0;
 };
 
-// The cost of connections: seconds × cost per hour ÷ 3600 for each, summed exactly, the sum
-// then rounded half away from zero to a whole ten-thousandth.
+// The cost of connections: seconds × cost per hour ÷ 3600 for each, and where a price per MB
+// is set, bytes × price per MB ÷ 1,000,000, all summed exactly, the sum then rounded half away
+// from zero to a whole ten-thousandth.
 class CostSum {
 public:
     void add(qint64 seconds, Money perHour);
+    void addVolume(qint64 bytes, Money perMegabyte);
+    void add(const CostSum& other);
     Money total() const;
 
+    // A remainder is kept in this many parts of one ten-thousandth: a multiple of both the
+    // seconds of an hour and the bytes of a megabyte.
+    static constexpr qint64 parts = 9'000'000;
+
 private:
+    void carry();
     qint64 m_units = 0;     // whole ten-thousandths so far
-    qint64 m_remainder = 0; // and this many 3600ths of one more
+    qint64 m_remainder = 0; // and this many parts of one more
 };
 
 // A stored number written out in plain decimal notation, as it was typed ("0.00001", never

@@ -27,10 +27,13 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
                 return false;
             *row = cursor->record();
             // Each line's own cost and traffic, as the grid shows them.
-            const QVariant price = row->value(QStringLiteral("harga"));
+            const RowPrices prices = rowPrices(row->value(QStringLiteral("harga")),
+                                               row->value(QStringLiteral("per_mb")));
             QSqlField cost(QStringLiteral("cost"), QMetaType(QMetaType::QString));
-            if (!price.isNull())
-                cost.setValue(rowCost(price, row->value(QStringLiteral("waktua")).toLongLong())
+            if (prices.any())
+                cost.setValue(rowCost(prices, row->value(QStringLiteral("waktua")).toLongLong(),
+                                      row->value(QStringLiteral("rx")).toLongLong() +
+                                          row->value(QStringLiteral("tx")).toLongLong())
                                   .display(locale));
             QSqlField traffic(QStringLiteral("traffic"), QMetaType(QMetaType::QString));
             const QVariant down = row->value(QStringLiteral("rx"));

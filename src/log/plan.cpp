@@ -1,0 +1,360 @@
+#include "plan.h"
+
+#include "sqlrun.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+struct Unit {
+    const char* suffix;
+    qint64 factor;
+};
+
+// number × unit, exactly, where the result is a whole number from 0 to max; nothing otherwise,
+// with why in error.
+std::optional<qint64> scaled(const QString& text, std::initializer_list<Unit> units, qint64 max,
+                             const QString& what, const QString& example, QString* error)
+{
+    const QString trimmed = text.trimmed();
+    qint64 factor = 1;
+    QString number = trimmed;
+    for (const Unit& unit : units) {
+        const QString suffix = QString::fromLatin1(unit.suffix);
+        if (trimmed.endsWith(suffix, Qt::CaseInsensitive)) {
+            factor = unit.factor;
+            number = trimmed.chopped(suffix.size()).trimmed();
+            break;
+        }
+    }
+    const std::optional<Money> value = Money::fromDecimal(number);
+    const auto refuse = [&](const QString& why) {
+        *error = QStringLiteral("%1 %2\n Ex : %3").arg(what, why, example);
+        return std::nullopt;
+    };
+    if (!value)
+        return refuse(QStringLiteral("is not a number with a unit,"));
+    if (value->units() < 0)
+        return refuse(QStringLiteral("can not be below zero,"));
+    // Ten-thousandths of the unit, then the unit: checked before multiplying.
+    const qint64 tenThousandths = value->units();
+    if (tenThousandths / Money::unitsPerWhole > max / factor)
+        return refuse(QStringLiteral("is more than a period can have,"));
+    const qint64 whole = tenThousandths / Money::unitsPerWhole * factor;
+    const qint64 fraction = tenThousandths % Money::unitsPerWhole * factor;
+    if (fraction % Money::unitsPerWhole != 0)
+        return refuse(QStringLiteral("must come to a whole number,"));
+    const qint64 result = whole + fraction / Money::unitsPerWhole;
+    if (result > max)
+        return refuse(QStringLiteral("is more than a period can have,"));
+    return result;
+}
+
+QString numberText(qint64 value, qint64 factor, const char* suffix)
+{
+    return QString::number(value / factor) + QString::fromLatin1(suffix);
+}
+
+} // namespace
+
+QList<int> defaultWarnings()
+{
+    QList<int> percents;
+    percents.reserve(3);
+    percents.append(80);
+    percents.append(90);
+    percents.append(100);
+    return percents;
+}
+
+QString planProblem(const Plan& plan)
+{
+    if (plan.entry.trimmed().isEmpty())
+        return QStringLiteral("A plan needs an entry name");
+    if (plan.billingDay < 1 || plan.billingDay > 31)
+        return QStringLiteral("The billing day must be a day of the month, 1 to 31");
+    if (plan.perMegabyte && (plan.perMegabyte->units() < 0 ||
+                             plan.perMegabyte->units() > PlanLimits::maxPerMegabyteUnits))
+        return QStringLiteral("The price per MB must be from 0 to 99999.9999");
+    if (plan.allowedSeconds &&
+        (*plan.allowedSeconds < 0 || *plan.allowedSeconds > PlanLimits::maxSeconds))
+        return QStringLiteral("The time allowance must be from 0 to 744h");
+    if (plan.allowedBytes && (*plan.allowedBytes < 0 || *plan.allowedBytes > PlanLimits::maxBytes))
+        return QStringLiteral("The traffic allowance must be from 0 to 1000000GB");
+    if (plan.allowedMoney && !Money::isPricePerHour(*plan.allowedMoney))
+        return QStringLiteral("The money allowance must be from 0 to 99999999.9999");
+    if (plan.warnAt.isEmpty())
+        return QStringLiteral("A plan needs at least one warning per cent");
+    int previous = 0;
+    for (const int percent : plan.warnAt) {
+        if (percent < 1 || percent > PlanLimits::maxPercent)
+            return QStringLiteral("Warning per cents must be from 1 to 1000");
+        if (percent <= previous)
+            return QStringLiteral("Warning per cents must rise, each once: 80,90,100");
+        previous = percent;
+    }
+    return {};
+}
+
+std::optional<qint64> parsePlanSeconds(const QString& text, QString* error)
+{
+    return scaled(text, {{"h", 3600}, {"m", 60}, {"s", 1}}, PlanLimits::maxSeconds,
+                  QStringLiteral("The time allowance"), QStringLiteral("40h, 90m or 3600s"), error);
+}
+
+std::optional<qint64> parsePlanBytes(const QString& text, QString* error)
+{
+    return scaled(text, {{"GB", 1'000'000'000}, {"MB", 1'000'000}, {"kB", 1'000}, {"B", 1}},
+                  PlanLimits::maxBytes, QStringLiteral("The traffic allowance"),
+                  QStringLiteral("5GB, 500MB or 1.5GB"), error);
+}
+
+std::optional<Money> parsePlanMoney(const QString& text, const QString& what, QString* error)
+{
+    const std::optional<Money> money = Money::fromDecimal(text.trimmed());
+    if (!money || money->units() < 0) {
+        *error = QStringLiteral("%1 is not a valid number format ,\n please use plain number "
+                                "with \".\" as decimal sparator  \n Ex : 12345.98")
+                     .arg(what);
+        return std::nullopt;
+    }
+    return money;
+}
+
+std::optional<QList<int>> parsePlanThresholds(const QString& text, QString* error)
+{
+    QList<int> percents;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int percent = part.trimmed().remove(QLatin1Char('%')).toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("The warnings are per cents separated by commas,\n Ex : "
+                                    "80,90,100");
+            return std::nullopt;
+        }
+        percents << percent;
+    }
+    return percents;
+}
+
+QString planSecondsText(qint64 seconds)
+{
+    if (seconds > 0 && seconds % 3600 == 0)
+        return numberText(seconds, 3600, "h");
+    if (seconds > 0 && seconds % 60 == 0)
+        return numberText(seconds, 60, "m");
+    return numberText(seconds, 1, "s");
+}
+
+QString planBytesText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % 1'000'000'000 == 0)
+        return numberText(bytes, 1'000'000'000, "GB");
+    if (bytes > 0 && bytes % 1'000'000 == 0)
+        return numberText(bytes, 1'000'000, "MB");
+    if (bytes > 0 && bytes % 1'000 == 0)
+        return numberText(bytes, 1'000, "kB");
+    return QString::number(bytes);
+}
+
+QString planMoneyText(Money money)
+{
+    // Plain decimal with no more digits than it has: "0.05", "100".
+    const qint64 units = money.units();
+    QString text = QString::number(units / Money::unitsPerWhole);
+    qint64 fraction = units % Money::unitsPerWhole;
+    if (fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLatin1Char('.') + digits;
+    }
+    return text;
+}
+
+QString planThresholdsText(const QList<int>& percents)
+{
+    QStringList parts;
+    for (const int p : percents)
+        parts << QString::number(p);
+    return parts.join(QLatin1Char(','));
+}
+
+bool setPlanField(Plan& plan, const QString& assignment, QString* error)
+{
+    const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+    const QString name = assignment.left(equals).trimmed().toLower();
+    const QString value = assignment.mid(equals + 1).trimmed();
+    if (equals < 0) {
+        *error = QStringLiteral("\"%1\" is not name=value").arg(assignment);
+        return false;
+    }
+    if (name == QLatin1String("billing-day")) {
+        bool ok = false;
+        const int day = value.toInt(&ok);
+        if (!ok || day < 1 || day > 31) {
+            *error = QStringLiteral("The billing day must be a day of the month, 1 to 31");
+            return false;
+        }
+        plan.billingDay = day;
+        return true;
+    }
+    const bool removing = value.isEmpty();
+    if (name == QLatin1String("time")) {
+        plan.allowedSeconds = removing ? std::nullopt : parsePlanSeconds(value, error);
+        return removing || plan.allowedSeconds.has_value();
+    }
+    if (name == QLatin1String("traffic")) {
+        plan.allowedBytes = removing ? std::nullopt : parsePlanBytes(value, error);
+        return removing || plan.allowedBytes.has_value();
+    }
+    if (name == QLatin1String("money")) {
+        plan.allowedMoney =
+            removing ? std::nullopt
+                     : parsePlanMoney(value, QStringLiteral("The money allowance"), error);
+        return removing || plan.allowedMoney.has_value();
+    }
+    if (name == QLatin1String("per-mb")) {
+        plan.perMegabyte = removing
+                               ? std::nullopt
+                               : parsePlanMoney(value, QStringLiteral("The price per MB"), error);
+        return removing || plan.perMegabyte.has_value();
+    }
+    if (name == QLatin1String("warn")) {
+        const std::optional<QList<int>> percents =
+            removing ? std::optional<QList<int>>(Plan().warnAt) : parsePlanThresholds(value, error);
+        if (percents)
+            plan.warnAt = *percents;
+        return percents.has_value();
+    }
+    *error = QStringLiteral("unknown plan field \"%1\": billing-day, time, traffic, money, "
+                            "per-mb or warn")
+                 .arg(name);
+    return false;
+}
+
+namespace {
+
+const QString planColumns = QStringLiteral(
+    "entry, billing_day, per_mb, allowed_seconds, allowed_bytes, allowed_money, warn_at");
+
+std::optional<qint64> optionalNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+std::optional<Money> optionalMoney(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return Money::fromUnits(value.toLongLong());
+}
+
+QVariant stored(std::optional<qint64> value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QVariant stored(std::optional<Money> value)
+{
+    return value ? QVariant(value->units()) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+// The plan of a row of table plan, or nothing (said on stderr) when it is not one the program
+// takes: written by another program or by hand.
+std::optional<Plan> planOfRow(const QSqlQuery& q)
+{
+    Plan plan;
+    plan.entry = q.value(0).toString();
+    plan.billingDay = q.value(1).toInt();
+    plan.perMegabyte = optionalMoney(q.value(2));
+    plan.allowedSeconds = optionalNumber(q.value(3));
+    plan.allowedBytes = optionalNumber(q.value(4));
+    plan.allowedMoney = optionalMoney(q.value(5));
+    QString error;
+    const std::optional<QList<int>> percents = parsePlanThresholds(q.value(6).toString(), &error);
+    if (percents)
+        plan.warnAt = *percents;
+    if (error.isEmpty())
+        error = planProblem(plan);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "dialtally: the plan of \"%s\" in the log is left out: %s\n",
+                     qUtf8Printable(plan.entry), qUtf8Printable(error.simplified()));
+        return std::nullopt;
+    }
+    return plan;
+}
+
+} // namespace
+
+std::optional<Money> storedPerMegabyte(const QVariant& units)
+{
+    if (units.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = units.toLongLong(&ok);
+    if (!ok || value < 0 || value > PlanLimits::maxPerMegabyteUnits)
+        return std::nullopt;
+    return Money::fromUnits(value);
+}
+
+std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execWith(
+            q,
+            QStringLiteral("SELECT %1 FROM plan WHERE entry = ? COLLATE NOCASE").arg(planColumns),
+            {entry}) ||
+        !q.next())
+        return std::nullopt;
+    return planOfRow(q);
+}
+
+std::vector<Plan> readPlans(const QSqlDatabase& db)
+{
+    std::vector<Plan> plans;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM plan ORDER BY entry").arg(planColumns))) {
+        qWarning("dialtally: the plans cannot be read: %s", qUtf8Printable(q.lastError().text()));
+        return plans;
+    }
+    while (q.next())
+        if (std::optional<Plan> plan = planOfRow(q))
+            plans.push_back(std::move(*plan));
+    return plans;
+}
+
+bool writePlan(const QSqlDatabase& db, const Plan& plan, QString* error)
+{
+    if (*error = planProblem(plan); !error->isEmpty())
+        return false;
+    QSqlQuery q(db);
+    if (!execWith(q,
+                  QStringLiteral("INSERT OR REPLACE INTO plan (%1) VALUES (?,?,?,?,?,?,?)")
+                      .arg(planColumns),
+                  {plan.entry, plan.billingDay, stored(plan.perMegabyte),
+                   stored(plan.allowedSeconds), stored(plan.allowedBytes),
+                   stored(plan.allowedMoney), planThresholdsText(plan.warnAt)})) {
+        *error = QStringLiteral("The plan was not saved: %1").arg(q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool removePlan(const QSqlDatabase& db, const QString& entry, QString* error)
+{
+    QSqlQuery q(db);
+    if (!execWith(q, QStringLiteral("DELETE FROM plan WHERE entry = ? COLLATE NOCASE"), {entry})) {
+        *error = QStringLiteral("The plan was not removed: %1").arg(q.lastError().text());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A phone-book entry's plan, kept in the log beside its cost per hour (table plan): the day of
+// the month its provider starts a new period, an optional price per MB of traffic, and
+// optional allowances for a period in time, traffic and money, with the per cents of them at
+// which the user is warned.
+
+#include "money.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// 80, 90 and 100 per cent.
+QList<int> defaultWarnings();
+
+struct Plan {
+    QString entry;
+    int billingDay = 1;               // 1..31; a day past a month's end is its last day
+    std::optional<Money> perMegabyte; // per 1,000,000 bytes, both ways
+    std::optional<qint64> allowedSeconds;
+    std::optional<qint64> allowedBytes;
+    std::optional<Money> allowedMoney;
+    QList<int> warnAt = defaultWarnings(); // per cents, rising
+
+    bool hasAllowance() const { return allowedSeconds || allowedBytes || allowedMoney; }
+    bool operator==(const Plan&) const = default;
+};
+
+namespace PlanLimits {
+// A month has at most 744 hours; an allowance beyond it could never be reached.
+constexpr qint64 maxSeconds = 744 * 3600;
+// One petabyte.
+constexpr qint64 maxBytes = 1'000'000'000'000'000;
+// 99,999.9999 per MB: a period's volume cost stays exact up to any traffic the log can hold.
+constexpr qint64 maxPerMegabyteUnits = 999'999'999;
+constexpr int maxPercent = 1000;
+} // namespace PlanLimits
+
+// Why the plan cannot be kept, as the dialog and the command line say it; empty when it can.
+QString planProblem(const Plan& plan);
+
+// The values as people write them. Time: a number with s, m or h (bare: seconds). Traffic: a
+// number with kB, MB or GB, powers of 1000 (bare: bytes). Money: a plain number with "." as
+// decimal separator. Thresholds: per cents separated by commas. Each gives nothing, with why in
+// error, for anything else.
+std::optional<qint64> parsePlanSeconds(const QString& text, QString* error);
+std::optional<qint64> parsePlanBytes(const QString& text, QString* error);
+std::optional<Money> parsePlanMoney(const QString& text, const QString& what, QString* error);
+std::optional<QList<int>> parsePlanThresholds(const QString& text, QString* error);
+// The same values written back so that they read again as they are: "40h", "5GB", "0.05".
+QString planSecondsText(qint64 seconds);
+QString planBytesText(qint64 bytes);
+QString planMoneyText(Money money);
+QString planThresholdsText(const QList<int>& percents);
+
+// Sets the field an assignment names, as the command line writes it: billing-day=15, time=40h,
+// traffic=5GB, money=100, per-mb=0.05, warn=80,90,100; an empty value removes an allowance or
+// the price per MB. False, with why in error, for an unknown name or a bad value.
+bool setPlanField(Plan& plan, const QString& assignment, QString* error);
+
+// The plan of an entry (names compared without regard to case); nothing when it has none, or
+// when the one stored is not one the program takes (said on stderr).
+std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry);
+// Every plan the program takes, in order of entry; the others are left out, one line each on
+// stderr.
+std::vector<Plan> readPlans(const QSqlDatabase& db);
+// A price per MB as table plan keeps it (ten-thousandths); nothing for null or one the
+// program would not take.
+std::optional<Money> storedPerMegabyte(const QVariant& units);
+
+// Sets the entry's plan, or removes it; false, with why in error, when the log refuses.
+bool writePlan(const QSqlDatabase& db, const Plan& plan, QString* error);
+bool removePlan(const QSqlDatabase& db, const QString& entry, QString* error);

@@ -1,0 +1,191 @@
+#include "planperiod.h"
+
+#include "sqlrun.h"
+#include "storeddate.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// The billing day in a month: a day past its end is its last day.
+QDate billingDayIn(QDate month, int billingDay)
+{
+    return QDate(month.year(), month.month(), std::min(billingDay, month.daysInMonth()));
+}
+
+QDate firstOfMonth(QDate day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
+
+// used against an allowance, in per cent: see PlanStanding::percent.
+double percentOf(qint64 used, qint64 allowance)
+{
+    if (allowance == 0)
+        return used > 0 ? PlanLimits::maxPercent : 0;
+    return std::min<double>(PlanLimits::maxPercent, double(used) * 100.0 / double(allowance));
+}
+
+bool reaches(qint64 used, qint64 allowance, int percent)
+{
+    if (allowance == 0)
+        return used > 0;
+    return used * 100 >= qint64(percent) * allowance;
+}
+
+// A figure of the days so far stretched over the whole period, rounded half up.
+qint64 atThisPace(qint64 used, qint64 daysSoFar, qint64 days)
+{
+    if (daysSoFar <= 0)
+        return used;
+    // used × days without overflow for any figure the log holds: days is at most 31.
+    return (used / daysSoFar) * days +
+           ((used % daysSoFar) * days * 2 + daysSoFar) / (2 * daysSoFar);
+}
+
+} // namespace
+
+BillingPeriod billingPeriod(int billingDay, QDate day)
+{
+    QDate start = billingDayIn(firstOfMonth(day), billingDay);
+    if (start > day)
+        start = billingDayIn(firstOfMonth(day).addMonths(-1), billingDay);
+    const QDate next = billingDayIn(firstOfMonth(start).addMonths(1), billingDay);
+    return {start, next.addDays(-1)};
+}
+
+void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes, std::optional<Money> perHour,
+                      std::optional<Money> perMegabyte)
+{
+    seconds += moreSeconds;
+    bytes += moreBytes;
+    if (perHour)
+        cost.add(moreSeconds, *perHour);
+    if (perMegabyte)
+        cost.addVolume(moreBytes, *perMegabyte);
+}
+
+std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& entry)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execWith(q,
+                  QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE LIMIT 1"),
+                  {entry}) ||
+        !q.next() || q.value(0).isNull())
+        return std::nullopt;
+    return Money::fromStored(q.value(0).toDouble());
+}
+
+std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
+                                            const BillingPeriod& period)
+{
+    // The rows of the period's months (one or two), then each row's own day.
+    const auto month = [](QDate d) { return d.toString(QStringLiteral("MM")); };
+    const auto year = [](QDate d) { return d.toString(QStringLiteral("yy")); };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execWith(
+            q,
+            QStringLiteral("SELECT a.waktua, t.rx, t.tx, s.started, a.tanggal, a.bulan, a.tahun "
+                           "FROM log a LEFT JOIN traffic t ON t.id = a.id "
+                           "LEFT JOIN rowstart s ON s.id = a.id WHERE a.Entry = ? AND "
+                           "((a.tahun = ? AND a.bulan = ?) OR (a.tahun = ? AND a.bulan = ?))"),
+            {plan.entry, year(period.start), month(period.start), year(period.end),
+             month(period.end)})) {
+        qWarning("dialtally: the period's use cannot be read: %s",
+                 qUtf8Printable(q.lastError().text()));
+        return std::nullopt;
+    }
+    const std::optional<Money> perHour = entryPricePerHour(db, plan.entry);
+    PeriodUsage usage;
+    qint64 seconds = 0, bytes = 0;
+    while (q.next()) {
+        const QDate day =
+            QDate::fromString(rowIsoDate(q.value(3).toString(), q.value(4).toString(),
+                                         q.value(5).toString(), q.value(6).toString()),
+                              Qt::ISODate);
+        if (!period.contains(day))
+            continue;
+        seconds += q.value(0).toLongLong();
+        if (!q.value(1).isNull() && !q.value(2).isNull())
+            bytes += q.value(1).toLongLong() + q.value(2).toLongLong();
+    }
+    // Summed first, then priced: exactly what pricing each row and adding would give.
+    usage.add(seconds, bytes, perHour, plan.perMegabyte);
+    return usage;
+}
+
+double PlanStanding::percent() const
+{
+    double highest = 0;
+    if (plan.allowedSeconds)
+        highest = std::max(highest, percentOf(used.seconds, *plan.allowedSeconds));
+    if (plan.allowedBytes)
+        highest = std::max(highest, percentOf(used.bytes, *plan.allowedBytes));
+    if (plan.allowedMoney)
+        highest =
+            std::max(highest, percentOf(used.cost.total().units(), plan.allowedMoney->units()));
+    return highest;
+}
+
+double PlanStanding::projectedPercent() const
+{
+    double highest = 0;
+    if (plan.allowedSeconds)
+        highest = std::max(highest, percentOf(projectedSeconds(), *plan.allowedSeconds));
+    if (plan.allowedBytes)
+        highest = std::max(highest, percentOf(projectedBytes(), *plan.allowedBytes));
+    if (plan.allowedMoney)
+        highest = std::max(highest, percentOf(projectedCost().units(), plan.allowedMoney->units()));
+    return highest;
+}
+
+bool PlanStanding::exceeded() const
+{
+    return (plan.allowedSeconds && used.seconds > *plan.allowedSeconds) ||
+           (plan.allowedBytes && used.bytes > *plan.allowedBytes) ||
+           (plan.allowedMoney && used.cost.total().units() > plan.allowedMoney->units());
+}
+
+QList<int> PlanStanding::reached() const
+{
+    QList<int> percents;
+    for (const int p : plan.warnAt)
+        if ((plan.allowedSeconds && reaches(used.seconds, *plan.allowedSeconds, p)) ||
+            (plan.allowedBytes && reaches(used.bytes, *plan.allowedBytes, p)) ||
+            (plan.allowedMoney &&
+             reaches(used.cost.total().units(), plan.allowedMoney->units(), p)))
+            percents << p;
+    return percents;
+}
+
+qint64 PlanStanding::daysLeft() const
+{
+    return std::max<qint64>(1, today.daysTo(period.end) + 1);
+}
+
+namespace {
+qint64 daysSoFar(const PlanStanding& s)
+{
+    return std::clamp<qint64>(s.period.start.daysTo(s.today) + 1, 1, s.period.days());
+}
+} // namespace
+
+qint64 PlanStanding::projectedSeconds() const
+{
+    return atThisPace(used.seconds, daysSoFar(*this), period.days());
+}
+
+qint64 PlanStanding::projectedBytes() const
+{
+    return atThisPace(used.bytes, daysSoFar(*this), period.days());
+}
+
+Money PlanStanding::projectedCost() const
+{
+    return Money::fromUnits(atThisPace(used.cost.total().units(), daysSoFar(*this), period.days()));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A plan's current period and what it has used: the days from one billing day to the day
+// before the next, the connections that began on those days (a row's own date decides, as the
+// filters decide by its month and year), and where the period stands against its allowances.
+
+#include "money.h"
+#include "plan.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+
+#include <optional>
+
+struct BillingPeriod {
+    QDate start, end; // both days belong to it
+    bool contains(QDate day) const { return day >= start && day <= end; }
+    qint64 days() const { return start.daysTo(end) + 1; }
+    bool operator==(const BillingPeriod&) const = default;
+};
+
+// The period that holds day, for a plan whose provider starts each period on billingDay (a day
+// past a month's end is that month's last day).
+BillingPeriod billingPeriod(int billingDay, QDate day);
+
+struct PeriodUsage {
+    qint64 seconds = 0;
+    qint64 bytes = 0; // both ways, where counted
+    CostSum cost;     // time at the entry's cost per hour, traffic at the plan's price per MB
+    void add(qint64 moreSeconds, qint64 moreBytes, std::optional<Money> perHour,
+             std::optional<Money> perMegabyte);
+};
+
+// What the entry's connections of the period used; nothing when the log cannot be read.
+std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
+                                            const BillingPeriod& period);
+// The entry's cost per hour as the cost of its rows counts it; nothing without one.
+std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& entry);
+
+// Where a period stands on a day: per cents of each allowance set (the highest counts), what
+// is left a day until the period ends, and where the period ends at the pace so far.
+struct PlanStanding {
+    Plan plan;
+    BillingPeriod period;
+    QDate today;
+    PeriodUsage used;
+
+    // The highest share of the allowances set, in per cent (at most 1000; 0 without one). A
+    // zero allowance is over as soon as anything is used.
+    double percent() const;
+    // The same at the period's end at the pace of its days so far.
+    double projectedPercent() const;
+    bool exceeded() const;
+    // The per cents of the plan's warnings reached, rising.
+    QList<int> reached() const;
+    qint64 daysLeft() const; // today included
+    qint64 projectedSeconds() const;
+    qint64 projectedBytes() const;
+    Money projectedCost() const;
+};

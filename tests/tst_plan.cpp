@@ -1,0 +1,361 @@
+// Plans: their values as typed, their periods, what a period used and where it stands.
+#include "logdatabase.h"
+#include "money.h"
+#include "plan.h"
+#include "planperiod.h"
+#include "testsupport.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// A connection that began at the given local time (with its offset), its start kept as the
+// program keeps it.
+void insertStarted(const QSqlDatabase& db, const QString& entry, const QString& started,
+                   int seconds, std::optional<qint64> bytes = {})
+{
+    const QDateTime at = QDateTime::fromString(started, Qt::ISODate);
+    QSqlQuery q(db);
+    QVERIFY(q.prepare(QStringLiteral(
+        "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+        "values ('10:00:00','Local',?,'0:0:0',?,0,?,?,?)")));
+    q.addBindValue(entry);
+    q.addBindValue(at.toString(QStringLiteral("M/d/yy")));
+    q.addBindValue(at.toString(QStringLiteral("MM")));
+    q.addBindValue(at.toString(QStringLiteral("yy")));
+    q.addBindValue(seconds);
+    QVERIFY(q.exec());
+    const qint64 id = q.lastInsertId().toLongLong();
+    QVERIFY(q.prepare(QStringLiteral("insert into rowstart (id, started) values (?,?)")));
+    q.addBindValue(id);
+    q.addBindValue(started);
+    QVERIFY(q.exec());
+    if (bytes) {
+        QVERIFY(q.prepare(QStringLiteral("insert into traffic (id, rx, tx) values (?,?,0)")));
+        q.addBindValue(id);
+        q.addBindValue(*bytes);
+        QVERIFY(q.exec());
+    }
+}
+
+Plan planOf(const QString& entry, int billingDay)
+{
+    Plan plan;
+    plan.entry = entry;
+    plan.billingDay = billingDay;
+    return plan;
+}
+
+} // namespace
+
+class TestPlan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void periods_data()
+    {
+        QTest::addColumn<int>("billingDay");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::newRow("1st, mid-month")
+            << 1 << QDate(2026, 3, 7) << QDate(2026, 3, 1) << QDate(2026, 3, 31);
+        QTest::newRow("15th, before it")
+            << 15 << QDate(2026, 3, 7) << QDate(2026, 2, 15) << QDate(2026, 3, 14);
+        QTest::newRow("15th, on it")
+            << 15 << QDate(2026, 3, 15) << QDate(2026, 3, 15) << QDate(2026, 4, 14);
+        QTest::newRow("15th, over the year")
+            << 15 << QDate(2027, 1, 3) << QDate(2026, 12, 15) << QDate(2027, 1, 14);
+        QTest::newRow("31st in February, common year")
+            << 31 << QDate(2026, 2, 28) << QDate(2026, 2, 28) << QDate(2026, 3, 30);
+        QTest::newRow("31st before February's end, common year")
+            << 31 << QDate(2026, 2, 27) << QDate(2026, 1, 31) << QDate(2026, 2, 27);
+        QTest::newRow("31st in February, leap year")
+            << 31 << QDate(2028, 2, 29) << QDate(2028, 2, 29) << QDate(2028, 3, 30);
+        QTest::newRow("30th, leap February")
+            << 30 << QDate(2028, 3, 1) << QDate(2028, 2, 29) << QDate(2028, 3, 29);
+        QTest::newRow("31st in a 30-day month")
+            << 31 << QDate(2026, 4, 30) << QDate(2026, 4, 30) << QDate(2026, 5, 30);
+        QTest::newRow("1st, leap February")
+            << 1 << QDate(2028, 2, 29) << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+    }
+    void periods()
+    {
+        QFETCH(int, billingDay);
+        QFETCH(QDate, day);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        const BillingPeriod period = billingPeriod(billingDay, day);
+        QCOMPARE(period.start, start);
+        QCOMPARE(period.end, end);
+        QVERIFY(period.contains(day));
+        // The next period starts the day after, and the one before ends the day before.
+        QCOMPARE(billingPeriod(billingDay, end.addDays(1)).start, end.addDays(1));
+        QCOMPARE(billingPeriod(billingDay, start.addDays(-1)).end, start.addDays(-1));
+    }
+
+    void valuesAsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value"); // -1: refused
+        QTest::newRow("hours") << "time"
+                               << "40h" << qint64(144000);
+        QTest::newRow("minutes") << "time"
+                                 << "90m" << qint64(5400);
+        QTest::newRow("bare seconds") << "time"
+                                      << "3600" << qint64(3600);
+        QTest::newRow("decimal hours") << "time"
+                                       << "1.5h" << qint64(5400);
+        QTest::newRow("part of a second") << "time"
+                                          << "0.5s" << qint64(-1);
+        QTest::newRow("negative time") << "time"
+                                       << "-1h" << qint64(-1);
+        QTest::newRow("more than a month") << "time"
+                                           << "745h" << qint64(-1);
+        QTest::newRow("a whole month") << "time"
+                                       << "744h" << qint64(744 * 3600);
+        QTest::newRow("no number") << "time"
+                                   << "h" << qint64(-1);
+        QTest::newRow("gigabytes") << "traffic"
+                                   << "5GB" << qint64(5'000'000'000);
+        QTest::newRow("decimal gigabytes") << "traffic"
+                                           << "1.5 GB" << qint64(1'500'000'000);
+        QTest::newRow("kilobytes") << "traffic"
+                                   << "500kB" << qint64(500'000);
+        QTest::newRow("bare bytes") << "traffic"
+                                    << "123" << qint64(123);
+        QTest::newRow("absurd traffic") << "traffic"
+                                        << "99999999999999GB" << qint64(-1);
+        QTest::newRow("unknown unit") << "traffic"
+                                      << "5 TiB" << qint64(-1);
+        QTest::newRow("zero") << "traffic"
+                              << "0" << qint64(0);
+        QTest::newRow("money") << "money"
+                               << "100" << qint64(1'000'000);
+        QTest::newRow("money, comma") << "money"
+                                      << "1,5" << qint64(-1);
+        QTest::newRow("per MB") << "per-mb"
+                                << "0.05" << qint64(500);
+        QTest::newRow("per MB, too dear") << "per-mb"
+                                          << "100000" << qint64(-1);
+        QTest::newRow("billing day") << "billing-day"
+                                     << "15" << qint64(15);
+        QTest::newRow("billing day 0") << "billing-day"
+                                       << "0" << qint64(-1);
+        QTest::newRow("billing day 32") << "billing-day"
+                                        << "32" << qint64(-1);
+        QTest::newRow("unknown field") << "speed"
+                                       << "1" << qint64(-1);
+    }
+    void valuesAsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        Plan plan = planOf(QStringLiteral("Home"), 1);
+        QString error;
+        bool set = setPlanField(plan, field + QLatin1Char('=') + text, &error);
+        if (set)
+            error = planProblem(plan);
+        set = set && error.isEmpty();
+        QCOMPARE(set, value >= 0);
+        QCOMPARE(error.isEmpty(), set); // every refusal says why
+        if (value < 0)
+            return;
+        const qint64 got = field == QLatin1String("time")      ? *plan.allowedSeconds
+                           : field == QLatin1String("traffic") ? *plan.allowedBytes
+                           : field == QLatin1String("money")   ? plan.allowedMoney->units()
+                           : field == QLatin1String("per-mb")  ? plan.perMegabyte->units()
+                                                               : plan.billingDay;
+        QCOMPARE(got, value);
+        // What is shown reads back as the same value.
+        Plan again = planOf(QStringLiteral("Home"), 1);
+        const QString shown = field == QLatin1String("time")      ? planSecondsText(got)
+                              : field == QLatin1String("traffic") ? planBytesText(got)
+                              : field == QLatin1String("billing-day")
+                                  ? QString::number(got)
+                                  : planMoneyText(Money::fromUnits(got));
+        QVERIFY(setPlanField(again, field + QLatin1Char('=') + shown, &error));
+        QCOMPARE(again, plan);
+    }
+
+    void thresholds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("default") << "80,90,100" << true;
+        QTest::newRow("one") << "100" << true;
+        QTest::newRow("over 100") << "50,100,200" << true;
+        QTest::newRow("out of order") << "90,80" << false;
+        QTest::newRow("twice") << "80,80" << false;
+        QTest::newRow("over 1000") << "80,1001" << false;
+        QTest::newRow("zero") << "0,50" << false;
+        QTest::newRow("not numbers") << "eighty" << false;
+    }
+    void thresholds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        Plan plan = planOf(QStringLiteral("Home"), 1);
+        QString error;
+        const bool set = setPlanField(plan, QStringLiteral("warn=") + text, &error) &&
+                         planProblem(plan).isEmpty();
+        QCOMPARE(set, taken);
+    }
+
+    // Time and traffic are each priced exactly and the sum rounded once, half away from zero.
+    void volumeCostIsExact_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("perHour");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("perMegabyte");
+        QTest::addColumn<qint64>("units");
+        QTest::newRow("half a unit of traffic rounds up")
+            << qint64(0) << "0" << qint64(500'000) << "0.0001" << qint64(1);
+        QTest::newRow("just below half")
+            << qint64(0) << "0" << qint64(499'999) << "0.0001" << qint64(0);
+        QTest::newRow("two parts below half make one above")
+            << qint64(1440) << "0.0001" << qint64(400'000) << "0.0001" << qint64(1);
+        QTest::newRow("whole megabytes") << qint64(3600) << "1.25" << qint64(5'000'000'000)
+                                         << "0.05" << qint64(12'500 + 2'500'000);
+        QTest::newRow("half a cent")
+            << qint64(0) << "0" << qint64(1'000'000) << "0.005" << qint64(50);
+    }
+    void volumeCostIsExact()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, perHour);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, perMegabyte);
+        QFETCH(qint64, units);
+        CostSum sum;
+        sum.add(seconds, *Money::fromDecimal(perHour));
+        sum.addVolume(bytes, *Money::fromDecimal(perMegabyte));
+        QCOMPARE(sum.total().units(), units);
+    }
+
+    void plansAreKeptAndRead()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        QVERIFY(log);
+        const QSqlDatabase db = log->connection();
+        Plan plan = planOf(QStringLiteral("Home"), 15);
+        plan.allowedBytes = 5'000'000'000;
+        plan.perMegabyte = Money::fromUnits(500);
+        plan.warnAt = {50, 100};
+        QString error;
+        QVERIFY2(writePlan(db, plan, &error), qPrintable(error));
+        QCOMPARE(readPlan(db, QStringLiteral("HOME")), plan);
+        plan.billingDay = 0;
+        QVERIFY(!writePlan(db, plan, &error));
+        QVERIFY(error.contains(QStringLiteral("billing day")));
+
+        // One written by hand that the program would not take is left out, said once.
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO plan (entry, billing_day, warn_at) VALUES "
+                                      "('Bad', 32, '80'), ('Worse', 1, '90,80')")));
+        const std::vector<Plan> plans = readPlans(db);
+        QCOMPARE(plans.size(), std::size_t(1));
+        QCOMPARE(plans.front().entry, QStringLiteral("Home"));
+        QVERIFY(removePlan(db, QStringLiteral("home"), &error));
+        QVERIFY(!readPlan(db, QStringLiteral("Home")));
+    }
+
+    // A period counts the connections that began on its days: across the reset, across a
+    // change of the clocks, without a kept start (the row's date), and no other entry's.
+    void periodUsageCountsItsDays()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        const QSqlDatabase db = log->connection();
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-14T23:50:00+01:00"), 1200,
+                      1000); // began before the reset at midnight: the last period's
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-15T00:00:00+01:00"), 60,
+                      2'000'000);
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-29T01:30:00+01:00"),
+                      3600); // the clocks go forward at 2:00
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-04-14T23:59:59+02:00"), 1,
+                      3);
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-04-15T00:00:00+02:00"), 7,
+                      7);
+        insertStarted(db, QStringLiteral("Office"), QStringLiteral("2026-03-20T10:00:00+01:00"),
+                      999, 999);
+        insertLogRows(db, {{"home", "04", "26", 10}}); // no start kept: dated 1/1/26, not April
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("UPDATE log SET tanggal = '4/2/26' WHERE waktua = 10")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 3.6)")));
+
+        Plan plan = planOf(QStringLiteral("Home"), 15);
+        plan.perMegabyte = Money::fromUnits(10'000); // 1 a MB
+        const BillingPeriod period = billingPeriod(15, QDate(2026, 4, 1));
+        const std::optional<PeriodUsage> used = queryPeriodUsage(db, plan, period);
+        QVERIFY(used);
+        QCOMPARE(used->seconds, qint64(60 + 3600 + 1 + 10));
+        QCOMPARE(used->bytes, qint64(2'000'000 + 3));
+        // 3671 s at 3.6 an hour = 3.671; 2,000,003 bytes at 1 a MB = 2.000003.
+        QCOMPARE(used->cost.total().units(), qint64(36'710 + 20'000));
+    }
+
+    // Where a period stands: per cents, warnings reached, what is left and the projection.
+    void standing_data()
+    {
+        QTest::addColumn<qint64>("allowedSeconds"); // -1: none
+        QTest::addColumn<qint64>("allowedBytes");
+        QTest::addColumn<qint64>("usedSeconds");
+        QTest::addColumn<qint64>("usedBytes");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QList<int>>("reached");
+        QTest::addColumn<bool>("exceeded");
+        QTest::newRow("nothing used")
+            << qint64(3600) << qint64(-1) << qint64(0) << qint64(0) << 0.0 << QList<int>{} << false;
+        QTest::newRow("just at 80") << qint64(3600) << qint64(-1) << qint64(2880) << qint64(0)
+                                    << 80.0 << QList<int>{80} << false;
+        QTest::newRow("80 and 90 at once")
+            << qint64(3600) << qint64(-1) << qint64(3300) << qint64(0) << 3300 * 100.0 / 3600
+            << QList<int>{80, 90} << false;
+        QTest::newRow("the highest counts")
+            << qint64(3600) << qint64(1000) << qint64(100) << qint64(1000) << 100.0
+            << QList<int>{80, 90, 100} << false;
+        QTest::newRow("over") << qint64(-1) << qint64(1000) << qint64(0) << qint64(1001) << 100.1
+                              << QList<int>{80, 90, 100} << true;
+        QTest::newRow("no allowance") << qint64(-1) << qint64(-1) << qint64(99999) << qint64(99999)
+                                      << 0.0 << QList<int>{} << false;
+        QTest::newRow("zero allowance, unused")
+            << qint64(0) << qint64(-1) << qint64(0) << qint64(5) << 0.0 << QList<int>{} << false;
+        QTest::newRow("zero allowance, used") << qint64(0) << qint64(-1) << qint64(1) << qint64(0)
+                                              << 1000.0 << QList<int>{80, 90, 100} << true;
+    }
+    void standing()
+    {
+        QFETCH(qint64, allowedSeconds);
+        QFETCH(qint64, allowedBytes);
+        QFETCH(qint64, usedSeconds);
+        QFETCH(qint64, usedBytes);
+        QFETCH(double, percent);
+        QFETCH(QList<int>, reached);
+        QFETCH(bool, exceeded);
+        PlanStanding s;
+        s.plan = planOf(QStringLiteral("Home"), 1);
+        if (allowedSeconds >= 0)
+            s.plan.allowedSeconds = allowedSeconds;
+        if (allowedBytes >= 0)
+            s.plan.allowedBytes = allowedBytes;
+        s.today = QDate(2026, 4, 10);
+        s.period = billingPeriod(1, s.today);
+        s.used.seconds = usedSeconds;
+        s.used.bytes = usedBytes;
+        QCOMPARE(s.percent(), percent);
+        QCOMPARE(s.reached(), reached);
+        QCOMPARE(s.exceeded(), exceeded);
+        // Ten days of thirty so far: the period ends at three times the pace.
+        QCOMPARE(s.projectedSeconds(), usedSeconds * 3);
+        QCOMPARE(s.daysLeft(), qint64(21));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlan)
+#include "tst_plan.moc"

@@ -299,6 +299,102 @@ private slots:
         }
     }
 
+    // A plan set from the command line, as an office sets every machine: --status then says
+    // where its period stands (exit 3 once over), in figures a script can read; bad values are
+    // refused with why and status 2.
+    void plansFromTheCommandLine()
+    {
+        m_sim.entry("Home ISP").rewrite();
+        const auto run = [&](const QStringList& arguments, QByteArray* out = nullptr,
+                             QByteArray* err = nullptr) {
+            QProcess p;
+            launch(p, arguments);
+            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+                return -1;
+            if (out)
+                *out = p.readAllStandardOutput();
+            if (err)
+                *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray out, err;
+        QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("home isp"),
+                      QStringLiteral("billing-day=1"), QStringLiteral("traffic=1MB"),
+                      QStringLiteral("per-mb=0.5"), QStringLiteral("warn=50,100")},
+                     &out, &err),
+                 0);
+        {
+            // Today's connection: 1.500001 MB at 0.5 a MB is 0.7500005.
+            auto log = LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr);
+            QVERIFY(log);
+            const QDate today = QDate::currentDate();
+            QSqlQuery q(log->connection());
+            QVERIFY(q.prepare(QStringLiteral(
+                "INSERT INTO log (Usera, Entry, tanggal, bulan, tahun, waktua) VALUES "
+                "('Local', 'Home ISP', ?, ?, ?, 60)")));
+            q.addBindValue(today.toString(QStringLiteral("M/d/yy")));
+            q.addBindValue(today.toString(QStringLiteral("MM")));
+            q.addBindValue(today.toString(QStringLiteral("yy")));
+            QVERIFY(q.exec());
+            QVERIFY(
+                q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (1, 1500000, 1)")));
+        }
+        QCOMPARE(
+            run({QStringLiteral("--status"), QStringLiteral("--format"), QStringLiteral("json")},
+                &out, &err),
+            3);
+        QVERIFY2(out.contains("\"used_cost\": 0.75,"), out.constData());
+        const QJsonObject entry =
+            QJsonDocument::fromJson(out).object().value(QStringLiteral("entries"))[0].toObject();
+        QCOMPARE(entry.value(QStringLiteral("entry")).toString(), QStringLiteral("Home ISP"));
+        QCOMPARE(entry.value(QStringLiteral("used_bytes")).toDouble(), 1500001.0);
+        QCOMPARE(entry.value(QStringLiteral("allowance_bytes")).toDouble(), 1e6);
+        QVERIFY(entry.value(QStringLiteral("allowance_seconds")).isNull());
+        QCOMPARE(entry.value(QStringLiteral("percent")).toDouble(), 150.0);
+        QCOMPARE(entry.value(QStringLiteral("exceeded")).toBool(), true);
+        QCOMPARE(
+            entry.value(QStringLiteral("period_start")).toString(),
+            QDate::currentDate().addDays(1 - QDate::currentDate().day()).toString(Qt::ISODate));
+        // The export prices the row the same way.
+        QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-")}, &out), 0);
+        QVERIFY2(out.contains(",60,0.75,1500000,1\r\n"), out.constData());
+
+        const struct {
+            QStringList arguments;
+            const char* message;
+        } refused[] = {
+            {{QStringLiteral("billing-day=0")}, "billing day must be a day of the month"},
+            {{QStringLiteral("billing-day=32")}, "billing day must be a day of the month"},
+            {{QStringLiteral("time=-1h")}, "can not be below zero"},
+            {{QStringLiteral("traffic=2000000GB")}, "more than a period can have"},
+            {{QStringLiteral("warn=90,80")}, "must rise"},
+            {{QStringLiteral("warn=80,1001")}, "from 1 to 1000"},
+            {{QStringLiteral("speed=1")}, "unknown plan field"},
+            {{QStringLiteral("--clear"), QStringLiteral("time=1h")}, "takes no name=value"},
+        };
+        for (const auto& r : refused) {
+            QCOMPARE(
+                run(QStringList{QStringLiteral("--plan"), QStringLiteral("Home ISP")} + r.arguments,
+                    &out, &err),
+                2);
+            QVERIFY2(err.contains(r.message), err.constData());
+        }
+        QCOMPARE(
+            run({QStringLiteral("--plan"), QStringLiteral("Nobody"), QStringLiteral("time=1h")},
+                &out, &err),
+            2);
+        QVERIFY2(err.contains("no entry \"Nobody\""), err.constData());
+        // Nothing refused changed the plan.
+        QCOMPARE(run({QStringLiteral("--status")}, &out), 3);
+        QVERIFY2(out.contains("traffic 1MB"), out.constData());
+
+        QCOMPARE(
+            run({QStringLiteral("--plan"), QStringLiteral("Home ISP"), QStringLiteral("--clear")}),
+            0);
+        QCOMPARE(run({QStringLiteral("--status")}, &out), 0);
+        QCOMPARE(out, QByteArray("No entry has a plan.\n"));
+    }
+
     // The program's own export beside it, stalled halfway on a pipe nobody reads: it holds
     // nothing of the log, so the ending's last rewrite goes through at once.
     void anExportBesideTheProgramDoesNotHoldItsLastRewrite()

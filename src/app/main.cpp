@@ -5,6 +5,7 @@
 #include "fontsubstitutes.h"
 #include "headless.h"
 #include "logdatabase.h"
+#include "plancommand.h"
 #include "rasbackend.h"
 #include "reportcli.h"
 #include "selfpath.h"
@@ -69,6 +70,52 @@ int writeReport(int argc, char* argv[], const ReportRequest& request)
         writeRequestedReport(request, QString::fromLatin1(LogDatabase::defaultPath), &error);
     if (status != 0)
         fail(error);
+    return status;
+}
+
+// The log for a command that ends at once; nothing, said on stderr, when it cannot be opened.
+std::unique_ptr<LogDatabase> openLogForCommand()
+{
+    QString error;
+    std::unique_ptr<LogDatabase> log =
+        LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), &error);
+    if (!log)
+        fail(error);
+    return log;
+}
+
+// --plan: sets or removes an entry's plan, then the program ends.
+int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& rasSpec)
+{
+    const QCoreApplication app(argc, argv);
+    const std::unique_ptr<LogDatabase> log = openLogForCommand();
+    if (!log)
+        return 1;
+    // The phone book's names, where the backend can list them; the log's are taken too.
+    QStringList phoneBook;
+    QString error;
+    if (std::unique_ptr<ras::RasApi> backend = ras::createBackend(rasSpec, &error)) {
+        TDialUp dialUp(std::move(backend));
+        if (dialUp.GetEntries() == 0)
+            phoneBook = dialUp.Entries();
+    }
+    const int status = runPlanCommand(log->connection(), request, phoneBook, &error);
+    if (status != 0)
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
+    return status;
+}
+
+// --status: prints every plan's current period, then the program ends; 3 when an allowance
+// is exceeded.
+int printStatus(int argc, char* argv[], const StatusRequest& request)
+{
+    const QCoreApplication app(argc, argv);
+    const std::unique_ptr<LogDatabase> log = openLogForCommand();
+    if (!log)
+        return 1;
+    QByteArray output;
+    const int status = runStatusCommand(log->connection(), request, QDate::currentDate(), &output);
+    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
     return status;
 }
 
@@ -166,6 +213,10 @@ int main(int argc, char* argv[])
         return setAutostart(argc, argv, *startup.options.autostart);
     if (startup.options.report)
         return writeReport(argc, argv, *startup.options.report);
+    if (startup.options.status)
+        return printStatus(argc, argv, *startup.options.status);
+    if (startup.options.plan)
+        return setPlan(argc, argv, *startup.options.plan, startup.options.rasSpec);
     if (!ras::checkBackendSpec(startup.options.rasSpec, &error))
         return failUsage(error);
 

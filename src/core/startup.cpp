@@ -37,9 +37,22 @@ struct CommandLine {
         QStringLiteral("FILE")};
     QCommandLineOption format{
         QStringLiteral("format"),
-        QStringLiteral(
-            "With --export: csv or json (default: from the file's extension, else csv)."),
+        QStringLiteral("With --export: csv or json (default: from the file's extension, else "
+                       "csv). With --status: text or json (default: text)."),
         QStringLiteral("FORMAT")};
+    QCommandLineOption plan{
+        QStringLiteral("plan"),
+        QStringLiteral("Set the plan of ENTRY from the name=value arguments that follow, and "
+                       "exit: billing-day=1..31, time=40h (s, m, h), traffic=5GB (kB, MB, GB), "
+                       "money=100, per-mb=0.05, warn=80,90,100; an empty value removes it."),
+        QStringLiteral("ENTRY")};
+    QCommandLineOption clear{QStringLiteral("clear"),
+                             QStringLiteral("With --plan: remove the entry's plan.")};
+    QCommandLineOption status{
+        QStringLiteral("status"),
+        QStringLiteral("Print each plan's current period: use, allowances, per cent, what is "
+                       "left a day and the projection; exit with 3 when an allowance is "
+                       "exceeded.")};
     QCommandLineOption month{QStringLiteral("month"),
                              QStringLiteral("With --report-pdf or --export: the month, 1 to 12."),
                              QStringLiteral("1-12")};
@@ -72,8 +85,11 @@ CommandLine::CommandLine()
     parser.setApplicationDescription(
         QStringLiteral("Records how long each dial-up connection is online and what it costs."));
     parser.addOption(ras);
-    parser.addOptions(
-        {reportPdf, exportFile, format, month, year, entry, data, autostart, version});
+    parser.addOptions({reportPdf, exportFile, format, month, year, entry, data, autostart, plan,
+                       clear, status, version});
+    parser.addPositionalArgument(QStringLiteral("name=value"),
+                                 QStringLiteral("With --plan: the plan's values."),
+                                 QStringLiteral("[name=value...]"));
 }
 
 // What --export writes: as --format says, else as the file's extension says, else CSV.
@@ -151,12 +167,20 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* err
 QString combinationError(const CommandLine& line)
 {
     const bool report = line.isSet(line.reportPdf), exporting = line.isSet(line.exportFile);
-    if (line.isSet(line.autostart) && (report || exporting))
+    const bool plan = line.isSet(line.plan), status = line.isSet(line.status);
+    if (line.isSet(line.autostart) && (report || exporting || plan || status))
         return QStringLiteral("--autostart goes on its own");
+    if ((plan || status) && (report || exporting || (plan && status)))
+        return QStringLiteral("--plan and --status go on their own");
+    if (line.isSet(line.clear) && !plan)
+        return QStringLiteral("--clear goes with --plan");
+    if (!plan && !line.parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument \"%1\"")
+            .arg(line.parser.positionalArguments().first());
     if (report && exporting)
         return QStringLiteral("--report-pdf and --export go one at a time");
-    if (line.isSet(line.format) && !exporting)
-        return QStringLiteral("--format goes with --export");
+    if (line.isSet(line.format) && !exporting && !status)
+        return QStringLiteral("--format goes with --export or --status");
     if (!report && !exporting &&
         (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry)))
         return QStringLiteral("--month, --year and --entry go with --report-pdf or --export");
@@ -189,6 +213,24 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
     }
     if (*error = combinationError(line); !error->isEmpty())
         return false;
+    if (line.isSet(line.plan)) {
+        if (line.value(line.plan).trimmed().isEmpty()) {
+            *error = QStringLiteral("--plan needs an entry name");
+            return false;
+        }
+        options.plan = PlanRequest{line.value(line.plan), line.parser.positionalArguments(),
+                                   line.isSet(line.clear)};
+    }
+    if (line.isSet(line.status)) {
+        const QString format = line.value(line.format).toLower();
+        if (line.isSet(line.format) && format != QLatin1String("text") &&
+            format != QLatin1String("json")) {
+            *error = QStringLiteral("--format must be text or json with --status, not \"%1\"")
+                         .arg(line.value(line.format));
+            return false;
+        }
+        options.status = StatusRequest{format == QLatin1String("json")};
+    }
     if (line.isSet(line.reportPdf) || line.isSet(line.exportFile)) {
         options.report = reportRequest(line, error);
         if (!options.report)
@@ -219,11 +261,6 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
     if (line.isSet(line.version)) {
         result.helpRequested = true;
         result.helpText = QStringLiteral("dialtally %1\n").arg(programVersion());
-        return result;
-    }
-    if (!line.parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("unexpected argument \"%1\"")
-                           .arg(line.parser.positionalArguments().first());
         return result;
     }
     if (!readOptions(line, rasEnvironment, result.options, &result.error))

@@ -1,6 +1,7 @@
 #pragma once
 // What the program needs to know before any window exists: its command line and environment.
 
+#include "plancommand.h"
 #include "reportrequest.h"
 
 #include <QString>
@@ -13,7 +14,9 @@ struct StartupOptions {
     QString dataFolder; // --data: the folder to keep the data in; empty: the usual one
     int pollIntervalMs = 1000;
     std::optional<ReportRequest> report;
-    std::optional<bool> autostart; // --autostart on|off: set or remove the login start, exit
+    std::optional<bool> autostart;       // --autostart on|off: set or remove the login start, exit
+    std::optional<PlanRequest> plan;     // --plan: set or remove an entry's plan, exit
+    std::optional<StatusRequest> status; // --status: print the plans' periods, exit
 };
 
 struct StartupResult {

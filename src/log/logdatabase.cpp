@@ -233,12 +233,15 @@ LogDatabase::LogDatabase(QString name, QString path, Mode mode)
 
 LogDatabase::~LogDatabase()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    // The file as this connection checked it and last wrote it, nobody else since: the next
-    // start need not check the whole file again unless something else changes it meanwhile.
-    const bool asKnown = db.isOpen() && m_mode != ReadOnly && !m_identity.isEmpty() &&
-                         fileIdentity(m_path) == m_identity;
-    db.close();
+    bool asKnown = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        // The file as this connection checked it and last wrote it, nobody else since: the
+        // next start need not check the whole file again unless something else changes it.
+        asKnown = db.isOpen() && m_mode != ReadOnly && !m_identity.isEmpty() &&
+                  fileIdentity(m_path) == m_identity;
+        db.close();
+    } // no handle of the connection left: it is removed, not only closed
     QSqlDatabase::removeDatabase(m_name);
     if (asKnown)
         keepCheckedStamp(fileIdentity(m_path));

@@ -1,0 +1,30 @@
+#pragma once
+// --plan and --status: a plan set from the command line, and every plan's period printed.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// --plan "ENTRY" name=value… or --plan "ENTRY" --clear.
+struct PlanRequest {
+    QString entry;
+    QStringList assignments;
+    bool clear = false;
+};
+
+// --status [--format text|json].
+struct StatusRequest {
+    bool json = false;
+};
+
+// Sets or removes the plan; knownEntries are the phone book's names, a plan is also taken for
+// a name the log knows. Returns the exit status: 0 when done, 2 for bad input, 1 when the log
+// refuses; why in error.
+int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QStringList& phoneBook,
+                   QString* error);
+
+// Writes every plan's current period to output; returns 3 when an allowance is exceeded,
+// else 0.
+int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate today,
+                     QByteArray* output);

@@ -1,0 +1,279 @@
+#include "plantext.h"
+
+#include "duration.h"
+#include "traffic.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+// The allowance whose share is highest, as a kind.
+enum class Kind { None, Time, Traffic, Money };
+
+double share(qint64 used, qint64 allowed)
+{
+    if (allowed == 0)
+        return used > 0 ? 1e9 : 0;
+    return double(used) / double(allowed);
+}
+
+Kind binding(const PlanStanding& s)
+{
+    Kind kind = Kind::None;
+    double highest = -1;
+    const auto consider = [&](Kind k, qint64 used, qint64 allowed) {
+        const double x = share(used, allowed);
+        if (x > highest) {
+            highest = x;
+            kind = k;
+        }
+    };
+    if (s.plan.allowedSeconds)
+        consider(Kind::Time, s.used.seconds, *s.plan.allowedSeconds);
+    if (s.plan.allowedBytes)
+        consider(Kind::Traffic, s.used.bytes, *s.plan.allowedBytes);
+    if (s.plan.allowedMoney)
+        consider(Kind::Money, s.used.cost.total().units(), s.plan.allowedMoney->units());
+    return kind;
+}
+
+QString amount(Kind kind, qint64 value, const QLocale& locale)
+{
+    switch (kind) {
+    case Kind::Time:
+        return olahwaktu(value) + QStringLiteral(" h");
+    case Kind::Traffic:
+        return trafficText(std::uint64_t(std::max<qint64>(0, value)));
+    case Kind::Money:
+        return Money::fromUnits(value).display(locale);
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
+qint64 usedOf(const PlanStanding& s, Kind kind)
+{
+    switch (kind) {
+    case Kind::Time:
+        return s.used.seconds;
+    case Kind::Traffic:
+        return s.used.bytes;
+    case Kind::Money:
+        return s.used.cost.total().units();
+    case Kind::None:
+        break;
+    }
+    return 0;
+}
+
+qint64 allowedOf(const PlanStanding& s, Kind kind)
+{
+    switch (kind) {
+    case Kind::Time:
+        return s.plan.allowedSeconds.value_or(0);
+    case Kind::Traffic:
+        return s.plan.allowedBytes.value_or(0);
+    case Kind::Money:
+        return s.plan.allowedMoney ? s.plan.allowedMoney->units() : 0;
+    case Kind::None:
+        break;
+    }
+    return 0;
+}
+
+qint64 projectedOf(const PlanStanding& s, Kind kind)
+{
+    switch (kind) {
+    case Kind::Time:
+        return s.projectedSeconds();
+    case Kind::Traffic:
+        return s.projectedBytes();
+    case Kind::Money:
+        return s.projectedCost().units();
+    case Kind::None:
+        break;
+    }
+    return 0;
+}
+
+QString percentText(double percent)
+{
+    return QString::number(std::floor(percent)) + QStringLiteral(" %");
+}
+
+QString dayText(QDate day, const QLocale& locale)
+{
+    return locale.toString(day, QStringLiteral("d MMM"));
+}
+
+// What is left a day of an allowance, never below zero: nothing without the allowance.
+std::optional<qint64> perDayLeft(std::optional<qint64> allowed, qint64 used, qint64 days)
+{
+    if (!allowed)
+        return std::nullopt;
+    return std::max<qint64>(0, *allowed - used) / days;
+}
+
+} // namespace
+
+std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& plan, QDate today)
+{
+    PlanStanding s;
+    s.plan = plan;
+    s.today = today;
+    s.period = billingPeriod(plan.billingDay, today);
+    const std::optional<PeriodUsage> used = queryPeriodUsage(db, plan, s.period);
+    if (!used)
+        return std::nullopt;
+    s.used = *used;
+    return s;
+}
+
+std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
+{
+    std::vector<PlanStanding> standings;
+    for (const Plan& plan : readPlans(db))
+        if (std::optional<PlanStanding> s = currentStanding(db, plan, today))
+            standings.push_back(std::move(*s));
+    return standings;
+}
+
+QString standingHeadline(const PlanStanding& s, const QLocale& locale)
+{
+    const Kind kind = binding(s);
+    if (kind == Kind::None)
+        return QStringLiteral("%1: %2, %3 since %4")
+            .arg(s.plan.entry, olahwaktu(s.used.seconds) + QStringLiteral(" h"),
+                 s.used.cost.total().display(locale), dayText(s.period.start, locale));
+    return QStringLiteral("%1: %2 of %3 (%4)")
+        .arg(s.plan.entry, amount(kind, usedOf(s, kind), locale),
+             amount(kind, allowedOf(s, kind), locale), percentText(s.percent()));
+}
+
+QString standingOutlook(const PlanStanding& s, const QLocale& locale)
+{
+    const Kind kind = binding(s);
+    const QString end = dayText(s.period.end, locale);
+    if (kind == Kind::None)
+        return QStringLiteral("until %1").arg(end);
+    const qint64 used = usedOf(s, kind), allowed = allowedOf(s, kind);
+    const qint64 days = s.daysLeft();
+    QString text = used >= allowed
+                       ? QStringLiteral("nothing left until %1").arg(end)
+                       : QStringLiteral("%1 a day left for %2 %3")
+                             .arg(amount(kind, (allowed - used) / days, locale))
+                             .arg(days)
+                             .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
+    const qint64 projected = projectedOf(s, kind);
+    text += QStringLiteral("; at this pace %1 by %2").arg(amount(kind, projected, locale), end);
+    if (projected > allowed)
+        text += QStringLiteral(", over by %1").arg(amount(kind, projected - allowed, locale));
+    return text;
+}
+
+QString warningText(const PlanStanding& s, int percent, const QLocale& locale)
+{
+    const Kind kind = binding(s);
+    return QStringLiteral("%1 has used %2 % of its plan: %3 of %4, until %5")
+        .arg(s.plan.entry)
+        .arg(percent)
+        .arg(amount(kind, usedOf(s, kind), locale), amount(kind, allowedOf(s, kind), locale),
+             dayText(s.period.end, locale));
+}
+
+QString statusText(const std::vector<PlanStanding>& standings, const QLocale& locale)
+{
+    if (standings.empty())
+        return QStringLiteral("No entry has a plan.\n");
+    QString text;
+    for (const PlanStanding& s : standings) {
+        text += QStringLiteral("%1: %2 to %3\n")
+                    .arg(s.plan.entry, s.period.start.toString(Qt::ISODate),
+                         s.period.end.toString(Qt::ISODate));
+        text += QStringLiteral("  used: %1 h, %2, %3\n")
+                    .arg(olahwaktu(s.used.seconds), trafficText(std::uint64_t(s.used.bytes)),
+                         s.used.cost.total().display(locale));
+        QStringList allowances;
+        if (s.plan.allowedSeconds)
+            allowances << QStringLiteral("time %1").arg(planSecondsText(*s.plan.allowedSeconds));
+        if (s.plan.allowedBytes)
+            allowances << QStringLiteral("traffic %1").arg(planBytesText(*s.plan.allowedBytes));
+        if (s.plan.allowedMoney)
+            allowances << QStringLiteral("money %1").arg(s.plan.allowedMoney->display(locale));
+        text += QStringLiteral("  allowance: %1\n")
+                    .arg(allowances.isEmpty() ? QStringLiteral("none")
+                                              : allowances.join(QStringLiteral(", ")));
+        if (s.plan.hasAllowance())
+            text += QStringLiteral("  %1%2\n")
+                        .arg(standingHeadline(s, locale).section(QStringLiteral(": "), 1),
+                             s.exceeded() ? QStringLiteral(", exceeded") : QString());
+        text += QStringLiteral("  %1\n").arg(standingOutlook(s, locale));
+    }
+    return text;
+}
+
+QByteArray statusJson(const std::vector<PlanStanding>& standings)
+{
+    // Written by hand: money goes out as the exact amount with two decimals ("12.30"), which
+    // a number through QJsonValue would not keep.
+    QByteArray out = "{\"entries\": [";
+    const auto field = [&out](const char* name, const QByteArray& value, bool last = false) {
+        out += "\n    \"";
+        out += name;
+        out += "\": " + value + (last ? "" : ",");
+    };
+    const auto number = [](std::optional<qint64> v) {
+        return v ? QByteArray::number(*v) : QByteArray("null");
+    };
+    const auto money = [](std::optional<Money> m) {
+        if (!m)
+            return QByteArray("null");
+        const qint64 cents = m->cents();
+        return QByteArray(cents < 0 ? "-" : "") + QByteArray::number(std::llabs(cents) / 100) +
+               '.' + QByteArray::number(std::llabs(cents) % 100).rightJustified(2, '0');
+    };
+    const auto text = [](const QString& v) {
+        // A JSON string through Qt's own escaping.
+        const QByteArray array = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    const auto percent = [](double v) { return QByteArray::number(std::round(v * 10) / 10); };
+    bool first = true;
+    for (const PlanStanding& s : standings) {
+        out += first ? "\n  {" : ",\n  {";
+        first = false;
+        const qint64 days = s.daysLeft();
+        const std::optional<Money> moneyLeft =
+            s.plan.allowedMoney
+                ? std::optional<Money>(Money::fromUnits(
+                      *perDayLeft(s.plan.allowedMoney->units(), s.used.cost.total().units(), days)))
+                : std::nullopt;
+        field("entry", text(s.plan.entry));
+        field("period_start", text(s.period.start.toString(Qt::ISODate)));
+        field("period_end", text(s.period.end.toString(Qt::ISODate)));
+        field("days_left", QByteArray::number(days));
+        field("used_seconds", QByteArray::number(s.used.seconds));
+        field("used_bytes", QByteArray::number(s.used.bytes));
+        field("used_cost", money(s.used.cost.total()));
+        field("allowance_seconds", number(s.plan.allowedSeconds));
+        field("allowance_bytes", number(s.plan.allowedBytes));
+        field("allowance_cost", money(s.plan.allowedMoney));
+        field("percent", percent(s.percent()));
+        field("projected_percent", percent(s.projectedPercent()));
+        field("projected_seconds", QByteArray::number(s.projectedSeconds()));
+        field("projected_bytes", QByteArray::number(s.projectedBytes()));
+        field("projected_cost", money(s.projectedCost()));
+        field("per_day_left",
+              "{\"seconds\": " + number(perDayLeft(s.plan.allowedSeconds, s.used.seconds, days)) +
+                  ", \"bytes\": " + number(perDayLeft(s.plan.allowedBytes, s.used.bytes, days)) +
+                  ", \"cost\": " + money(moneyLeft) + "}");
+        field("exceeded", s.exceeded() ? "true" : "false", true);
+        out += "\n  }";
+    }
+    out += standings.empty() ? "]}\n" : "\n]}\n";
+    return out;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A plan's period in words and figures, as the main window, the tray, the warnings and
+// --status say it.
+
+#include "planperiod.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <vector>
+
+// The current period of every plan the log keeps, on today.
+std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today);
+// The same for one plan; nothing when the log cannot be read.
+std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& plan, QDate today);
+
+// "Home: 4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed.
+QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
+// "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".
+QString standingOutlook(const PlanStanding& standing, const QLocale& locale);
+// A warning's text: "Home has used 82 % of its plan: 4.1 GB of 5.0 GB, until 14 Apr".
+QString warningText(const PlanStanding& standing, int percent, const QLocale& locale);
+
+// --status as text: each entry's period, use, allowances, per cent, what is left and the
+// projection.
+QString statusText(const std::vector<PlanStanding>& standings, const QLocale& locale);
+// --status as JSON: {"entries": [...]}; money as numbers with two decimals.
+QByteArray statusJson(const std::vector<PlanStanding>& standings);

@@ -1,10 +1,13 @@
 // Plans: their values as typed, their periods, what a period used and where it stands.
+#include "connectionrecords.h"
 #include "logdatabase.h"
 #include "money.h"
 #include "plan.h"
 #include "planperiod.h"
+#include "planwatch.h"
 #include "testsupport.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -354,6 +357,86 @@ private slots:
         // Ten days of thirty so far: the period ends at three times the pace.
         QCOMPARE(s.projectedSeconds(), usedSeconds * 3);
         QCOMPARE(s.daysLeft(), qint64(21));
+    }
+
+    // Warnings while the program runs: each per cent once per period, in order, kept across a
+    // restart, given again in a new period; the online connection counts before its row's
+    // next write; nothing for other entries or a plan whose entry has no connections.
+    void warningsAreGivenOncePerPeriod()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        const QSqlDatabase db = log->connection();
+        QString error;
+        Plan home = planOf(QStringLiteral("Home"), 1);
+        home.allowedSeconds = 100;
+        QVERIFY(writePlan(db, home, &error));
+        Plan gone = planOf(QStringLiteral("Gone"), 1);
+        gone.allowedSeconds = 0;
+        QVERIFY(writePlan(db, gone, &error));
+
+        FixedClock clock; // 7 March 2026
+        SharedState state;
+        ConnectionRecords records(*log, state, clock);
+        auto watcher = std::make_unique<PlanWatcher>(db, clock);
+        connect(&records, &ConnectionRecords::written, watcher.get(), &PlanWatcher::follow);
+        QList<QPair<QString, int>> warned;
+        const auto listen = [&](PlanWatcher* w) {
+            connect(w, &PlanWatcher::warning, this,
+                    [&](const QString& entry, int percent, const QString&) {
+                        warned.append({entry, percent});
+                    });
+        };
+        listen(watcher.get());
+        watcher->reload();
+        QVERIFY(warned.isEmpty());
+
+        // A connection polled once a second, its row written at the start and each minute.
+        const auto poll = [&](const char* entry, int seconds) {
+            state.OnlineEntry = QString::fromUtf8(entry);
+            state.OnlineSeconds = seconds;
+            state.DurationText = QStringLiteral("0:0:%1").arg(seconds);
+            state.Recording = 1;
+            if (seconds == 0)
+                records.writelog(ConnectionRecords::Insert);
+            else if (seconds % 60 == 0)
+                records.writelog(ConnectionRecords::Rewrite);
+            watcher->observe(state);
+        };
+        poll("Office", 0);
+        for (int s = 1; s <= 200; ++s)
+            poll("Office", s);
+        QVERIFY(warned.isEmpty()); // another entry's use
+        poll("Home", 0);
+        for (int s = 1; s <= 79; ++s)
+            poll("Home", s);
+        QVERIFY(warned.isEmpty());
+        poll("Home", 95); // 80 and 90 in one poll, before the row's next write
+        QCOMPARE(warned, (QList<QPair<QString, int>>{{home.entry, 80}, {home.entry, 90}}));
+        QCOMPARE(watcher->standing(QStringLiteral("home"))->percent(), 95.0);
+        poll("Home", 120); // written: 120 s of 100
+        QCOMPARE(warned.size(), 3);
+        QCOMPARE(warned.last(), (QPair<QString, int>{home.entry, 100}));
+        state.Recording = 0;
+        watcher->observe(state);
+        QCOMPARE(watcher->standing(QStringLiteral("Home"))->used.seconds, qint64(120));
+
+        // A restart finds them given.
+        warned.clear();
+        watcher = std::make_unique<PlanWatcher>(db, clock);
+        listen(watcher.get());
+        watcher->reload();
+        QVERIFY(warned.isEmpty());
+        QVERIFY(watcher->standing(QStringLiteral("Home"))->exceeded());
+
+        // The next period starts from nothing and warns again.
+        clock.at = QDateTime(QDate(2026, 4, 1), QTime(0, 0, 5));
+        connect(&records, &ConnectionRecords::written, watcher.get(), &PlanWatcher::follow);
+        watcher->observe(state);
+        QCOMPARE(watcher->standing(QStringLiteral("Home"))->used.seconds, qint64(0));
+        poll("Home", 0);
+        poll("Home", 85);
+        QCOMPARE(warned, (QList<QPair<QString, int>>{{home.entry, 80}}));
     }
 };
 

@@ -1,0 +1,76 @@
+#pragma once
+// Follows each plan's current period while the program runs: the period's use as the log holds
+// it, kept up to date by each write of a connection's row (the log is not read again each
+// poll), plus what the online connection used since its last write. Warns once per plan,
+// period and per cent reached, and keeps the warnings given in the log (table planwarning), so
+// that a restart does not give them again.
+
+#include "clock.h"
+#include "logview.h"
+#include "planperiod.h"
+#include "sharedstate.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
+
+#include <map>
+#include <vector>
+
+class PlanWatcher : public QObject {
+    Q_OBJECT
+public:
+    PlanWatcher(QSqlDatabase db, const Clock& clock, QLocale locale = QLocale::system(),
+                QObject* parent = nullptr);
+
+    // Reads the plans and their periods' use from the log again (at start, after a plan or a
+    // price changed, when the log was opened anew), then warns of what is already reached.
+    void reload();
+    // Follows one write of a connection's row.
+    void follow(const LogWrite& write);
+    // The poll's picture of the online connection: its use since its row's last write counts
+    // too. A new day that starts a new period reads the log again.
+    void observe(const SharedState& state);
+
+    // Every plan's standing now, the online connection's use included, in order of entry.
+    const std::vector<PlanStanding>& standings() const { return m_shown; }
+    // The standing of the entry's plan (any case), or null without one.
+    const PlanStanding* standing(const QString& entry) const;
+
+signals:
+    // A per cent of a plan was reached; text says it for people.
+    void warning(const QString& entry, int percent, const QString& text);
+    // The standings changed.
+    void changed();
+
+private:
+    struct Watched {
+        PlanStanding logged; // the period's use as the log holds it
+        std::optional<Money> perHour;
+        QSet<int> warned; // the per cents warned of in this period
+    };
+    struct Written {
+        qint64 seconds = 0, bytes = 0;
+    };
+    Watched* find(const QString& entry);
+    void update();
+    void warnOfReached();
+
+    QSqlDatabase m_db;
+    const Clock& m_clock;
+    QLocale m_locale;
+    QDate m_today;
+    std::vector<Watched> m_watched;
+    std::vector<PlanStanding> m_shown;
+    std::map<qint64, Written> m_written;   // what the log holds of rows written in this run
+    std::map<QString, qint64> m_newestRow; // the newest row inserted of each entry (lower case)
+    // The online connection as the last poll saw it (no entry when offline).
+    struct Online {
+        QString entry;
+        qint64 seconds = 0, bytes = 0;
+        bool operator==(const Online&) const = default;
+    };
+    Online m_online;
+    void liveUse(qint64* seconds, qint64* bytes) const;
+};

@@ -3,6 +3,7 @@
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"
+#include "plan.h"
 #include "promotionlabel.h"
 #include "reportcommand.h"
 #include "simras.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -93,6 +95,63 @@ private slots:
         QCOMPARE(tray->toolTip(), QStringLiteral("Dialtally"));
         QVERIFY(live->isHidden());
         QVERIFY(tray->icon().pixmap(32, 32).toImage().pixelColor(26, 26) != QColor(0, 170, 0));
+    }
+
+    // A plan's period in the filter's box, following the poll and the filter; a per cent
+    // reached that no notification service (nor tray) can show is said on the box's line,
+    // once: not again after a restart. The tray's tip carries the plan while online.
+    void planPanelFollowsThePollAndTheFilter()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"); // no service
+        Plan plan;
+        plan.entry = QStringLiteral("Home ISP");
+        plan.allowedSeconds = 100;
+        plan.warnAt = {50, 100};
+        QString error;
+        QVERIFY(writePlan(m_window->database(), plan, &error));
+        m_window->showlog(); // as the dialog does after a change
+        m_window->show();
+        auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
+        auto* line = m_window->findChild<QLabel*>(QStringLiteral("PlanLine"));
+        QVERIFY(bar && line);
+        QVERIFY(!bar->isHidden()); // "All": every plan
+        QCOMPARE(bar->format(), QStringLiteral("Home ISP: 0:0:0 of 0:1:40 (0 %)"));
+
+        m_sim.conn(1, 8192, "Home ISP").rewrite();
+        for (int poll = 0; poll <= 60; ++poll) // a minute connected, written
+            m_window->Timer3Timer();
+        QCOMPARE(bar->value(), 61);
+        QCOMPARE(bar->format(), QStringLiteral("Home ISP: 0:1:1 of 0:1:40 (61 %)"));
+        QTRY_VERIFY2(line->toolTip().startsWith(QStringLiteral(
+                         "Home ISP has used 50 % of its plan: 0:0:50 of 0:1:40, until 31 Mar")),
+                     qPrintable(line->toolTip()));
+        QCOMPARE(line->styleSheet(), QStringLiteral("color: red"));
+
+        // Another entry listed: no plan of its own to show.
+        const auto filter = [&](const QString& entry) {
+            m_window->logView().sortlog({entry, 3, QStringLiteral("3"), 26, QStringLiteral("26")});
+            m_window->logView().showlog();
+        };
+        filter(QStringLiteral("Office"));
+        QVERIFY(bar->isHidden());
+        filter(QStringLiteral("home isp"));
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->format(), QStringLiteral("0:1:1 of 0:1:40 (61 %)"));
+
+        // Started again, with a tray: the warning was given.
+        m_window.reset();
+        TFmain again(services(true));
+        again.start();
+        again.show();
+        again.Timer3Timer();
+        again.Timer3Timer();
+        auto* tray = again.findChild<QSystemTrayIcon*>(QStringLiteral("tray"));
+        QVERIFY2(tray->toolTip().endsWith(QStringLiteral("\nHome ISP: 0:1:2 of 0:1:40 (62 %)")),
+                 qPrintable(tray->toolTip()));
+        QTest::qWait(50);
+        QVERIFY(again.findChild<QLabel*>(QStringLiteral("PlanLine"))
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Home ISP: ")));
     }
 
     // The keys people expect: Ctrl+Q ends through the question closing always asks, Ctrl+P

@@ -20,18 +20,25 @@ TrayPresence::TrayPresence(QMenu* menu, QObject* parent)
     tray->show();
 }
 
-void TrayPresence::update(const SharedState& state, const QString& logProblem)
+void TrayPresence::update(const SharedState& state, const QString& logProblem, const QString& plan)
 {
     const bool online = state.Recording == 1;
-    const QString tip = trayTipText(
+    QString tip = trayTipText(
         online ? state.OnlineEntry : QString(), state.DurationText, state.TrafficDown,
         state.TrafficUp,
         logProblem.isEmpty() ? QString()
                              : QStringLiteral("The usage log cannot be written: ") + logProblem);
+    if (!plan.isEmpty())
+        tip += QLatin1Char('\n') + plan;
     if (tip != tray->toolTip()) // every second while online
         tray->setToolTip(tip.left(127));
     if (online != m_showsOnline) {
         tray->setIcon(online ? onlineIcon() : programIcon());
         m_showsOnline = online;
     }
+}
+
+void TrayPresence::showMessage(const QString& title, const QString& text)
+{
+    tray->showMessage(title, text, QSystemTrayIcon::Warning);
 }

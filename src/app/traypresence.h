@@ -14,8 +14,11 @@ public:
     // Shows the icon with menu as its context menu; parent owns it.
     TrayPresence(QMenu* menu, QObject* parent);
 
-    // The tip and the light for the state and the log's problem (empty: none).
-    void update(const SharedState& state, const QString& logProblem);
+    // The tip and the light for the state, the log's problem and the online entry's plan
+    // (empty: none).
+    void update(const SharedState& state, const QString& logProblem, const QString& plan = {});
+    // A message in a balloon from the icon.
+    void showMessage(const QString& title, const QString& text);
 
 signals:
     // A double click: the window comes back.

@@ -12,7 +12,10 @@
 #include "links.h"
 #include "loggrid.h"
 #include "logpagemodel.h"
+#include "notifications.h"
 #include "placement.h"
+#include "planpanel.h"
+#include "plantext.h"
 #include "promotion.h"
 #include "reportcommand.h"
 #include "reportoutput.h"
@@ -51,6 +54,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     , m_services(std::move(services))
     , m_records(*m_services.database, m_state, *m_services.clock, m_services.locale)
     , m_tracker(m_state, *m_services.dialUp, m_records)
+    , m_plans(m_services.database->connection(), *m_services.clock, m_services.locale)
 {
     setObjectName(QStringLiteral("Fmain"));
     buildWindow();
@@ -73,6 +77,19 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     connect(&m_records, &ConnectionRecords::written, this,
             [this](const LogWrite& write) { m_log->follow(write, seen()); });
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
+    connect(&m_records, &ConnectionRecords::written, &m_plans, &PlanWatcher::follow);
+    connect(&m_plans, &PlanWatcher::changed, this, &TFmain::showPlans);
+    connect(&m_log->view(), &LogView::shown, this, &TFmain::showPlans);
+    m_notifications = new DesktopNotifications(this);
+    connect(&m_plans, &PlanWatcher::warning, this,
+            [this](const QString&, int, const QString& text) { warnOfPlan(text); });
+    connect(m_notifications, &DesktopNotifications::undelivered, this,
+            [this](const QString& title, const QString& text) {
+                if (m_tray && QSystemTrayIcon::supportsMessages())
+                    m_tray->showMessage(title, text);
+                else
+                    m_planPanel->showWarning(text);
+            });
     connect(m_promotion, &PromotionPanel::clicked, this, &TFmain::Label9Click);
 
     // Creation: the shared lists, the counters, the promotion texts.
@@ -109,6 +126,7 @@ void TFmain::setForms(TFabout* about, TFtip* tip, TFconfig* config, TFprintlog* 
 
 void TFmain::start()
 {
+    m_plans.reload(); // and a per cent already reached is said now
     Timer3->start();
     // Without a notification area the program would be unreachable while hidden: it starts
     // minimized instead. A window manager takes a window shown minimized before it was ever
@@ -144,8 +162,8 @@ QString TFmain::closeQuestion()
 void TFmain::Timer3Timer()
 {
     m_tracker.poll();
-    if (m_tray)
-        m_tray->update(m_state, m_records.problem());
+    m_plans.observe(m_state);
+    trayUpdate();
     m_status->showOnline(m_state);
 }
 
@@ -197,8 +215,10 @@ bool TFmain::seen() const
 // out of sight, neither is kept up.
 void TFmain::seenChanged()
 {
-    if (seen())
+    if (seen()) {
         m_log->catchUp();
+        showPlans();
+    }
     m_promotion->setSeen(seen());
 }
 
@@ -353,8 +373,31 @@ void TFmain::closeEvent(QCloseEvent* event)
 void TFmain::showLogProblem(const QString& problem)
 {
     m_status->showLogProblem(problem);
-    if (m_tray)
-        m_tray->update(m_state, problem);
+    trayUpdate();
+}
+
+void TFmain::trayUpdate()
+{
+    if (!m_tray)
+        return;
+    // While online, how much of its plan the connection's entry has used.
+    QString plan;
+    if (m_state.Recording == 1)
+        if (const PlanStanding* s = m_plans.standing(m_state.OnlineEntry);
+            s && s->plan.hasAllowance())
+            plan = standingHeadline(*s, m_services.locale);
+    m_tray->update(m_state, m_records.problem(), plan);
+}
+
+void TFmain::showPlans()
+{
+    if (seen()) // else when it comes into sight
+        m_planPanel->show(m_plans.standings(), m_log->view().FilterAliased().entry);
+}
+
+void TFmain::warnOfPlan(const QString& text)
+{
+    m_notifications->notify(QStringLiteral("Dialtally"), text);
 }
 
 void TFmain::changeEvent(QEvent* event)

@@ -11,6 +11,7 @@
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "logpanel.h"
+#include "planwatch.h"
 #include "promotionpanel.h"
 #include "sharedstate.h"
 #include "tracker.h"
@@ -32,6 +33,8 @@ class TFprintlog;
 class TFtip;
 class TrayPresence;
 class HelpWindow;
+class DesktopNotifications;
+class PlanPanel;
 
 struct MainWindowServices {
     std::unique_ptr<TDialUp> dialUp;
@@ -111,7 +114,12 @@ public:
     // Builds the filter from the lists; the next showlog uses it.
     void sortlog() override { m_log->sortlog(); }
     // Requeries the grid and the totals.
-    void showlog() override { m_log->showlog(); }
+    // After the dialog changed a price or a plan: the listing and the plans' periods anew.
+    void showlog() override
+    {
+        m_log->showlog();
+        m_plans.reload();
+    }
 
     LogView& logView() { return m_log->view(); }
 
@@ -136,17 +144,26 @@ private:
     void minimizeOnceShown(int looks);
     void showLogProblem(const QString& problem);
     void addShortcuts();
+    // The plans' periods in the filter's box, for the entry listed.
+    void showPlans();
+    // A plan's per cent was reached: the desktop's notification, else the tray's balloon, else
+    // the window's plan line.
+    void warnOfPlan(const QString& text);
+    void trayUpdate();
 
     MainWindowServices m_services;
     SharedState m_state;
     ConnectionRecords m_records;
     ConnectionTracker m_tracker;
+    PlanWatcher m_plans;
     bool m_ending = false;
 
     LogPanel* m_log = nullptr;
     PromotionPanel* m_promotion = nullptr;
     StatusPanel* m_status = nullptr;
     TrayPresence* m_tray = nullptr; // none without a notification area
+    PlanPanel* m_planPanel = nullptr;
+    DesktopNotifications* m_notifications = nullptr;
 
     QPointer<TFabout> Fabout;
     QPointer<TFtip> Ftip;

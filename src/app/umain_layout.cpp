@@ -5,6 +5,7 @@
 #include "artwork.h"
 #include "formstyle.h"
 #include "links.h"
+#include "planpanel.h"
 #include "statuspanel.h"
 
 #include <QFrame>
@@ -68,6 +69,8 @@ void TFmain::buildWindow()
     log.rowsBeingWritten = [this] { return m_records.rowsBeingWritten(); };
     m_log = new LogPanel(client, std::move(log), this);
     m_status = new StatusPanel(client, this);
+    m_planPanel = new PlanPanel(client->findChild<QWidget*>(QStringLiteral("GroupBox1")),
+                                m_services.locale, this);
 
     // Tab goes as the eye reads: the toolbar, then the log panel.
     setTabOrder(client->findChild<QWidget*>(QStringLiteral("SpeedButton6")), m_log->firstControl());

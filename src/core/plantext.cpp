@@ -44,7 +44,7 @@ QString amount(Kind kind, qint64 value, const QLocale& locale)
 {
     switch (kind) {
     case Kind::Time:
-        return olahwaktu(value) + QStringLiteral(" h");
+        return olahwaktu(value);
     case Kind::Traffic:
         return trafficText(std::uint64_t(std::max<qint64>(0, value)));
     case Kind::Money:
@@ -142,16 +142,21 @@ std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
     return standings;
 }
 
-QString standingHeadline(const PlanStanding& s, const QLocale& locale)
+QString standingUse(const PlanStanding& s, const QLocale& locale)
 {
     const Kind kind = binding(s);
     if (kind == Kind::None)
-        return QStringLiteral("%1: %2, %3 since %4")
-            .arg(s.plan.entry, olahwaktu(s.used.seconds) + QStringLiteral(" h"),
-                 s.used.cost.total().display(locale), dayText(s.period.start, locale));
-    return QStringLiteral("%1: %2 of %3 (%4)")
-        .arg(s.plan.entry, amount(kind, usedOf(s, kind), locale),
-             amount(kind, allowedOf(s, kind), locale), percentText(s.percent()));
+        return QStringLiteral("%1, %2 since %3")
+            .arg(olahwaktu(s.used.seconds), s.used.cost.total().display(locale),
+                 dayText(s.period.start, locale));
+    return QStringLiteral("%1 of %2 (%3)")
+        .arg(amount(kind, usedOf(s, kind), locale), amount(kind, allowedOf(s, kind), locale),
+             percentText(s.percent()));
+}
+
+QString standingHeadline(const PlanStanding& s, const QLocale& locale)
+{
+    return s.plan.entry + QStringLiteral(": ") + standingUse(s, locale);
 }
 
 QString standingOutlook(const PlanStanding& s, const QLocale& locale)
@@ -194,7 +199,7 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
         text += QStringLiteral("%1: %2 to %3\n")
                     .arg(s.plan.entry, s.period.start.toString(Qt::ISODate),
                          s.period.end.toString(Qt::ISODate));
-        text += QStringLiteral("  used: %1 h, %2, %3\n")
+        text += QStringLiteral("  used: %1, %2, %3\n")
                     .arg(olahwaktu(s.used.seconds), trafficText(std::uint64_t(s.used.bytes)),
                          s.used.cost.total().display(locale));
         QStringList allowances;
@@ -209,7 +214,7 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
                                               : allowances.join(QStringLiteral(", ")));
         if (s.plan.hasAllowance())
             text += QStringLiteral("  %1%2\n")
-                        .arg(standingHeadline(s, locale).section(QStringLiteral(": "), 1),
+                        .arg(standingUse(s, locale),
                              s.exceeded() ? QStringLiteral(", exceeded") : QString());
         text += QStringLiteral("  %1\n").arg(standingOutlook(s, locale));
     }

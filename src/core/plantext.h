@@ -14,7 +14,9 @@ std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today);
 // The same for one plan; nothing when the log cannot be read.
 std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& plan, QDate today);
 
-// "Home: 4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed.
+// "4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed.
+QString standingUse(const PlanStanding& standing, const QLocale& locale);
+// The same after the entry's name: "Home: 4.1 GB of 5.0 GB (82 %)".
 QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
 // "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".
 QString standingOutlook(const PlanStanding& standing, const QLocale& locale);

@@ -1,0 +1,91 @@
+#include "planpanel.h"
+
+#include "plantext.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cmath>
+
+PlanPanel::PlanPanel(QWidget* box, QLocale locale, QObject* parent)
+    : QObject(parent)
+    , m_locale(std::move(locale))
+{
+    PlanBar = new QProgressBar(box);
+    PlanBar->setObjectName(QStringLiteral("PlanBar"));
+    PlanBar->setGeometry(8, 64, 240, 14);
+    PlanBar->setRange(0, 100);
+    PlanBar->setTextVisible(true);
+    QFont small = PlanBar->font();
+    small.setPointSizeF(7.5);
+    PlanBar->setFont(small);
+    PlanLine = new QLabel(box);
+    PlanLine->setObjectName(QStringLiteral("PlanLine"));
+    PlanLine->setGeometry(8, 79, 240, 14);
+    PlanLine->setFont(small);
+    PlanBar->hide();
+    PlanLine->hide();
+}
+
+void PlanPanel::show(const std::vector<PlanStanding>& standings, const QString& entry)
+{
+    // The entry's plan; for every entry, the one nearest (or furthest past) its allowance.
+    const PlanStanding* shown = nullptr;
+    QStringList all;
+    for (const PlanStanding& s : standings) {
+        if (!entry.isEmpty() && s.plan.entry.compare(entry, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!s.plan.hasAllowance() && !entry.isEmpty()) {
+            shown = &s;
+            continue;
+        }
+        if (!s.plan.hasAllowance())
+            continue;
+        all << standingHeadline(s, m_locale) + QStringLiteral("\n  ") +
+                   standingOutlook(s, m_locale);
+        if (!shown || s.percent() > shown->percent())
+            shown = &s;
+    }
+    PlanBar->setVisible(shown);
+    PlanLine->setVisible(shown || !m_warning.isEmpty());
+    if (!shown) {
+        setLine(m_warning, m_warning, true);
+        return;
+    }
+    // The entry's name where the filter does not name it.
+    const QString use =
+        entry.isEmpty() ? standingHeadline(*shown, m_locale) : standingUse(*shown, m_locale);
+    if (PlanBar->format() != use) // every second while online: mostly the same
+        PlanBar->setFormat(use);
+    const int percent = int(std::min(100.0, std::floor(shown->percent())));
+    if (PlanBar->value() != percent)
+        PlanBar->setValue(percent);
+    const QString outlook = standingOutlook(*shown, m_locale);
+    const QString tip = all.isEmpty()
+                            ? standingHeadline(*shown, m_locale) + QStringLiteral("\n  ") + outlook
+                            : all.join(QLatin1Char('\n'));
+    if (PlanBar->toolTip() != tip)
+        PlanBar->setToolTip(tip);
+    setLine(m_warning.isEmpty() ? outlook : m_warning,
+            m_warning.isEmpty() ? tip : m_warning + QLatin1Char('\n') + tip,
+            shown->exceeded() || !m_warning.isEmpty());
+}
+
+void PlanPanel::setLine(const QString& text, const QString& tip, bool alarming)
+{
+    if (text == m_line && tip == PlanLine->toolTip() && alarming == m_alarming)
+        return;
+    m_line = text;
+    m_alarming = alarming;
+    PlanLine->setText(PlanLine->fontMetrics().elidedText(text, Qt::ElideRight, PlanLine->width()));
+    PlanLine->setToolTip(tip);
+    PlanLine->setStyleSheet(alarming ? QStringLiteral("color: red") : QString());
+}
+
+void PlanPanel::showWarning(const QString& text)
+{
+    m_warning = text;
+    setLine(text, text, true);
+    PlanLine->setVisible(true);
+}

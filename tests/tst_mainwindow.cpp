@@ -11,6 +11,7 @@
 #include "textfit.h"
 #include "uconfig.h"
 #include "umain.h"
+#include "uplan.h"
 #include "uprintlog.h"
 #include "utip.h"
 
@@ -1016,6 +1017,63 @@ private slots:
         QCOMPARE(cost->text(), QStringLiteral("0.00")); // shown once the dialog closes
         config.close();
         QCOMPARE(cost->text(), QStringLiteral("1,851.75"));
+    }
+
+    // The plan of the entry chosen in the dialog: refused values say why and keep nothing, a
+    // kept plan shows at once in the window, an entry gone from the phone book is refused.
+    void planEditedInTheDialog()
+    {
+        m_sim.entry("Home").entry("Office").rewrite();
+        auto autostart = xdgAutostart(m_dir->file(QStringLiteral("xdg")));
+        TFconfig config(*m_window, m_prompter, *autostart, m_window.get());
+        m_window->show();
+        config.show();
+        config.SpeedButton4Click();
+        TFplan* plan = config.planDialog();
+        QVERIFY(plan->isVisible());
+        QCOMPARE(plan->windowTitle(), QStringLiteral("plan of Home"));
+        QCOMPARE(plan->EditDay->text(), QStringLiteral("1"));
+        QCOMPARE(plan->EditWarn->text(), QStringLiteral("80,90,100"));
+
+        const struct {
+            QLineEdit* edit;
+            const char* text;
+            const char* message;
+        } refused[] = {
+            {plan->EditDay, "0", "The billing day must be a day of the month, 1 to 31"},
+            {plan->EditDay, "32", "The billing day must be a day of the month, 1 to 31"},
+            {plan->EditTime, "-3h", "The time allowance can not be below zero,"},
+            {plan->EditTraffic, "5 TB", "The traffic allowance is not a number with a unit,"},
+            {plan->EditMoney, "1,5", "The money allowance is not a valid number format"},
+            {plan->EditWarn, "90,80", "Warning per cents must rise"},
+            {plan->EditWarn, "80,2000", "Warning per cents must be from 1 to 1000"},
+        };
+        for (const auto& r : refused) {
+            const QString before = r.edit->text();
+            r.edit->setText(QString::fromLatin1(r.text));
+            QVERIFY(!plan->save());
+            QVERIFY2(m_prompter.messages.last().startsWith(QString::fromLatin1(r.message)),
+                     qPrintable(m_prompter.messages.last()));
+            r.edit->setText(before);
+        }
+        QVERIFY(!readPlan(m_window->database(), QStringLiteral("Home")));
+
+        plan->EditDay->setText(QStringLiteral("15"));
+        plan->EditTraffic->setText(QStringLiteral("1.5GB"));
+        QVERIFY(plan->save());
+        QCOMPARE(plan->EditTraffic->text(), QStringLiteral("1500MB"));
+        QCOMPARE(readPlan(m_window->database(), QStringLiteral("Home"))->billingDay, 15);
+        auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->format(), QStringLiteral("Home: 0 B of 1.5 GB (0 %)"));
+
+        m_sim.clear();
+        m_sim.entry("Office").rewrite(); // Home left the phone book
+        QVERIFY(!plan->save());
+        QCOMPARE(m_prompter.messages.last(),
+                 QStringLiteral("The entry \"Home\" is no longer in the phone book"));
+        QVERIFY(plan->remove());
+        QVERIFY(bar->isHidden());
     }
 
 private:

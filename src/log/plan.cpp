@@ -237,6 +237,41 @@ bool setPlanField(Plan& plan, const QString& assignment, QString* error)
     return false;
 }
 
+PlanTexts planTexts(const Plan& plan)
+{
+    PlanTexts t;
+    t.billingDay = QString::number(plan.billingDay);
+    if (plan.perMegabyte)
+        t.perMegabyte = planMoneyText(*plan.perMegabyte);
+    if (plan.allowedSeconds)
+        t.time = planSecondsText(*plan.allowedSeconds);
+    if (plan.allowedBytes)
+        t.traffic = planBytesText(*plan.allowedBytes);
+    if (plan.allowedMoney)
+        t.money = planMoneyText(*plan.allowedMoney);
+    t.warnAt = planThresholdsText(plan.warnAt);
+    return t;
+}
+
+std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, QString* error)
+{
+    // The same fields, rules and messages as the command line's.
+    Plan plan;
+    plan.entry = entry;
+    const std::pair<const char*, const QString*> fields[] = {{"billing-day", &texts.billingDay},
+                                                             {"per-mb", &texts.perMegabyte},
+                                                             {"time", &texts.time},
+                                                             {"traffic", &texts.traffic},
+                                                             {"money", &texts.money},
+                                                             {"warn", &texts.warnAt}};
+    for (const auto& [name, text] : fields)
+        if (!setPlanField(plan, QString::fromLatin1(name) + QLatin1Char('=') + *text, error))
+            return std::nullopt;
+    if (*error = planProblem(plan); !error->isEmpty())
+        return std::nullopt;
+    return plan;
+}
+
 namespace {
 
 const QString planColumns = QStringLiteral(

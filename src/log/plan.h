@@ -61,6 +61,14 @@ QString planThresholdsText(const QList<int>& percents);
 // the price per MB. False, with why in error, for an unknown name or a bad value.
 bool setPlanField(Plan& plan, const QString& assignment, QString* error);
 
+// A plan's fields as a form shows them, each as typed (empty: not set).
+struct PlanTexts {
+    QString billingDay, perMegabyte, time, traffic, money, warnAt;
+};
+PlanTexts planTexts(const Plan& plan);
+// The plan a form's texts make for entry; nothing, with why in error, for a bad value.
+std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, QString* error);
+
 // The plan of an entry (names compared without regard to case); nothing when it has none, or
 // when the one stored is not one the program takes (said on stderr).
 std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry);

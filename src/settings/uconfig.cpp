@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "formstyle.h"
 #include "placement.h"
+#include "uplan.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,6 +78,25 @@ void TFconfig::buildCostSetting()
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TFconfig::refreshentry);
+
+    // The entry's plan: billing day, price per MB, allowances and warnings.
+    QToolButton* SpeedButton4 = addButton(group, QStringLiteral("SpeedButton4"),
+                                          QStringLiteral("plan..."), {280, 53, 93, 23}, false);
+    Fplan = new TFplan(m_host.database(), m_prompter, this);
+    Fplan->entryNames = [this] { return m_host.refreshEntryNames(); };
+    connect(Fplan, &TFplan::planChanged, this, [this] { m_host.showlog(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, &TFconfig::SpeedButton4Click);
+}
+
+void TFconfig::SpeedButton4Click()
+{
+    if (ComboBox1->currentText().isEmpty()) {
+        m_prompter.notice(this, QStringLiteral("Please choose an entry first"));
+        return;
+    }
+    Fplan->edit(ComboBox1->currentText());
+    Fplan->show();
+    Fplan->raise();
 }
 
 // The start-up choices and the dialog's buttons.

@@ -10,6 +10,7 @@ class Prompter;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class TFplan;
 
 // What the dialog uses of the main window.
 class ConfigHost {
@@ -42,6 +43,9 @@ public:
 
     // "save ": the cost, then the boxes stored and read back.
     void SpeedButton2Click();
+    // "plan...": the plan of the entry chosen.
+    void SpeedButton4Click();
+    TFplan* planDialog() const { return Fplan; }
 
     QComboBox* ComboBox1;
     QLineEdit* Edit1;
@@ -59,4 +63,5 @@ private:
     Prompter& m_prompter;
     Autostart& m_autostart;
     QCheckBox* m_tipCheckBox = nullptr;
+    TFplan* Fplan = nullptr;
 };

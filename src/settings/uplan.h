@@ -1,0 +1,45 @@
+#pragma once
+// The plan of one phone-book entry, opened from the configuration dialog: the billing day, the
+// price per MB, the allowances and the warning per cents, checked as the command line checks
+// them.
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+#include <functional>
+
+class Prompter;
+class QLineEdit;
+
+class TFplan : public QDialog {
+    Q_OBJECT
+public:
+    TFplan(QSqlDatabase db, Prompter& prompter, QWidget* parent = nullptr);
+
+    // Shows the entry's plan (or an empty one) for editing.
+    void edit(const QString& entry);
+    // Checks and keeps the typed plan; false, said to the user, when a value is refused or the
+    // entry left the phone book.
+    bool save();
+    // Removes the entry's plan.
+    bool remove();
+
+    // The phone book's names as they are now; the plan of an entry no longer there is refused.
+    std::function<QStringList()> entryNames;
+
+    QLineEdit* EditDay;
+    QLineEdit* EditPerMb;
+    QLineEdit* EditTime;
+    QLineEdit* EditTraffic;
+    QLineEdit* EditMoney;
+    QLineEdit* EditWarn;
+
+signals:
+    // A plan was kept or removed.
+    void planChanged();
+
+private:
+    QSqlDatabase m_db;
+    Prompter& m_prompter;
+    QString m_entry;
+};

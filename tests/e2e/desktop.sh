@@ -27,36 +27,7 @@ export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_RUNTIME_DIR=$work/run LC_ALL
 mkdir -m 700 run
 unset DIALTALLY_RAS DIALTALLY_POLL_MS QT_QPA_PLATFORM SESSION_MANAGER
 
-# The desktop.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_until 10 test -s "$work/display" || e2e_skip "Xvfb does not start here: $(tail -1 "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-wait_until 10 xdpyinfo || e2e_fail "cannot connect to Xvfb on $DISPLAY"
-
-# start_helper NAME CHECK COMMAND...: starts COMMAND in the background until CHECK succeeds.
-# Right after Xvfb starts, a client now and then fails to open the display, so each helper
-# gets a few tries.
-start_helper() {
-    local name=$1 check=$2 try
-    shift 2
-    for try in 1 2 3; do
-        "$@" >"$work/$name.log" 2>&1 &
-        local pid=$!
-        if wait_until 5 "$check"; then
-            pids+=("$pid")
-            return 0
-        fi
-        kill "$pid" 2>/dev/null || true
-        sleep 0.5
-    done
-    e2e_fail "$name did not start"
-}
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-tray_running() { xdotool search --onlyvisible --name '^panel$'; }
-start_helper openbox wm_running openbox
-start_helper trayer tray_running trayer --edge bottom --align right --widthtype request --height 24
-tray_pid=${pids[-1]}
+e2e_start_desktop
 
 # A log with three entries this month, made by the program itself, then filled.
 mkdir config

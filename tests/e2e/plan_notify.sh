@@ -28,7 +28,8 @@ wait_until 5 test -s "$work/address" || e2e_fail "dbus-daemon did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/address")
 /usr/bin/python3 -m dbusmock --session -t notification_daemon -l "$work/notify.log" \
     >"$work/mock.log" 2>&1 &
-pids+=($!)
+mock_pid=$!
+pids+=("$mock_pid")
 service_up() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications | grep -q true
@@ -81,6 +82,26 @@ wait_until 20 recorded_beyond "$over" || e2e_fail "the restarted program does no
 sleep 1
 e2e_check "no notification after a restart" "$(notified)" 2
 stop_program
+
+# The stand-in checked against a real notification service (dunst): it takes the program's
+# call as the stand-in did, and shows it.
+if command -v dunst >/dev/null && command -v dunstctl >/dev/null; then
+    kill "$mock_pid"
+    wait_until 5 eval '! service_up' || e2e_fail "the stand-in did not leave the bus"
+    dunst >"$work/dunst.log" 2>&1 &
+    pids+=($!)
+    wait_until 10 service_up || e2e_fail "dunst did not start"
+    "$program" --plan "Home ISP" warn=50 || e2e_fail "--plan was refused"
+    start_program
+    shown_by_dunst() {
+        (($(dunstctl count displayed) + $(dunstctl count waiting) + $(dunstctl count history) >= 1))
+    }
+    wait_until 20 shown_by_dunst || e2e_fail "dunst shows no notification: $(cat "$work/dunst.log")"
+    echo "ok: the real notification service took the warning"
+    stop_program
+else
+    echo "note: dunst is not installed; the stand-in was not checked against a real service"
+fi
 
 # No notification service at all: the program records all the same.
 DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus start_program

@@ -7,10 +7,15 @@
 //   bench_poll --count KIND DIR N   N polls on DIR/KIND, counted alone under callgrind
 //   bench_poll --nm DIR ADDRESS     CPU microseconds per connected poll through NetworkManager
 //   bench_poll --count-nm DIR ADDRESS N   N such polls, counted alone under callgrind
+//   bench_poll --count-plan DIR N with|without   N connected polls on DIR/connected as the
+//                                   program makes them (the plans followed too), the
+//                                   connected entry with or without a plan, counted alone
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "logdatabase.h"
 #include "nmras.h"
+#include "plan.h"
+#include "planwatch.h"
 #include "pppras.h"
 #include "tracker.h"
 
@@ -56,15 +61,10 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-class NowClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-
 // A tracker on a backend, its row's first poll done (the insert when connected).
 struct PollRig {
     SharedState state;
-    NowClock clock;
+    SystemClock clock; // the program's
     std::unique_ptr<LogDatabase> log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
     TDialUp probe;
     ConnectionRecords records{*log, state, clock};
@@ -124,6 +124,37 @@ int countPolls(const QString& root, int polls, const QString& nmAddress = {})
     return rig.state.OnlineSeconds;
 }
 
+// N connected polls as the program makes them: the tracker's, then the plans' watcher's,
+// the connected entry with a plan (allowances in time, traffic and money, a price per MB and
+// an hourly price) or without any.
+void countPlanPolls(const QString& root, int polls, bool withPlan)
+{
+    PollRig rig(backend(root));
+    PlanWatcher plans(rig.log->connection(), rig.clock);
+    QObject::connect(&rig.records, &ConnectionRecords::written, &plans, &PlanWatcher::follow);
+    if (withPlan) {
+        Plan plan;
+        plan.entry = rig.state.OnlineEntry;
+        plan.allowedSeconds = 40 * 3600;
+        plan.allowedBytes = 5'000'000'000;
+        plan.allowedMoney = Money::fromUnits(1'000'000);
+        plan.perMegabyte = Money::fromUnits(500);
+        QString error;
+        if (!writePlan(rig.log->connection(), plan, &error))
+            std::fprintf(stderr, "bench_poll: %s\n", qUtf8Printable(error));
+    }
+    plans.reload();
+    plans.observe(rig.state);
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < polls; ++i) {
+        rig.tracker.poll();
+        plans.observe(rig.state);
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    if (withPlan && !plans.standing(rig.state.OnlineEntry))
+        std::fprintf(stderr, "bench_poll: the plan is not followed\n");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -139,6 +170,11 @@ int main(int argc, char* argv[])
     QDir().mkpath(QStringLiteral("config"));
     if (args.size() == 5 && args[1] == QLatin1String("--count")) {
         countPolls(args[3] + u'/' + args[2], args[4].toInt());
+        return 0;
+    }
+    if (args.size() == 5 && args[1] == QLatin1String("--count-plan")) {
+        countPlanPolls(args[2] + QStringLiteral("/connected"), args[3].toInt(),
+                       args[4] == QLatin1String("with"));
         return 0;
     }
     if (args.size() == 5 && args[1] == QLatin1String("--count-nm")) {

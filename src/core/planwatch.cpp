@@ -16,6 +16,8 @@ PlanWatcher::PlanWatcher(QSqlDatabase db, const Clock& clock, QLocale locale, QO
 void PlanWatcher::reload()
 {
     m_today = m_clock.now().date();
+    m_todayFrom = QDateTime(m_today, QTime(0, 0)).toMSecsSinceEpoch();
+    m_todayUntil = QDateTime(m_today.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     m_watched.clear();
     for (const Plan& plan : readPlans(m_db)) {
         std::optional<PlanStanding> standing = currentStanding(m_db, plan, m_today);
@@ -74,31 +76,54 @@ void PlanWatcher::follow(const LogWrite& write)
 
 void PlanWatcher::observe(const SharedState& state)
 {
-    if (m_clock.now().date() != m_today) {
-        reload(); // a new day: perhaps a new period
+    if (const qint64 now = m_clock.msecsSinceEpoch(); now < m_todayFrom || now >= m_todayUntil) {
+        reload(); // another day: perhaps another period
         return;
     }
-    Online now;
-    if (state.Recording == 1) {
-        now.entry = state.OnlineEntry;
-        now.seconds = state.OnlineSeconds;
-        if (state.TrafficDown >= 0 && state.TrafficUp >= 0)
-            now.bytes = state.TrafficDown + state.TrafficUp;
-    }
-    if (now == m_online)
+    const bool online = state.Recording == 1;
+    const qint64 seconds = online ? state.OnlineSeconds : 0;
+    const qint64 bytes = online && state.TrafficDown >= 0 && state.TrafficUp >= 0
+                             ? state.TrafficDown + state.TrafficUp
+                             : 0;
+    if (online ? state.OnlineEntry == m_online.entry : m_online.entry.isEmpty()) {
+        // The same connection, or still none: only its figures move, every second.
+        if (seconds == m_online.seconds && bytes == m_online.bytes)
+            return;
+        m_online.seconds = seconds;
+        m_online.bytes = bytes;
+        if (m_livePlan >= 0) {
+            refresh(std::size_t(m_livePlan));
+            emit changed();
+        }
         return;
-    // Only a plan of the entry online before or now changes.
-    const bool planned = find(now.entry) || find(m_online.entry);
-    m_online = now;
-    if (planned)
-        update();
+    }
+    const int before = m_livePlan;
+    m_online = {online ? state.OnlineEntry : QString(), seconds, bytes};
+    m_liveKey = m_online.entry.toLower();
+    m_livePlan = indexOf(m_online.entry);
+    if (before >= 0)
+        refresh(std::size_t(before));
+    if (m_livePlan >= 0 && m_livePlan != before)
+        refresh(std::size_t(m_livePlan));
+    if (before >= 0 || m_livePlan >= 0)
+        emit changed();
+}
+
+int PlanWatcher::indexOf(const QString& entry) const
+{
+    if (entry.isEmpty())
+        return -1;
+    for (std::size_t i = 0; i < m_watched.size(); ++i)
+        if (m_watched[i].logged.plan.entry.compare(entry, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
 }
 
 // What the online connection used since its row's last write.
 void PlanWatcher::liveUse(qint64* seconds, qint64* bytes) const
 {
     *seconds = *bytes = 0;
-    const auto newest = m_newestRow.find(m_online.entry.toLower());
+    const auto newest = m_newestRow.find(m_liveKey);
     if (m_online.entry.isEmpty() || newest == m_newestRow.end())
         return;
     const auto row = m_written.find(newest->second);
@@ -108,40 +133,50 @@ void PlanWatcher::liveUse(qint64* seconds, qint64* bytes) const
     *bytes = std::max<qint64>(0, m_online.bytes - row->second.bytes);
 }
 
+// One plan's standing anew: its period as logged, and the online connection's use when it
+// is the plan's entry.
+void PlanWatcher::refresh(std::size_t i)
+{
+    const Watched& w = m_watched[i];
+    PlanStanding& s = m_shown[i];
+    s.used = w.logged.used;
+    s.today = m_today;
+    if (int(i) == m_livePlan) {
+        qint64 seconds = 0, bytes = 0;
+        liveUse(&seconds, &bytes);
+        s.used.add(seconds, bytes, w.perHour, s.plan.perMegabyte);
+    }
+    warnOfReached(i);
+}
+
 void PlanWatcher::update()
 {
-    qint64 liveSeconds = 0, liveBytes = 0;
-    liveUse(&liveSeconds, &liveBytes);
+    m_livePlan = indexOf(m_online.entry);
     m_shown.clear();
-    for (const Watched& w : m_watched) {
-        PlanStanding s = w.logged;
-        s.today = m_today;
-        if (!m_online.entry.isEmpty() &&
-            s.plan.entry.compare(m_online.entry, Qt::CaseInsensitive) == 0)
-            s.used.add(liveSeconds, liveBytes, w.perHour, s.plan.perMegabyte);
-        m_shown.push_back(std::move(s));
-    }
-    warnOfReached();
+    for (const Watched& w : m_watched)
+        m_shown.push_back(w.logged);
+    for (std::size_t i = 0; i < m_watched.size(); ++i)
+        refresh(i);
     emit changed();
 }
 
-void PlanWatcher::warnOfReached()
+void PlanWatcher::warnOfReached(std::size_t i)
 {
-    for (std::size_t i = 0; i < m_watched.size(); ++i) {
-        Watched& w = m_watched[i];
-        const PlanStanding& s = m_shown[i];
-        for (const int percent : s.reached()) {
-            if (w.warned.contains(percent))
-                continue;
-            w.warned.insert(percent); // once, even when the log cannot keep it
-            QSqlQuery q(m_db);
-            if (!execWith(q,
-                          QStringLiteral("INSERT OR IGNORE INTO planwarning (entry, period_start, "
-                                         "percent) VALUES (?,?,?)"),
-                          {s.plan.entry, s.period.start.toString(Qt::ISODate), percent}))
-                qWarning("dialtally: the warning given cannot be kept in the log: %s",
-                         qUtf8Printable(q.lastError().text()));
-            emit warning(s.plan.entry, percent, warningText(s, percent, m_locale));
-        }
+    Watched& w = m_watched[i];
+    const PlanStanding& s = m_shown[i];
+    for (const int percent : s.plan.warnAt) {
+        if (w.warned.contains(percent))
+            continue;
+        if (!s.reaches(percent))
+            break;                // nor any higher one
+        w.warned.insert(percent); // once, even when the log cannot keep it
+        QSqlQuery q(m_db);
+        if (!execWith(q,
+                      QStringLiteral("INSERT OR IGNORE INTO planwarning (entry, period_start, "
+                                     "percent) VALUES (?,?,?)"),
+                      {s.plan.entry, s.period.start.toString(Qt::ISODate), percent}))
+            qWarning("dialtally: the warning given cannot be kept in the log: %s",
+                     qUtf8Printable(q.lastError().text()));
+        emit warning(s.plan.entry, percent, warningText(s, percent, m_locale));
     }
 }

@@ -54,13 +54,16 @@ private:
         qint64 seconds = 0, bytes = 0;
     };
     Watched* find(const QString& entry);
+    int indexOf(const QString& entry) const; // -1: no plan
     void update();
-    void warnOfReached();
+    void refresh(std::size_t plan);
+    void warnOfReached(std::size_t plan);
 
     QSqlDatabase m_db;
     const Clock& m_clock;
     QLocale m_locale;
     QDate m_today;
+    qint64 m_todayFrom = 0, m_todayUntil = 0; // today's first and the next day's first moment
     std::vector<Watched> m_watched;
     std::vector<PlanStanding> m_shown;
     std::map<qint64, Written> m_written;   // what the log holds of rows written in this run
@@ -72,5 +75,7 @@ private:
         bool operator==(const Online&) const = default;
     };
     Online m_online;
+    QString m_liveKey;   // its entry in lower case
+    int m_livePlan = -1; // its plan's place, -1 without one
     void liveUse(qint64* seconds, qint64* bytes) const;
 };

@@ -83,19 +83,25 @@ std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& en
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
                                             const BillingPeriod& period)
 {
-    // The rows of the period's months (one or two), then each row's own day.
     const auto month = [](QDate d) { return d.toString(QStringLiteral("MM")); };
     const auto year = [](QDate d) { return d.toString(QStringLiteral("yy")); };
+    // Each month's rows found through the index on month, year and entry, summed by the day
+    // they began (the start kept beside the row, else its date text): a few dozen sums for a
+    // period however many rows it has. A period within one month has no second month (null
+    // matches nothing).
+    const bool twoMonths = firstOfMonth(period.start) != firstOfMonth(period.end);
+    const QVariant none(QMetaType(QMetaType::QString));
+    const QString select = QStringLiteral(
+        "SELECT substr(s.started, 1, 10), a.tanggal, a.bulan, a.tahun, SUM(a.waktua), "
+        "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END) "
+        "FROM log a LEFT JOIN traffic t ON t.id = a.id LEFT JOIN rowstart s ON s.id = a.id "
+        "WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ? GROUP BY 1, 2, 3, 4");
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!execWith(
-            q,
-            QStringLiteral("SELECT a.waktua, t.rx, t.tx, s.started, a.tanggal, a.bulan, a.tahun "
-                           "FROM log a LEFT JOIN traffic t ON t.id = a.id "
-                           "LEFT JOIN rowstart s ON s.id = a.id WHERE a.Entry = ? AND "
-                           "((a.tahun = ? AND a.bulan = ?) OR (a.tahun = ? AND a.bulan = ?))"),
-            {plan.entry, year(period.start), month(period.start), year(period.end),
-             month(period.end)})) {
+    if (!execWith(q, select + QStringLiteral(" UNION ALL ") + select,
+                  {year(period.start), month(period.start), plan.entry,
+                   twoMonths ? QVariant(year(period.end)) : none,
+                   twoMonths ? QVariant(month(period.end)) : none, plan.entry})) {
         qWarning("dialtally: the period's use cannot be read: %s",
                  qUtf8Printable(q.lastError().text()));
         return std::nullopt;
@@ -104,15 +110,13 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
     PeriodUsage usage;
     qint64 seconds = 0, bytes = 0;
     while (q.next()) {
-        const QDate day =
-            QDate::fromString(rowIsoDate(q.value(3).toString(), q.value(4).toString(),
-                                         q.value(5).toString(), q.value(6).toString()),
-                              Qt::ISODate);
-        if (!period.contains(day))
-            continue;
-        seconds += q.value(0).toLongLong();
-        if (!q.value(1).isNull() && !q.value(2).isNull())
-            bytes += q.value(1).toLongLong() + q.value(2).toLongLong();
+        QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+        if (!day.isValid()) // no start kept: the date text, read in every locale's format
+            day = storedDate(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+        if (period.contains(day)) {
+            seconds += q.value(4).toLongLong();
+            bytes += q.value(5).toLongLong();
+        }
     }
     // Summed first, then priced: exactly what pricing each row and adding would give.
     usage.add(seconds, bytes, perHour, plan.perMegabyte);
@@ -151,14 +155,19 @@ bool PlanStanding::exceeded() const
            (plan.allowedMoney && used.cost.total().units() > plan.allowedMoney->units());
 }
 
+bool PlanStanding::reaches(int p) const
+{
+    return (plan.allowedSeconds && ::reaches(used.seconds, *plan.allowedSeconds, p)) ||
+           (plan.allowedBytes && ::reaches(used.bytes, *plan.allowedBytes, p)) ||
+           (plan.allowedMoney &&
+            ::reaches(used.cost.total().units(), plan.allowedMoney->units(), p));
+}
+
 QList<int> PlanStanding::reached() const
 {
     QList<int> percents;
     for (const int p : plan.warnAt)
-        if ((plan.allowedSeconds && reaches(used.seconds, *plan.allowedSeconds, p)) ||
-            (plan.allowedBytes && reaches(used.bytes, *plan.allowedBytes, p)) ||
-            (plan.allowedMoney &&
-             reaches(used.cost.total().units(), plan.allowedMoney->units(), p)))
+        if (reaches(p))
             percents << p;
     return percents;
 }

@@ -50,7 +50,9 @@ struct PlanStanding {
     // The same at the period's end at the pace of its days so far.
     double projectedPercent() const;
     bool exceeded() const;
-    // The per cents of the plan's warnings reached, rising.
+    // Whether a per cent of an allowance is reached; the per cents of the plan's warnings
+    // reached, rising.
+    bool reaches(int percent) const;
     QList<int> reached() const;
     qint64 daysLeft() const; // today included
     qint64 projectedSeconds() const;

@@ -6,7 +6,9 @@
 #include "logview.h"
 #include "money.h"
 #include "plan.h"
+#include "sqlrun.h"
 #include "testsupport.h"
+#include "usagechart.h"
 
 #include <QSqlError>
 #include <QtTest>
@@ -492,6 +494,87 @@ private slots:
             for (int column = 0; column < LogPageModel::ColumnCount; ++column)
                 QCOMPARE(m_view->model()->index(row, column).data(),
                          fresh.model()->index(row, column).data());
+    }
+
+    // The chart's bars add up to exactly what the totals say for the same filter: seconds,
+    // traffic and money, by day, month or year, with prices per hour and per MB.
+    void chartFiguresEqualTheTotals_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("bars");
+        QTest::newRow("days of a month") << QString() << 3 << 26 << 31;
+        QTest::newRow("days of an entry") << QStringLiteral("home") << 3 << 26 << 31;
+        QTest::newRow("months of a year") << QString() << 0 << 26 << 12;
+        QTest::newRow("every year") << QString() << 0 << 0 << 2;
+    }
+    void chartFiguresEqualTheTotals()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, month);
+        QFETCH(int, year);
+        QFETCH(int, bars);
+        const QSqlDatabase db = m_log->connection();
+        QSqlQuery q(db);
+        int id = 0;
+        for (const auto& [name, date, seconds] : {std::tuple{"Home", "2026-03-01", 3601},
+                                                  {"Home", "2026-03-31", 59},
+                                                  {"Office", "2026-03-15", 7200},
+                                                  {"Home", "2026-02-10", 61},
+                                                  {"Office", "2025-12-31", 100}}) {
+            const QDate day = QDate::fromString(QString::fromLatin1(date), Qt::ISODate);
+            ++id;
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO log (id, waktu, Usera, Entry, tanggal, "
+                                          "bulan, tahun, waktua) VALUES (%1, '1:00:00', 'Local', "
+                                          "'%2', '%3', '%4', '%5', %6)")
+                               .arg(id)
+                               .arg(QLatin1String(name), day.toString(QStringLiteral("M/d/yy")),
+                                    day.toString(QStringLiteral("MM")),
+                                    day.toString(QStringLiteral("yy")))
+                               .arg(seconds)));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (%1, %2, %3)")
+                               .arg(id)
+                               .arg(1'234'567 * id)
+                               .arg(7'001 * id)));
+        }
+        price(db, QStringLiteral("Home"), QStringLiteral("1.2345"));
+        price(db, QStringLiteral("Office"), QStringLiteral("0.3333"));
+        Plan plan;
+        plan.entry = QStringLiteral("Office");
+        plan.perMegabyte = Money::fromUnits(77);
+        QString error;
+        QVERIFY(writePlan(db, plan, &error));
+
+        const LogFilter filter = ::sortlog(choice(entry, month, year));
+        const std::optional<LogTotals> totals = queryTotals(db, filter);
+        const std::optional<UsageChart> chart =
+            queryUsageChart(db, filter, QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(totals && chart);
+        QCOMPARE(int(chart->bars.size()), bars);
+        qint64 seconds = 0, bytes = 0;
+        CostSum cost;
+        for (const ChartBar& bar : chart->bars) {
+            seconds += bar.seconds;
+            bytes += bar.down + bar.up;
+            cost.add(bar.cost);
+        }
+        QCOMPARE(seconds, totals->seconds);
+        QCOMPARE(cost.total(), totals->cost.total());
+        const SqlCondition where = logCondition(filter, QStringLiteral("a"));
+        QVERIFY(execWith(q,
+                         QStringLiteral("SELECT COALESCE(SUM(t.rx + t.tx), 0) FROM log a "
+                                        "JOIN traffic t ON t.id = a.id ") +
+                             where.text,
+                         where.values) &&
+                q.next());
+        QCOMPARE(bytes, q.value(0).toLongLong());
+        QCOMPARE(chart->undated, qint64(0));
+        if (month == 3 && entry.isEmpty()) { // the first and the last day of the month
+            QCOMPARE(chart->bars.front().seconds, qint64(3601));
+            QCOMPARE(chart->bars.back().seconds, qint64(59));
+            QCOMPARE(chart->bars[14].title, QStringLiteral("15 Mar 2026"));
+        }
     }
 
     void entryNamesMatchAsText()

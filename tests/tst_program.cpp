@@ -77,6 +77,16 @@ private slots:
             << QStringList{QStringLiteral("--autostart"), QStringLiteral("on"),
                            QStringLiteral("--export"), QStringLiteral("x.csv")}
             << QString() << QStringLiteral("--autostart goes on its own");
+        QTest::newRow("chart to another kind of file")
+            << QStringList{QStringLiteral("--chart"), QStringLiteral("c.svg")} << QString()
+            << QStringLiteral("--chart writes a .png or .pdf file, not \"c.svg\"");
+        QTest::newRow("chart of no known measure")
+            << QStringList{QStringLiteral("--chart"), QStringLiteral("c.png"),
+                           QStringLiteral("--measure"), QStringLiteral("speed")}
+            << QString() << QStringLiteral("--measure must be time, cost or traffic");
+        QTest::newRow("measure without a chart")
+            << QStringList{QStringLiteral("--measure"), QStringLiteral("cost")} << QString()
+            << QStringLiteral("--measure goes with --chart");
         QTest::newRow("bad poll period")
             << QStringList{} << QStringLiteral("soon") << QStringLiteral("DIALTALLY_POLL_MS");
     }

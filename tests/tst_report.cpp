@@ -1,4 +1,6 @@
 // The usage report, read back from the PDF it writes: pages, bands, order and totals.
+#include "chartfile.h"
+#include "chartpainter.h"
 #include "logdatabase.h"
 #include "logview.h"
 #include "reportcli.h"
@@ -7,8 +9,10 @@
 #include "testsupport.h"
 #include "uprintlog.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -57,6 +61,20 @@ QList<PdfWord> find(const QList<PdfWord>& words, const QString& text)
         if (w.text == text)
             found << w;
     return found;
+}
+
+// The words of the report without those of the chart after its summary (from the chart's
+// heading, "... — time", on).
+QList<PdfWord> withoutChart(const QList<PdfWord>& words)
+{
+    const QList<PdfWord> dash = find(words, QStringLiteral("\u2014"));
+    if (dash.isEmpty())
+        return words;
+    QList<PdfWord> report;
+    for (const PdfWord& w : words)
+        if (w.page < dash.last().page || w.y < dash.last().y - 1)
+            report << w;
+    return report;
 }
 
 int pageCount(const QList<PdfWord>& words)
@@ -130,7 +148,7 @@ private slots:
         QCOMPARE(find(words, QStringLiteral("networking")).size(), 1);
         QCOMPARE(find(words, QStringLiteral("networking")).first().page, 1);
         QCOMPARE(find(words, QStringLiteral("Date")).size(), 1);
-        QCOMPARE(find(words, QStringLiteral("March")).size(), 1);
+        QCOMPARE(find(withoutChart(words), QStringLiteral("March")).size(), 1);
         // Every row once, newest first, each line 5.29 mm below the one before.
         QList<PdfWord> lines;
         for (int i = 120; i >= 1; --i) {
@@ -258,8 +276,8 @@ private slots:
         QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error), 0);
         const QList<PdfWord> words = readWords(m_pdf);
         QCOMPARE(find(words, QStringLiteral("E3")).size(), 1); // any case; not the 2025 row
-        QCOMPARE(find(words, QStringLiteral("March")).size(), 1);
-        QCOMPARE(find(words, QStringLiteral("2026")).size(), 1);
+        QCOMPARE(find(withoutChart(words), QStringLiteral("March")).size(), 1);
+        QCOMPARE(find(withoutChart(words), QStringLiteral("2026")).size(), 1);
         QCOMPARE(find(words, QStringLiteral("0:0:3")).size(), 2); // the line and the total time
 
         request.pdfPath = m_dir->file(QStringLiteral("no/such/folder/report.pdf"));
@@ -267,6 +285,154 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("cannot write")), qPrintable(error));
         QCOMPARE(writeRequestedReport(request, QStringLiteral("config/missing.db"), &error), 1);
         QVERIFY(!QFile::exists(QStringLiteral("config/missing.db")));
+    }
+
+    // The chart drawn at a known size: each bar's height in pixels is its figure over the
+    // axis's top; traffic stacks what was sent on what was received; the allowance a day is
+    // drawn across at its height.
+    void chartBarsAreProportional_data()
+    {
+        QTest::addColumn<int>("measure");
+        QTest::addColumn<QList<qint64>>("values"); // a bar each (traffic: received, then sent)
+        QTest::addColumn<qint64>("allowance");     // a day; -1: none
+        QTest::newRow("empty month")
+            << int(ChartMeasure::Time) << QList<qint64>(31, 0) << qint64(-1);
+        QList<qint64> one(30, 0);
+        one[6] = 3600;
+        QTest::newRow("one day") << int(ChartMeasure::Time) << one << qint64(-1);
+        QList<qint64> every;
+        for (int d = 1; d <= 31; ++d)
+            every << d * 100;
+        QTest::newRow("31 days") << int(ChartMeasure::Time) << every << qint64(-1);
+        QList<qint64> over(28, 600);
+        over[3] = 5400;
+        QTest::newRow("a day over the allowance")
+            << int(ChartMeasure::Time) << over << qint64(3600);
+        QList<qint64> cost(31, 0);
+        cost[0] = 12'345;
+        cost[30] = 100'000;
+        QTest::newRow("cost only") << int(ChartMeasure::Cost) << cost << qint64(-1);
+        QList<qint64> traffic(31 * 2, 0);
+        traffic[2 * 4] = 3'000'000;     // received on the 5th
+        traffic[2 * 4 + 1] = 1'000'000; // sent
+        traffic[2 * 9 + 1] = 2'500'000; // only sent on the 10th
+        QTest::newRow("traffic only") << int(ChartMeasure::Traffic) << traffic << qint64(-1);
+    }
+    void chartBarsAreProportional()
+    {
+        QFETCH(int, measure);
+        QFETCH(QList<qint64>, values);
+        QFETCH(qint64, allowance);
+        const auto m = ChartMeasure(measure);
+        const bool traffic = m == ChartMeasure::Traffic;
+        UsageChart chart;
+        const int bars = int(traffic ? values.size() / 2 : values.size());
+        for (int i = 0; i < bars; ++i) {
+            ChartBar bar;
+            bar.label = QString::number(i + 1);
+            if (m == ChartMeasure::Time)
+                bar.seconds = values[i];
+            else if (m == ChartMeasure::Cost)
+                bar.cost.add(3600, Money::fromUnits(values[i])); // an hour at the price
+            else {
+                bar.down = values[2 * i];
+                bar.up = values[2 * i + 1];
+            }
+            chart.bars.push_back(bar);
+        }
+        if (allowance >= 0)
+            chart.allowedSecondsADay = allowance;
+        QImage image(chartImageWidth, chartImageHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QFont font = chartFont();
+        font.setPixelSize(14);
+        const QRectF area(10, 10, chartImageWidth - 20, chartImageHeight - 20);
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            paintUsageChart(painter, area, chart, m, locale);
+        }
+        const ChartGeometry g(area, chart, m, locale, QFontMetricsF(font, &image));
+        const double perUnit = g.plot.height() / double(g.top);
+        // Pixels of a colour straight up from the axis at the bar's middle.
+        const auto run = [&](int x, int fromY, const QColor& colour) {
+            int y = fromY;
+            while (y > 0 && image.pixelColor(x, y) == colour)
+                --y;
+            return fromY - y;
+        };
+        const QColor received(40, 90, 170), sent(240, 150, 40);
+        const int axis = int(std::floor(g.plot.bottom() - 0.5)); // the last row above the axis
+        for (int i = 0; i < bars; ++i) {
+            const int x = int(g.bar(std::size_t(i), 0).center().x());
+            const ChartBar& bar = chart.bars[std::size_t(i)];
+            const qint64 below = traffic ? bar.down : UsageChart::value(bar, m);
+            const int height = run(x, axis, received);
+            QVERIFY2(std::abs(height - below * perUnit) <= 1.5,
+                     qPrintable(QStringLiteral("bar %1: %2 pixels for %3")
+                                    .arg(i + 1)
+                                    .arg(height)
+                                    .arg(below * perUnit)));
+            if (traffic) {
+                const int upper = run(x, axis - height, sent);
+                QVERIFY2(std::abs(upper - bar.up * perUnit) <= 1.5,
+                         qPrintable(QStringLiteral("sent on bar %1: %2 pixels for %3")
+                                        .arg(i + 1)
+                                        .arg(upper)
+                                        .arg(bar.up * perUnit)));
+            }
+        }
+        if (allowance >= 0) {
+            // The dashed line crosses the plot at the allowance's height, above the short bars.
+            const int y = int(std::round(g.plot.bottom() - allowance * perUnit));
+            int red = 0;
+            for (int x = int(g.plot.left()); x < int(g.plot.right()); ++x)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (image.pixelColor(x, y + dy).red() > 150 &&
+                        image.pixelColor(x, y + dy).green() < 100)
+                        ++red;
+            QVERIFY2(red > g.plot.width() / 4, qPrintable(QString::number(red)));
+        }
+    }
+
+    // The chart from the command line, as a PDF: its heading and its axes' labels read back.
+    void chartFromTheCommandLine()
+    {
+        QSqlQuery q(m_log->connection());
+        for (const auto& [day, seconds] : {std::pair{"3/1/26", 600}, {"3/15/26", 1800}})
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO log (waktu, Usera, Entry, tanggal, bulan, "
+                                          "tahun, waktua) VALUES ('10:00:00', 'Local', 'Home', "
+                                          "'%1', '03', '26', %2)")
+                               .arg(QLatin1String(day))
+                               .arg(seconds)));
+        ReportRequest request;
+        request.kind = ReportRequest::Chart;
+        request.pdfPath = m_dir->file(QStringLiteral("chart.pdf"));
+        request.month = 3;
+        request.year = 2026;
+        QString error;
+        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error), 0);
+        const QList<PdfWord> words = readWords(request.pdfPath);
+        QCOMPARE(find(words, QStringLiteral("March")).size(), 1);
+        QCOMPARE(find(words, QStringLiteral("time")).size(), 1);
+        QCOMPARE(find(words, QStringLiteral("0:30:0")).size(), 1); // the axis's top
+        QCOMPARE(find(words, QStringLiteral("0:0:0")).size(), 1);
+        const QList<PdfWord> first = find(words, QStringLiteral("1")),
+                             last = find(words, QStringLiteral("31"));
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(last.size(), 1);
+        QVERIFY(first[0].x < last[0].x);
+        QCOMPARE(first[0].y, last[0].y); // one line of days under the bars
+        QVERIFY(find(words, QStringLiteral("0:30:0"))[0].y < first[0].y);
+
+        // The report of the same rows carries the chart after its summary.
+        const QList<PdfWord> inReport =
+            report({QStringLiteral("All"), 3, QStringLiteral("March"), 26, QStringLiteral("2026")},
+                   {QStringLiteral("March"), QStringLiteral("2026"), {}});
+        QCOMPARE(find(inReport, QStringLiteral("31")).size(), 1);
+        QVERIFY(find(inReport, QStringLiteral("31"))[0].y >
+                find(inReport, QStringLiteral("Summary"))[0].y);
     }
 
 private:

@@ -54,13 +54,13 @@ int setAutostart(int argc, char* argv[], bool on)
     return 0;
 }
 
-// --report-pdf, --export: writes the file without a window or a display (the log is only
+// --report-pdf, --export, --chart: writes the file without a window or a display (the log is only
 // read; an export needs no graphics at all), then the program ends.
 int writeReport(int argc, char* argv[], const ReportRequest& request)
 {
     preferOffscreenGraphics();
     std::unique_ptr<QCoreApplication> app;
-    if (request.kind == ReportRequest::Pdf)
+    if (request.kind == ReportRequest::Pdf || request.kind == ReportRequest::Chart)
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);

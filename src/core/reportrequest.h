@@ -1,16 +1,17 @@
 #pragma once
-// What the command line asks instead of starting: a report or an export of the log.
+// What the command line asks instead of starting: a report, an export or a chart of the log.
 
 #include <QString>
 
 #include <optional>
 
-// --report-pdf, --export: write the listed rows to a file instead of starting.
+// --report-pdf, --export, --chart: write the listed rows to a file instead of starting.
 struct ReportRequest {
-    enum Kind { Pdf, Csv, Json };
+    enum Kind { Pdf, Csv, Json, Chart };
     Kind kind = Pdf;
-    QString pdfPath;          // the file to write, whatever its kind
-    std::optional<int> month; // 1..12; none: every month
-    std::optional<int> year;  // 2000..2099; none: every year
+    QString measure = QStringLiteral("time"); // the chart's: time, cost or traffic
+    QString pdfPath;                          // the file to write, whatever its kind
+    std::optional<int> month;                 // 1..12; none: every month
+    std::optional<int> year;                  // 2000..2099; none: every year
     std::optional<QString> entry;
 };

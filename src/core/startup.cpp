@@ -35,6 +35,15 @@ struct CommandLine {
         QStringLiteral(
             "Write the listed rows and their totals to FILE and exit, without starting."),
         QStringLiteral("FILE")};
+    QCommandLineOption chart{
+        QStringLiteral("chart"),
+        QStringLiteral("Write the usage chart of the listed rows to FILE (.png or .pdf) and exit, "
+                       "without starting."),
+        QStringLiteral("FILE")};
+    QCommandLineOption measure{
+        QStringLiteral("measure"),
+        QStringLiteral("With --chart: time, cost or traffic (default: time)."),
+        QStringLiteral("MEASURE")};
     QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("With --export: csv or json (default: from the file's extension, else "
@@ -53,16 +62,18 @@ struct CommandLine {
         QStringLiteral("Print each plan's current period: use, allowances, per cent, what is "
                        "left a day and the projection; exit with 3 when an allowance is "
                        "exceeded.")};
-    QCommandLineOption month{QStringLiteral("month"),
-                             QStringLiteral("With --report-pdf or --export: the month, 1 to 12."),
-                             QStringLiteral("1-12")};
+    QCommandLineOption month{
+        QStringLiteral("month"),
+        QStringLiteral("With --report-pdf, --export or --chart: the month, 1 to 12."),
+        QStringLiteral("1-12")};
     QCommandLineOption year{
         QStringLiteral("year"),
-        QStringLiteral("With --report-pdf or --export: the year, such as 2026."),
+        QStringLiteral("With --report-pdf, --export or --chart: the year, such as 2026."),
         QStringLiteral("YYYY")};
-    QCommandLineOption entry{QStringLiteral("entry"),
-                             QStringLiteral("With --report-pdf or --export: the dial-up entry."),
-                             QStringLiteral("NAME")};
+    QCommandLineOption entry{
+        QStringLiteral("entry"),
+        QStringLiteral("With --report-pdf, --export or --chart: the dial-up entry."),
+        QStringLiteral("NAME")};
     QCommandLineOption data{
         QStringLiteral("data"),
         QStringLiteral("Keep the log, the settings and the texts in DIR (default: this folder, "
@@ -85,8 +96,8 @@ CommandLine::CommandLine()
     parser.setApplicationDescription(
         QStringLiteral("Records how long each dial-up connection is online and what it costs."));
     parser.addOption(ras);
-    parser.addOptions({reportPdf, exportFile, format, month, year, entry, data, autostart, plan,
-                       clear, status, version});
+    parser.addOptions({reportPdf, exportFile, chart, measure, format, month, year, entry, data,
+                       autostart, plan, clear, status, version});
     parser.addPositionalArgument(QStringLiteral("name=value"),
                                  QStringLiteral("With --plan: the plan's values."),
                                  QStringLiteral("[name=value...]"));
@@ -134,12 +145,33 @@ std::optional<int> numberOf(const CommandLine& line, const QCommandLineOption& o
 std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* error)
 {
     ReportRequest request;
-    const bool exporting = line.isSet(line.exportFile);
-    request.pdfPath = line.value(exporting ? line.exportFile : line.reportPdf);
+    const bool exporting = line.isSet(line.exportFile), charting = line.isSet(line.chart);
+    const QCommandLineOption& file = exporting  ? line.exportFile
+                                     : charting ? line.chart
+                                                : line.reportPdf;
+    request.pdfPath = line.value(file);
     if (request.pdfPath.isEmpty()) {
-        *error = exporting ? QStringLiteral("--export needs a file name")
-                           : QStringLiteral("--report-pdf needs a file name");
+        *error = QStringLiteral("--%1 needs a file name").arg(file.names().constFirst());
         return std::nullopt;
+    }
+    if (charting) {
+        request.kind = ReportRequest::Chart;
+        const QString suffix = QFileInfo(request.pdfPath).suffix().toLower();
+        if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")) {
+            *error = QStringLiteral("--chart writes a .png or .pdf file, not \"%1\"")
+                         .arg(request.pdfPath);
+            return std::nullopt;
+        }
+        if (line.isSet(line.measure)) {
+            request.measure = line.value(line.measure).trimmed().toLower();
+            if (request.measure != QLatin1String("time") &&
+                request.measure != QLatin1String("cost") &&
+                request.measure != QLatin1String("traffic")) {
+                *error = QStringLiteral("--measure must be time, cost or traffic, not \"%1\"")
+                             .arg(line.value(line.measure));
+                return std::nullopt;
+            }
+        }
     }
     if (exporting) {
         const std::optional<ReportRequest::Kind> kind = exportKind(line, request.pdfPath, error);
@@ -166,7 +198,8 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* err
 // Why options that go together do not; empty when they do.
 QString combinationError(const CommandLine& line)
 {
-    const bool report = line.isSet(line.reportPdf), exporting = line.isSet(line.exportFile);
+    const bool exporting = line.isSet(line.exportFile), charting = line.isSet(line.chart);
+    const bool report = line.isSet(line.reportPdf) || charting;
     const bool plan = line.isSet(line.plan), status = line.isSet(line.status);
     if (line.isSet(line.autostart) && (report || exporting || plan || status))
         return QStringLiteral("--autostart goes on its own");
@@ -177,13 +210,16 @@ QString combinationError(const CommandLine& line)
     if (!plan && !line.parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument \"%1\"")
             .arg(line.parser.positionalArguments().first());
-    if (report && exporting)
-        return QStringLiteral("--report-pdf and --export go one at a time");
+    if (int(line.isSet(line.reportPdf)) + int(exporting) + int(charting) > 1)
+        return QStringLiteral("--report-pdf, --export and --chart go one at a time");
+    if (line.isSet(line.measure) && !charting)
+        return QStringLiteral("--measure goes with --chart");
     if (line.isSet(line.format) && !exporting && !status)
         return QStringLiteral("--format goes with --export or --status");
     if (!report && !exporting &&
         (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry)))
-        return QStringLiteral("--month, --year and --entry go with --report-pdf or --export");
+        return QStringLiteral(
+            "--month, --year and --entry go with --report-pdf, --export or --chart");
     return {};
 }
 
@@ -231,7 +267,7 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
         }
         options.status = StatusRequest{format == QLatin1String("json")};
     }
-    if (line.isSet(line.reportPdf) || line.isSet(line.exportFile)) {
+    if (line.isSet(line.reportPdf) || line.isSet(line.exportFile) || line.isSet(line.chart)) {
         options.report = reportRequest(line, error);
         if (!options.report)
             return false;

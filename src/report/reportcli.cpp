@@ -1,5 +1,6 @@
 #include "reportcli.h"
 
+#include "chartfile.h"
 #include "exportcommand.h"
 #include "logdatabase.h"
 #include "logview.h"
@@ -33,6 +34,19 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
         if (error)
             *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
         return 1;
+    }
+    if (request.kind == ReportRequest::Chart) {
+        const std::optional<UsageChart> chart =
+            queryUsageChart(log->connection(), filter, QLocale::system());
+        if (!chart) {
+            if (error)
+                *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+            return 1;
+        }
+        return writeChartFile(*chart, chartMeasure(request.measure).value_or(ChartMeasure::Time),
+                              request.pdfPath, QLocale::system(), error)
+                   ? 0
+                   : 1;
     }
     if (request.kind != ReportRequest::Pdf) {
         const ExportFormat format =

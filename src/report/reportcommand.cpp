@@ -1,8 +1,10 @@
 #include "reportcommand.h"
 
+#include "chartpainter.h"
 #include "traffic.h"
 #include "usagereport.h"
 
+#include <QPainter>
 #include <QSqlField>
 
 #include <memory>
@@ -48,6 +50,17 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
     form.setCaption(QStringLiteral("Ltotaltime"), totals.time);
     form.setCaption(QStringLiteral("Ljumlahdata"), totals.count);
     form.setCaption(QStringLiteral("Ltotalcost"), totals.cost);
+
+    // The chart of the same rows: their time by day, month or year.
+    form.QuickRep1.chart.drawing = nullptr;
+    if (const std::optional<UsageChart> chart = queryUsageChart(db, rows.filter, locale))
+        form.QuickRep1.chart.drawing = [chart = *chart, locale](QPainter& painter,
+                                                                const QRectF& box) {
+            painter.setFont(chartFont());
+            // A margin above, from the summary's footer.
+            paintUsageChart(painter, box.adjusted(0, box.height() * 0.08, 0, 0), chart,
+                            ChartMeasure::Time, locale);
+        };
 }
 
 QString printerMessage()

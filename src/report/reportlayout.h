@@ -9,6 +9,10 @@
 #include <QPageSize>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+
 struct ReportControl {
     enum Kind { Label, DataText, Shape };
     static constexpr double fitsText = -1;
@@ -31,6 +35,8 @@ struct ReportBand {
     double height = 0;
     bool bottomRule = false; // a solid black line, 1 point thick, along the bottom edge
     QList<ReportControl> controls;
+    // A picture drawn over the whole band, in the device's units (the usage chart).
+    std::function<void(QPainter& painter, const QRectF& box)> drawing;
 
     ReportControl* control(const QString& controlName);
 };
@@ -43,6 +49,7 @@ struct ReportLayout {
     ReportBand header;  // once, before the first detail line
     ReportBand detail;  // once per row; once with empty texts when there is none
     ReportBand summary; // once, after the last detail line
+    ReportBand chart;   // after the summary, when it has a drawing
 
     ReportControl* control(const QString& name);
 };

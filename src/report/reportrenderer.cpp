@@ -28,6 +28,8 @@ public:
         m_painter.fillRect(QRectF(0, px(bandTop), width, px(band.height)), Qt::white);
         for (const ReportControl& c : band.controls)
             drawControl(c, bandTop, row);
+        if (band.drawing)
+            band.drawing(m_painter, QRectF(0, px(bandTop), width, px(band.height)));
         if (band.bottomRule) {
             const double thickness = m_device->logicalDpiY() / 72.0; // one point
             const double y = px(bandTop + band.height) - thickness / 2;
@@ -171,5 +173,11 @@ bool renderReport(const ReportLayout& layout, const ReportRows& rows, QPagedPain
     if (y + layout.summary.height > pageHeight + epsilon && !nextPage())
         return false;
     bands.draw(layout.summary, y, nullptr);
+    y += layout.summary.height;
+    if (layout.chart.drawing) {
+        if (y + layout.chart.height > pageHeight + epsilon && !nextPage())
+            return false;
+        bands.draw(layout.chart, y, nullptr);
+    }
     return painter.end();
 }

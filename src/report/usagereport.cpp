@@ -132,6 +132,10 @@ UsageReport::UsageReport()
         label("Ltotalcost", QStringLiteral("Ltotalcost"), 42.33, 26.19, fits, 4.50, regular),
         footer,
     };
+
+    // The usage chart of the listed rows, after the summary (its drawing is the report's).
+    r.chart.name = QStringLiteral("ChartBand");
+    r.chart.height = 75.0;
 }
 
 bool UsageReport::setCaption(const QString& name, const QString& caption)

@@ -1,0 +1,49 @@
+#pragma once
+// The usage chart's figures for what the filter lists: a bar per day of a month, per month of
+// a year ("All" months), per year ("All" years), each with its connection time, traffic
+// (received and sent) and exact cost. Read in one grouped query, whatever the number of bars.
+
+#include "logfilter.h"
+#include "money.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+enum class ChartMeasure { Time, Cost, Traffic };
+// "time", "cost", "traffic"; nothing for another name.
+std::optional<ChartMeasure> chartMeasure(const QString& name);
+QString chartMeasureName(ChartMeasure measure);
+
+struct ChartBar {
+    QString label; // under the bar: "7", "Mar", "2026"
+    QString title; // in full: "7 Mar 2026", "March 2026", "2026"
+    qint64 seconds = 0;
+    qint64 down = 0, up = 0; // bytes received and sent, where counted
+    CostSum cost;
+};
+
+struct UsageChart {
+    enum Span { Days, Months, Years };
+    Span span = Days;
+    QString heading; // what is charted: "Home ISP, March 2026"
+    std::vector<ChartBar> bars;
+    // Rows whose day cannot be read (their date text is in no known format): in no day's bar.
+    qint64 undated = 0;
+    // For the days of one entry with a plan: its allowance a day in each measure it sets.
+    std::optional<qint64> allowedSecondsADay, allowedBytesADay;
+    std::optional<Money> allowedMoneyADay;
+
+    // A bar's figure in a measure: seconds, bytes both ways, or cost in ten-thousandths.
+    static qint64 value(const ChartBar& bar, ChartMeasure measure);
+    // The allowance a day in a measure, where there is one.
+    std::optional<qint64> allowanceADay(ChartMeasure measure) const;
+};
+
+// The chart of the filter's rows; nothing when the log cannot be read. today decides which
+// years "All" years spans up to.
+std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
+                                          const QLocale& locale);

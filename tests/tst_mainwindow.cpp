@@ -1,5 +1,6 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
 #include "autostart_xdg.h"
+#include "chartwindow.h"
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +35,7 @@
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -894,18 +897,19 @@ private slots:
     {
         QStringList names;
         QWidget* w = m_window->findChild<QWidget*>(QStringLiteral("SpeedButton4"));
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 12; ++i) {
             names << w->objectName();
             do
                 w = w->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty());
         }
-        QCOMPARE(names, (QStringList{QStringLiteral("SpeedButton4"), QStringLiteral("SpeedButton2"),
-                                     QStringLiteral("SpeedButton1"), QStringLiteral("SpeedButton3"),
-                                     QStringLiteral("SpeedButton6"), QStringLiteral("DBGrid1"),
-                                     QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2"),
-                                     QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton5"),
-                                     QStringLiteral("SpeedButton4")}));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("SpeedButton4"), QStringLiteral("SpeedButton2"),
+                              QStringLiteral("SpeedButton1"), QStringLiteral("SpeedButton3"),
+                              QStringLiteral("SpeedButton6"), QStringLiteral("ChartButton"),
+                              QStringLiteral("DBGrid1"), QStringLiteral("ComboBox1"),
+                              QStringLiteral("ComboBox2"), QStringLiteral("ComboBox3"),
+                              QStringLiteral("SpeedButton5"), QStringLiteral("SpeedButton4")}));
     }
 
     void reportOpensOnePreview()
@@ -1017,6 +1021,56 @@ private slots:
         QCOMPARE(cost->text(), QStringLiteral("0.00")); // shown once the dialog closes
         config.close();
         QCOMPARE(cost->text(), QStringLiteral("1,851.75"));
+    }
+
+    // The usage chart opens from the main window with what it lists, follows a change of the
+    // filter, charts another measure when asked, and has its figures in a table to copy.
+    void chartFollowsTheFilter()
+    {
+        insertLogRows(
+            m_window->database(),
+            {{"Home", "03", "26", 600}, {"Office", "03", "26", 1800}, {"Home", "02", "26", 60}});
+        QSqlQuery q(m_window->database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE log SET tanggal = '3/7/26' WHERE bulan = '03'")));
+        m_window->show();
+        m_window->logView().sortlog(
+            {QStringLiteral("All"), 3, QStringLiteral("3"), 26, QStringLiteral("26")});
+        m_window->logView().showlog();
+        m_window->openChart();
+        ChartWindow* chart = m_window->chartWindow();
+        QVERIFY(chart && chart->isVisible());
+        QCOMPARE(chart->view()->chart().bars.size(), std::size_t(31));
+        QCOMPARE(chart->view()->chart().bars[6].seconds, qint64(2400));
+        QCOMPARE(chart->ChartTable->rowCount(), 31);
+        QCOMPARE(chart->ChartTable->item(6, 0)->text(), QStringLiteral("7 Mar 2026"));
+        QCOMPARE(chart->ChartTable->item(6, 1)->text(), QStringLiteral("0:40:0"));
+
+        // Another entry listed: the chart follows.
+        m_window->logView().sortlog(
+            {QStringLiteral("Home"), 3, QStringLiteral("3"), 26, QStringLiteral("26")});
+        m_window->logView().showlog();
+        QCOMPARE(chart->view()->chart().bars[6].seconds, qint64(600));
+        QCOMPARE(chart->view()->chart().heading, QStringLiteral("Home, March 2026"));
+        // Every month of the year.
+        m_window->logView().sortlog(
+            {QStringLiteral("Home"), 0, QStringLiteral("All"), 26, QStringLiteral("26")});
+        m_window->logView().showlog();
+        QCOMPARE(chart->view()->chart().bars.size(), std::size_t(12));
+        QCOMPARE(chart->view()->chart().bars[1].seconds, qint64(60));
+
+        chart->MeasureBox->setCurrentIndex(chart->MeasureBox->findText(QStringLiteral("traffic")));
+        QCOMPARE(chart->view()->measure(), ChartMeasure::Traffic);
+        // The bar under the pointer is found for its tip.
+        chart->resize(640, 520);
+        const QRect area = chart->view()->rect();
+        QVERIFY(chart->view()->barAt(QPoint(area.width() / 2, area.height() / 2)) >= 0);
+        QCOMPARE(chart->view()->barAt(QPoint(1, 1)), -1);
+
+        chart->ChartTable->selectRow(2);
+        QTest::keySequence(chart->ChartTable, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("period\ttime\ttraffic\treceived\tsent\tcost\n"
+                                "March 2026\t0:10:0\t0 B\t0 B\t0 B\t0.00\n"));
     }
 
     // The plan of the entry chosen in the dialog: refused values say why and keep nothing, a

@@ -114,6 +114,12 @@ QIcon toolGlyph(Glyph glyph)
         p.drawRect(QRectF(8, 16, 16, 12));
         p.drawRect(QRectF(14, 20, 4, 8));
         break;
+    case Glyph::Chart: // bars on an axis
+        p.drawRect(QRectF(8, 16, 4, 11));
+        p.drawRect(QRectF(14, 8, 4, 19));
+        p.drawRect(QRectF(20, 12, 4, 15));
+        p.drawLine(QPointF(4, 28), QPointF(28, 28));
+        break;
     }
     return QIcon(pixmap);
 }

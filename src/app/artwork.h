@@ -10,5 +10,5 @@ QIcon onlineIcon();
 QPixmap bannerPixmap(); // 183 x 40
 
 // The toolbar's glyphs, 32 x 32.
-enum class Glyph { Config, ClearLog, Report, Exit, Home };
+enum class Glyph { Config, ClearLog, Report, Exit, Home, Chart };
 QIcon toolGlyph(Glyph glyph);

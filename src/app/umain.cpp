@@ -4,6 +4,7 @@
 #include "umain.h"
 
 #include "artwork.h"
+#include "chartwindow.h"
 #include "configstore.h"
 #include "datafolder.h"
 #include "dialogs.h"
@@ -80,6 +81,10 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     connect(&m_records, &ConnectionRecords::written, &m_plans, &PlanWatcher::follow);
     connect(&m_plans, &PlanWatcher::changed, this, &TFmain::showPlans);
     connect(&m_log->view(), &LogView::shown, this, &TFmain::showPlans);
+    connect(&m_log->view(), &LogView::shown, this, [this] {
+        if (m_chart && m_chart->isVisible()) // the chart follows the filter and the writes
+            refreshChart();
+    });
     m_notifications = new DesktopNotifications(this);
     connect(&m_plans, &PlanWatcher::warning, this,
             [this](const QString&, int, const QString& text) { warnOfPlan(text); });
@@ -180,6 +185,7 @@ void TFmain::addShortcuts()
         {QKeySequence(Qt::ALT | Qt::Key_R), [this] { SpeedButton1Click(); }},
         {QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); }},
         {QKeySequence(Qt::ALT | Qt::Key_H), [this] { SpeedButton6Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_T), [this] { openChart(); }},
     };
     for (const auto& [key, action] : keys)
         connect(new QShortcut(key, this), &QShortcut::activated, this, action);
@@ -393,6 +399,25 @@ void TFmain::showPlans()
 {
     if (seen()) // else when it comes into sight
         m_planPanel->show(m_plans.standings(), m_log->view().FilterAliased().entry);
+}
+
+void TFmain::openChart()
+{
+    if (!m_chart) {
+        m_chart = new ChartWindow(m_services.locale, this);
+        m_chart->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    refreshChart();
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
+}
+
+void TFmain::refreshChart()
+{
+    if (const std::optional<UsageChart> chart = queryUsageChart(
+            m_services.database->connection(), m_log->view().FilterAliased(), m_services.locale))
+        m_chart->showChart(*chart);
 }
 
 void TFmain::warnOfPlan(const QString& text)

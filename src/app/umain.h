@@ -5,6 +5,7 @@
 // presence. The designed handler names stay here as one-line forwards, so that they lead to
 // the code; the toolbar, menus, links, help, report command and ending are its own.
 
+#include "chartwindow.h"
 #include "clock.h"
 #include "connectionrecords.h"
 #include "dialup.h"
@@ -101,7 +102,10 @@ public:
     void onlinehelp1Click();   // "online help"
     void help1Click();         // "help": the help file
     void about2Click();        // "about"
-    void tipoftheday1Click();  // "tip of the day"
+    // The usage chart of what is listed, in its window; it follows the filter while open.
+    void openChart();
+    ChartWindow* chartWindow() const { return m_chart; }
+    void tipoftheday1Click(); // "tip of the day"
 
     // Switches the rotation off and reloads the promotion texts.
     void loadiklan() { m_promotion->loadiklan(seen()); }
@@ -150,6 +154,7 @@ private:
     // the window's plan line.
     void warnOfPlan(const QString& text);
     void trayUpdate();
+    void refreshChart();
 
     MainWindowServices m_services;
     SharedState m_state;
@@ -175,5 +180,6 @@ private:
 
     QPointer<QPrintPreviewDialog> m_preview;
     QPointer<HelpWindow> m_help;
+    QPointer<ChartWindow> m_chart;
     QMenu* PopupMenu1 = nullptr;
 };

@@ -73,7 +73,9 @@ void TFmain::buildWindow()
                                 m_services.locale, this);
 
     // Tab goes as the eye reads: the toolbar, then the log panel.
-    setTabOrder(client->findChild<QWidget*>(QStringLiteral("SpeedButton6")), m_log->firstControl());
+    setTabOrder(client->findChild<QWidget*>(QStringLiteral("SpeedButton6")),
+                client->findChild<QWidget*>(QStringLiteral("ChartButton")));
+    setTabOrder(client->findChild<QWidget*>(QStringLiteral("ChartButton")), m_log->firstControl());
 }
 
 void TFmain::buildToolbar(QWidget* client)
@@ -96,7 +98,8 @@ void TFmain::buildToolbar(QWidget* client)
          [this] { SpeedButton2Click(); }},
         {"SpeedButton1", "Label3", "Report", 112, Glyph::Report, [this] { SpeedButton1Click(); }},
         {"SpeedButton3", "Label4", "Exit", 162, Glyph::Exit, [this] { close(); }},
-        {"SpeedButton6", "Label11", "Home", 212, Glyph::Home, [this] { SpeedButton6Click(); }}};
+        {"SpeedButton6", "Label11", "Home", 212, Glyph::Home, [this] { SpeedButton6Click(); }},
+        {"ChartButton", "ChartLabel", "Chart", 262, Glyph::Chart, [this] { openChart(); }}};
     for (const Tool& tool : tools) {
         QToolButton* button =
             addToolButton(Panel1, QString::fromLatin1(tool.button), QString::fromLatin1(tool.label),

@@ -6,6 +6,7 @@
 #include "planperiod.h"
 #include "planwatch.h"
 #include "testsupport.h"
+#include "usagechart.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -301,6 +302,37 @@ private slots:
         QCOMPARE(used->bytes, qint64(2'000'000 + 3));
         // 3671 s at 3.6 an hour = 3.671; 2,000,003 bytes at 1 a MB = 2.000003.
         QCOMPARE(used->cost.total().units(), qint64(36'710 + 20'000));
+    }
+
+    // The chart of the days of an entry with a plan carries its allowance a day and the pace
+    // of the days so far; a month not begun has no pace; an entry without a plan neither.
+    void chartOfAPlannedEntry()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        const QSqlDatabase db = log->connection();
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-01T10:00:00+01:00"), 600);
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-02T10:00:00+01:00"),
+                      1200);
+        Plan plan = planOf(QStringLiteral("Home"), 1);
+        plan.allowedSeconds = 31 * 3600;
+        QString error;
+        QVERIFY(writePlan(db, plan, &error));
+        LogFilter filter;
+        filter.entry = QStringLiteral("home");
+        filter.month = QStringLiteral("03");
+        filter.year = QStringLiteral("26");
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        std::optional<UsageChart> chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 2));
+        QVERIFY(chart);
+        QCOMPARE(chart->allowanceADay(ChartMeasure::Time), std::optional<qint64>(3600));
+        QCOMPARE(chart->paceADay(ChartMeasure::Time), std::optional<qint64>(900));
+        QVERIFY(!chart->allowanceADay(ChartMeasure::Traffic)); // no traffic allowance
+        chart = queryUsageChart(db, filter, locale, QDate(2026, 2, 20));
+        QVERIFY(!chart->paceADay(ChartMeasure::Time));
+        filter.entry.clear(); // every entry: no one plan
+        chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 2));
+        QVERIFY(!chart->allowanceADay(ChartMeasure::Time));
     }
 
     // Where a period stands: per cents, warnings reached, what is left and the projection.

@@ -106,8 +106,18 @@ std::optional<qint64> UsageChart::allowanceADay(ChartMeasure measure) const
     return allowedBytesADay;
 }
 
+std::optional<qint64> UsageChart::paceADay(ChartMeasure measure) const
+{
+    if (!allowanceADay(measure) || daysSoFar <= 0)
+        return std::nullopt;
+    qint64 sum = 0;
+    for (int i = 0; i < daysSoFar && i < int(bars.size()); ++i)
+        sum += value(bars[std::size_t(i)], measure);
+    return sum / daysSoFar;
+}
+
 std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
-                                          const QLocale& locale)
+                                          const QLocale& locale, QDate today)
 {
     UsageChart chart;
     const int month = twoDigits(filter.month), yy = twoDigits(filter.year);
@@ -215,6 +225,10 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
                 chart.allowedBytesADay = *plan->allowedBytes / days;
             if (plan->allowedMoney)
                 chart.allowedMoneyADay = Money::fromUnits(plan->allowedMoney->units() / days);
+            const QDate first(year, month, 1);
+            chart.daysSoFar = today < first                             ? 0
+                              : today.addDays(1 - today.day()) == first ? today.day()
+                                                                        : first.daysInMonth();
         }
     return chart;
 }

@@ -36,14 +36,20 @@ struct UsageChart {
     // For the days of one entry with a plan: its allowance a day in each measure it sets.
     std::optional<qint64> allowedSecondsADay, allowedBytesADay;
     std::optional<Money> allowedMoneyADay;
+    // How many of the days have passed (all of a past month, none of a future one): the pace
+    // so far is their average.
+    int daysSoFar = 0;
 
     // A bar's figure in a measure: seconds, bytes both ways, or cost in ten-thousandths.
     static qint64 value(const ChartBar& bar, ChartMeasure measure);
     // The allowance a day in a measure, where there is one.
     std::optional<qint64> allowanceADay(ChartMeasure measure) const;
+    // Where a plan applies, the average a day of the days so far: the pace the period goes at.
+    std::optional<qint64> paceADay(ChartMeasure measure) const;
 };
 
-// The chart of the filter's rows; nothing when the log cannot be read. today decides which
-// years "All" years spans up to.
+// The chart of the filter's rows; nothing when the log cannot be read. today decides how
+// many of a month's days have passed.
 std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
-                                          const QLocale& locale);
+                                          const QLocale& locale,
+                                          QDate today = QDate::currentDate());

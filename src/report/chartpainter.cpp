@@ -174,6 +174,17 @@ void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& ch
                              chartValueText(*allowed, measure, locale));
     }
 
+    // And the pace so far, where it goes beside an allowance.
+    if (const std::optional<qint64> pace = chart.paceADay(measure)) {
+        const double y = g.plot.bottom() - g.plot.height() * double(*pace) / double(g.top);
+        painter.setPen(QPen(Qt::darkGray, 0, Qt::DotLine));
+        painter.drawLine(QPointF(g.plot.left(), y), QPointF(g.plot.right(), y));
+        painter.drawText(QRectF(g.plot.left() + line * 0.3, y - line * 1.05, g.plot.width(), line),
+                         Qt::AlignLeft | Qt::AlignBottom,
+                         QStringLiteral("at this pace: ") + chartValueText(*pace, measure, locale) +
+                             QStringLiteral(" a day"));
+    }
+
     painter.setPen(axisPen);
     painter.drawLine(g.plot.bottomLeft(), g.plot.bottomRight());
     painter.drawLine(g.plot.bottomLeft(), g.plot.topLeft());

@@ -201,6 +201,31 @@ echo "ok: the live line shows while online ($green green pixels)"
 : >dialup.sim
 sleep 1.5 # hung up: the row is final
 
+# The usage chart opens from the toolbar with what is listed and follows a filter picked with
+# the mouse: Home's rows (dated in no known format) give no bar this month; Live's, begun
+# today, give one.
+chart_button=(282 $((bar + 22)))
+bar_pixels() { # the chart's bars: pixels of their colour in a screenshot of its window
+    xdotool windowactivate --sync "$1"
+    sleep 0.5
+    import -window "$1" "$work/chart.png"
+    convert "$work/chart.png" -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 && $3 == 40 && $4 == 90 && $5 == 170 {n++} END {print n + 0}'
+}
+click "$main" "${chart_button[@]}"
+chart=$(wait_window "usage chart")
+# Kept above the main window: put where it leaves the grid and the filter free.
+xdotool windowsize --sync "$chart" 440 380 windowmove --sync "$chart" 0 0
+e2e_check "bars of Home this month" "$(bar_pixels "$chart")" 0
+choose_entry Live
+click "$main" "${sort_log[@]}"
+sleep 0.5
+lit=$(bar_pixels "$chart")
+((lit > 20)) || e2e_fail "no bar for Live in the chart ($lit pixels; see $work/chart.png)"
+echo "ok: the chart follows the filter to Live's bar ($lit pixels)"
+xdotool windowactivate --sync "$chart" key Escape
+wait_until 5 gone "usage chart" || e2e_fail "the chart window did not close"
+
 # The configuration dialog opens centred on the main window, each time at the same place.
 click "$main" "${config_button[@]}"
 config=$(wait_window config)

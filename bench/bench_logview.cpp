@@ -8,6 +8,7 @@
 #include "logview.h"
 #include "reportcommand.h"
 #include "reportpdf.h"
+#include "usagechart.h"
 #include "usagereport.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -191,6 +193,29 @@ int main(int argc, char* argv[])
     std::printf("BENCH showlog_all %.2f ms\n", allMs);
     std::printf("BENCH sqlite_c_all %.2f ms\n", allRaw);
     std::printf("BENCH showlog_all_ratio %.2f x\n", allMs / allRaw);
+
+    // The chart of "All" (a bar a year) and of a month (a bar a day) beside the totals of the
+    // same rows: one grouped query each, whatever the number of bars.
+    const auto bestMs = [](const auto& work) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            best = std::min(best, timer.nsecsElapsed() / 1e6);
+        }
+        return best;
+    };
+    for (const auto& [name, choice] : {std::pair{"all", all}, std::pair{"one_month", oneMonth}}) {
+        const LogFilter filter = ::sortlog(choice);
+        const double totalsMs = bestMs([&] { queryTotals(log->connection(), filter); });
+        const double chartMs =
+            bestMs([&] { queryUsageChart(log->connection(), filter, QLocale::system()); });
+        std::printf("BENCH totals_%s %.2f ms\n", name, totalsMs);
+        std::printf("BENCH chart_%s %.2f ms\n", name, chartMs);
+        std::printf("BENCH chart_over_totals_%s %.2f x (goal: at most 1)\n", name,
+                    chartMs / totalsMs);
+    }
 
     // The grid scrolled from the first row to the last, page by page, then to the end again.
     LogPageModel* model = view.model();

@@ -5,6 +5,7 @@
 #include "sqlrun.h"
 #include "storeddate.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,6 +53,39 @@ std::vector<ChartBar> emptyBars(UsageChart::Span span, int year, int month, int 
     }
     return bars;
 }
+
+// Each entry's prices as a row's cost takes them: its first cost per hour and its plan's price
+// per MB, read once; names compared as the log compares them (ASCII letters in any case).
+class EntryPrices {
+public:
+    struct Of {
+        std::optional<Money> perHour, perMegabyte;
+    };
+    explicit EntryPrices(const QSqlDatabase& db)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT entry, harga FROM harga ORDER BY rowid")))
+            while (q.next())
+                if (!m_prices.contains(fold(q.value(0).toString())) && !q.value(1).isNull())
+                    m_prices[fold(q.value(0).toString())].perHour =
+                        Money::fromStored(q.value(1).toDouble());
+        if (q.exec(QStringLiteral("SELECT entry, per_mb FROM plan")))
+            while (q.next())
+                m_prices[fold(q.value(0).toString())].perMegabyte = storedPerMegabyte(q.value(1));
+    }
+    Of of(const QString& entry) const { return m_prices.value(fold(entry)); }
+
+private:
+    static QString fold(QString name)
+    {
+        for (QChar& c : name)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return name;
+    }
+    QHash<QString, Of> m_prices;
+};
 
 } // namespace
 
@@ -124,38 +158,27 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
     const int year = yy >= 0 ? 2000 + yy : -1;
     chart.span = year < 0 ? UsageChart::Years : month < 0 ? UsageChart::Months : UsageChart::Days;
 
-    // One grouped query: the bar's key (the day a connection began, its month or its year),
-    // and for each price the seconds and bytes, priced exactly below as the totals are.
-    QString key;
-    switch (chart.span) {
-    case UsageChart::Days:
-        key = QStringLiteral("substr(s.started, 1, 10), a.tanggal, a.bulan, a.tahun");
-        break;
-    case UsageChart::Months:
-        key = QStringLiteral("NULL, NULL, a.bulan, a.tahun");
-        break;
-    case UsageChart::Years:
-        key = QStringLiteral("NULL, NULL, NULL, a.tahun");
-        break;
-    }
+    // One grouped query: the bar's key (the day a connection began, else its month and year)
+    // and the entry, with their seconds and bytes; then each entry priced exactly below, as
+    // the totals price them. Grouped in the order of the index on year, month and entry.
+    const bool days = chart.span == UsageChart::Days;
     const SqlCondition where = logCondition(filter, QStringLiteral("a"));
-    const bool started = chart.span == UsageChart::Days;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!execWith(
-            q,
-            QStringLiteral(
-                "SELECT %1, (SELECT b.harga FROM harga b WHERE b.entry = a.Entry LIMIT 1), "
-                "(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), SUM(a.waktua), "
-                "SUM(COALESCE(t.rx, 0)), SUM(COALESCE(t.tx, 0)) FROM log a "
-                "LEFT JOIN traffic t ON t.id = a.id %2 %3 GROUP BY 1, 2, 3, 4, 5, 6")
-                .arg(key,
-                     started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString(),
-                     where.text),
-            where.values)) {
+    if (!execWith(q,
+                  QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(a.waktua), "
+                                 "SUM(COALESCE(t.rx, 0)), SUM(COALESCE(t.tx, 0)) FROM log a "
+                                 "LEFT JOIN traffic t ON t.id = a.id %2 %3 "
+                                 "GROUP BY a.tahun, a.bulan, a.Entry%4")
+                      .arg(days ? QStringLiteral("substr(s.started, 1, 10), a.tanggal")
+                                : QStringLiteral("NULL, NULL"),
+                           days ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString(),
+                           where.text, days ? QStringLiteral(", 1, 2") : QString()),
+                  where.values)) {
         qWarning("dialtally: the chart cannot be read: %s", qUtf8Printable(q.lastError().text()));
         return std::nullopt;
     }
+    const EntryPrices prices(db);
     struct Sums {
         qint64 seconds, down, up;
         CostSum cost;
@@ -163,20 +186,20 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
     std::map<int, Sums> byKey; // day of the month, month, or year
     while (q.next()) {
         int at = -1;
-        if (chart.span == UsageChart::Days) {
+        if (days) {
             QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
             if (!day.isValid())
                 day =
-                    storedDate(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+                    storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
             if (day.isValid() && day.year() == year && day.month() == month)
                 at = day.day();
         } else if (chart.span == UsageChart::Months) {
-            at = q.value(2).toInt();
+            at = q.value(3).toInt();
         } else {
-            at = 2000 + q.value(3).toInt();
+            at = 2000 + q.value(2).toInt();
         }
-        const qint64 seconds = q.value(6).toLongLong();
-        const qint64 down = q.value(7).toLongLong(), up = q.value(8).toLongLong();
+        const qint64 seconds = q.value(5).toLongLong();
+        const qint64 down = q.value(6).toLongLong(), up = q.value(7).toLongLong();
         if (at < 0) {
             chart.undated += seconds > 0 ? 1 : 0;
             continue;
@@ -185,11 +208,11 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
         sums.seconds += seconds;
         sums.down += down;
         sums.up += up;
-        if (!q.value(4).isNull())
-            if (const std::optional<Money> perHour = Money::fromStored(q.value(4).toDouble()))
-                sums.cost.add(seconds, *perHour);
-        if (const std::optional<Money> perMegabyte = storedPerMegabyte(q.value(5)))
-            sums.cost.addVolume(down + up, *perMegabyte);
+        const EntryPrices::Of price = prices.of(q.value(4).toString());
+        if (price.perHour)
+            sums.cost.add(seconds, *price.perHour);
+        if (price.perMegabyte)
+            sums.cost.addVolume(down + up, *price.perMegabyte);
     }
 
     const int firstYear = byKey.empty() ? -1 : byKey.begin()->first;

@@ -19,6 +19,9 @@ public:
     static constexpr std::size_t keptTexts = 16;
     // Texts drawn afresh since the label was made (for the tests and benchmarks).
     int drawnTexts() const { return m_drawn; }
+    // Shows a text, drawn into its picture now unless it is kept: a widget cannot draw itself
+    // into a picture while it paints (on a real display it would paint nothing at all).
+    void showText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

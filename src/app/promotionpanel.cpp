@@ -35,7 +35,7 @@ PromotionPanel::PromotionPanel(QWidget* client, QObject* parent)
     QPalette promo = Label9->palette();
     promo.setColor(QPalette::WindowText, Qt::blue);
     Label9->setPalette(promo);
-    Label9->setText(promotionText());
+    Label9->showText(promotionText());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -54,7 +54,7 @@ void PromotionPanel::Timer1Timer()
 {
     if (const std::optional<QString> text = nextPromotion(m_promotions))
         if (text != Label9->text())
-            Label9->setText(*text);
+            Label9->showText(*text);
 }
 
 // The promotion texts rotate while the window is shown (not hidden to the tray) and there are

@@ -118,11 +118,17 @@ choose_entry() {
     click "$main" "${grid_space[@]}"
     click "$main" "${entry_box[@]}"
     local popup="" w x y pw ph
-    for w in $(xdotool search --onlyvisible --name ''); do
-        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        read -r x y pw ph <<<"$(client "$w")"
-        ((x >= 0 && ph > 30)) && popup=$w
-    done
+    find_popup() { # the open list: a window the manager leaves alone, as wide as the box
+        popup=""
+        for w in $(xdotool search --onlyvisible --name ''); do
+            xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+            read -r x y pw ph <<<"$(client "$w")"
+            ((x >= 0 && ph > 30 && pw >= 100)) && popup=$w
+        done
+        [[ -n $popup ]]
+    }
+    wait_until 5 find_popup || e2e_fail "the entry list did not open"
+    find_popup
     mapfile -t items < <(printf 'All\n'; sqlite3 config/log.db "SELECT DISTINCT entry FROM log")
     local i
     for i in "${!items[@]}"; do [[ ${items[i]} == "$1" ]] && break; done
@@ -187,6 +193,14 @@ wait_logged "the log after deleting the newest Home" "Home Spare Spare"
 click "$main" "${first_row[@]}"
 xdotool key ctrl+z
 wait_logged "the log after undoing the delete" "Home Spare Home Spare"
+
+# The promotion panel shows its text on a real display (its picture is drawn outside the
+# label's painting: drawn within, it came out blank here while the offscreen tests passed).
+import -window "$main" "$work/promotion.png"
+blue=$(convert "$work/promotion.png" -crop "501x90+9+$((bar + 66))" -depth 8 txt:- |
+    awk -F'[(),]' 'NR > 1 && $5 > 150 && $3 < 100 && $4 < 100 {n++} END {print n + 0}')
+((blue > 200)) || e2e_fail "no promotion text in its panel ($blue blue pixels; see $work/promotion.png)"
+echo "ok: the promotion text shows ($blue blue pixels)"
 
 # Online, the line under the summary counts the connection in green.
 printf 'entry\tLive\nconn\t1\t8192\t0\tLive\tmodem\tttyS0\n' >dialup.sim

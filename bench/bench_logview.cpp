@@ -138,6 +138,32 @@ double showlogMs(LogView& view, const FilterChoice& choice)
 
 } // namespace
 
+// The chart beside the totals of the same rows, for each filter: the best of three runs.
+void compareChart(const QSqlDatabase& db,
+                  std::initializer_list<std::pair<const char*, FilterChoice>> choices,
+                  const char* suffix)
+{
+    const auto bestMs = [](const auto& work) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            best = std::min(best, timer.nsecsElapsed() / 1e6);
+        }
+        return best;
+    };
+    for (const auto& [name, choice] : choices) {
+        const LogFilter filter = ::sortlog(choice);
+        const double totalsMs = bestMs([&] { queryTotals(db, filter); });
+        const double chartMs = bestMs([&] { queryUsageChart(db, filter, QLocale::system()); });
+        std::printf("BENCH totals_%s%s %.2f ms\n", name, suffix, totalsMs);
+        std::printf("BENCH chart_%s%s %.2f ms\n", name, suffix, chartMs);
+        std::printf("BENCH chart_over_totals_%s%s %.2f x (goal: at most 1)\n", name, suffix,
+                    chartMs / totalsMs);
+    }
+}
+
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,6 +172,15 @@ int main(int argc, char* argv[])
     QDir::setCurrent(dir.path());
     const FilterChoice all{QStringLiteral("All"), 0, QStringLiteral("All"), 0,
                            QStringLiteral("All")};
+    // --chart LOG: the chart beside the totals on a log of one's own.
+    if (argc == 3 && QByteArray(argv[1]) == "--chart") {
+        auto log =
+            LogDatabase::open(QString::fromLocal8Bit(argv[2]), nullptr, LogDatabase::ReadOnly);
+        if (!log)
+            return 1;
+        compareChart(log->connection(), {{"all", all}}, "_in_time_order");
+        return 0;
+    }
 
     // A write with "All" shown, on an empty log first.
     {
@@ -195,27 +230,11 @@ int main(int argc, char* argv[])
     std::printf("BENCH showlog_all_ratio %.2f x\n", allMs / allRaw);
 
     // The chart of "All" (a bar a year) and of a month (a bar a day) beside the totals of the
-    // same rows: one grouped query each, whatever the number of bars.
-    const auto bestMs = [](const auto& work) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            work();
-            best = std::min(best, timer.nsecsElapsed() / 1e6);
-        }
-        return best;
-    };
-    for (const auto& [name, choice] : {std::pair{"all", all}, std::pair{"one_month", oneMonth}}) {
-        const LogFilter filter = ::sortlog(choice);
-        const double totalsMs = bestMs([&] { queryTotals(log->connection(), filter); });
-        const double chartMs =
-            bestMs([&] { queryUsageChart(log->connection(), filter, QLocale::system()); });
-        std::printf("BENCH totals_%s %.2f ms\n", name, totalsMs);
-        std::printf("BENCH chart_%s %.2f ms\n", name, chartMs);
-        std::printf("BENCH chart_over_totals_%s %.2f x (goal: at most 1)\n", name,
-                    chartMs / totalsMs);
-    }
+    // same rows: one grouped query each, whatever the number of bars. This log's rows are
+    // not in time order (its years and months take turns), the worst case for reading them
+    // along the index on year, month and entry; run-benchmarks also measures a log as it
+    // grows, in time order (--chart).
+    compareChart(log->connection(), {{"all", all}, {"one_month", oneMonth}}, "");
 
     // The grid scrolled from the first row to the last, page by page, then to the end again.
     LogPageModel* model = view.model();

@@ -1059,7 +1059,7 @@ private slots:
         QCOMPARE(chart->view()->chart().bars[1].seconds, qint64(60));
 
         chart->MeasureBox->setCurrentIndex(chart->MeasureBox->findText(QStringLiteral("traffic")));
-        QCOMPARE(chart->view()->measure(), ChartMeasure::Traffic);
+        QCOMPARE(chart->view()->measure(), Measure::Traffic);
         // The bar under the pointer is found for its tip.
         chart->resize(640, 520);
         const QRect area = chart->view()->rect();

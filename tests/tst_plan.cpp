@@ -325,14 +325,14 @@ private slots:
         const QLocale locale(QLocale::English, QLocale::UnitedStates);
         std::optional<UsageChart> chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 2));
         QVERIFY(chart);
-        QCOMPARE(chart->allowanceADay(ChartMeasure::Time), std::optional<qint64>(3600));
-        QCOMPARE(chart->paceADay(ChartMeasure::Time), std::optional<qint64>(900));
-        QVERIFY(!chart->allowanceADay(ChartMeasure::Traffic)); // no traffic allowance
+        QCOMPARE(chart->allowanceADay(Measure::Time), std::optional<qint64>(3600));
+        QCOMPARE(chart->paceADay(Measure::Time), std::optional<qint64>(900));
+        QVERIFY(!chart->allowanceADay(Measure::Traffic)); // no traffic allowance
         chart = queryUsageChart(db, filter, locale, QDate(2026, 2, 20));
-        QVERIFY(!chart->paceADay(ChartMeasure::Time));
+        QVERIFY(!chart->paceADay(Measure::Time));
         filter.entry.clear(); // every entry: no one plan
         chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 2));
-        QVERIFY(!chart->allowanceADay(ChartMeasure::Time));
+        QVERIFY(!chart->allowanceADay(Measure::Time));
     }
 
     // Where a period stands: per cents, warnings reached, what is left and the projection.
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(s.reached(), reached);
         QCOMPARE(s.exceeded(), exceeded);
         // Ten days of thirty so far: the period ends at three times the pace.
-        QCOMPARE(s.projectedSeconds(), usedSeconds * 3);
+        QCOMPARE(s.projectedIn(Measure::Time), usedSeconds * 3);
         QCOMPARE(s.daysLeft(), qint64(21));
     }
 

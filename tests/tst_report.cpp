@@ -295,44 +295,42 @@ private slots:
         QTest::addColumn<int>("measure");
         QTest::addColumn<QList<qint64>>("values"); // a bar each (traffic: received, then sent)
         QTest::addColumn<qint64>("allowance");     // a day; -1: none
-        QTest::newRow("empty month")
-            << int(ChartMeasure::Time) << QList<qint64>(31, 0) << qint64(-1);
+        QTest::newRow("empty month") << int(Measure::Time) << QList<qint64>(31, 0) << qint64(-1);
         QList<qint64> one(30, 0);
         one[6] = 3600;
-        QTest::newRow("one day") << int(ChartMeasure::Time) << one << qint64(-1);
+        QTest::newRow("one day") << int(Measure::Time) << one << qint64(-1);
         QList<qint64> every;
         for (int d = 1; d <= 31; ++d)
             every << d * 100;
-        QTest::newRow("31 days") << int(ChartMeasure::Time) << every << qint64(-1);
+        QTest::newRow("31 days") << int(Measure::Time) << every << qint64(-1);
         QList<qint64> over(28, 600);
         over[3] = 5400;
-        QTest::newRow("a day over the allowance")
-            << int(ChartMeasure::Time) << over << qint64(3600);
+        QTest::newRow("a day over the allowance") << int(Measure::Time) << over << qint64(3600);
         QList<qint64> cost(31, 0);
         cost[0] = 12'345;
         cost[30] = 100'000;
-        QTest::newRow("cost only") << int(ChartMeasure::Cost) << cost << qint64(-1);
+        QTest::newRow("cost only") << int(Measure::Cost) << cost << qint64(-1);
         QList<qint64> traffic(31 * 2, 0);
         traffic[2 * 4] = 3'000'000;     // received on the 5th
         traffic[2 * 4 + 1] = 1'000'000; // sent
         traffic[2 * 9 + 1] = 2'500'000; // only sent on the 10th
-        QTest::newRow("traffic only") << int(ChartMeasure::Traffic) << traffic << qint64(-1);
+        QTest::newRow("traffic only") << int(Measure::Traffic) << traffic << qint64(-1);
     }
     void chartBarsAreProportional()
     {
         QFETCH(int, measure);
         QFETCH(QList<qint64>, values);
         QFETCH(qint64, allowance);
-        const auto m = ChartMeasure(measure);
-        const bool traffic = m == ChartMeasure::Traffic;
+        const auto m = Measure(measure);
+        const bool traffic = m == Measure::Traffic;
         UsageChart chart;
         const int bars = int(traffic ? values.size() / 2 : values.size());
         for (int i = 0; i < bars; ++i) {
             ChartBar bar;
             bar.label = QString::number(i + 1);
-            if (m == ChartMeasure::Time)
+            if (m == Measure::Time)
                 bar.seconds = values[i];
-            else if (m == ChartMeasure::Cost)
+            else if (m == Measure::Cost)
                 bar.cost.add(3600, Money::fromUnits(values[i])); // an hour at the price
             else {
                 bar.down = values[2 * i];

@@ -30,7 +30,7 @@ ChartView::ChartView(QLocale locale, QWidget* parent)
     setAccessibleDescription(QStringLiteral("The same figures are in the table below"));
 }
 
-void ChartView::show(const UsageChart& chart, ChartMeasure measure)
+void ChartView::show(const UsageChart& chart, Measure measure)
 {
     m_chart = chart;
     m_measure = measure;
@@ -90,8 +90,8 @@ ChartWindow::ChartWindow(QLocale locale, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("chart :"), this);
     MeasureBox = new QComboBox(this);
     MeasureBox->setObjectName(QStringLiteral("MeasureBox"));
-    for (const ChartMeasure m : {ChartMeasure::Time, ChartMeasure::Cost, ChartMeasure::Traffic})
-        MeasureBox->addItem(chartMeasureName(m), int(m));
+    for (const Measure m : {Measure::Time, Measure::Cost, Measure::Traffic})
+        MeasureBox->addItem(measureName(m), int(m));
     label->setBuddy(MeasureBox);
     top->addWidget(label);
     top->addWidget(MeasureBox);
@@ -114,9 +114,8 @@ ChartWindow::ChartWindow(QLocale locale, QWidget* parent)
     layout->addWidget(m_view, 3);
     layout->addWidget(ChartTable, 2);
 
-    connect(MeasureBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_view->show(m_view->chart(), ChartMeasure(MeasureBox->currentData().toInt()));
-    });
+    connect(MeasureBox, &QComboBox::currentIndexChanged, this,
+            [this] { m_view->show(m_view->chart(), Measure(MeasureBox->currentData().toInt())); });
     // Ctrl+C copies whole rows with their titles, not only the cell the table would copy.
     ChartTable->installEventFilter(this);
 }
@@ -133,7 +132,7 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
 
 void ChartWindow::showChart(const UsageChart& chart)
 {
-    m_view->show(chart, ChartMeasure(MeasureBox->currentData().toInt()));
+    m_view->show(chart, Measure(MeasureBox->currentData().toInt()));
     fillTable();
 }
 

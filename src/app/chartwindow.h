@@ -16,9 +16,9 @@ class ChartView : public QWidget {
     Q_OBJECT
 public:
     ChartView(QLocale locale, QWidget* parent = nullptr);
-    void show(const UsageChart& chart, ChartMeasure measure);
+    void show(const UsageChart& chart, Measure measure);
     const UsageChart& chart() const { return m_chart; }
-    ChartMeasure measure() const { return m_measure; }
+    Measure measure() const { return m_measure; }
     // The bar under a point of the widget, -1 for none.
     int barAt(const QPoint& point) const;
 
@@ -31,7 +31,7 @@ private:
     QRectF area() const;
     QLocale m_locale;
     UsageChart m_chart;
-    ChartMeasure m_measure = ChartMeasure::Time;
+    Measure m_measure = Measure::Time;
     int m_highlighted = -1;
 };
 

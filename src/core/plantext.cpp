@@ -1,6 +1,7 @@
 #include "plantext.h"
 
 #include "duration.h"
+#include "measure.h"
 #include "traffic.h"
 
 #include <QJsonArray>
@@ -10,9 +11,6 @@
 
 namespace {
 
-// The allowance whose share is highest, as a kind.
-enum class Kind { None, Time, Traffic, Money };
-
 double share(qint64 used, qint64 allowed)
 {
     if (allowed == 0)
@@ -20,84 +18,18 @@ double share(qint64 used, qint64 allowed)
     return double(used) / double(allowed);
 }
 
-Kind binding(const PlanStanding& s)
+// The allowance whose share is highest; none without one.
+std::optional<Measure> binding(const PlanStanding& s)
 {
-    Kind kind = Kind::None;
+    std::optional<Measure> binding;
     double highest = -1;
-    const auto consider = [&](Kind k, qint64 used, qint64 allowed) {
-        const double x = share(used, allowed);
-        if (x > highest) {
-            highest = x;
-            kind = k;
-        }
-    };
-    if (s.plan.allowedSeconds)
-        consider(Kind::Time, s.used.seconds, *s.plan.allowedSeconds);
-    if (s.plan.allowedBytes)
-        consider(Kind::Traffic, s.used.bytes, *s.plan.allowedBytes);
-    if (s.plan.allowedMoney)
-        consider(Kind::Money, s.used.cost.total().units(), s.plan.allowedMoney->units());
-    return kind;
-}
-
-QString amount(Kind kind, qint64 value, const QLocale& locale)
-{
-    switch (kind) {
-    case Kind::Time:
-        return olahwaktu(value);
-    case Kind::Traffic:
-        return trafficText(std::uint64_t(std::max<qint64>(0, value)));
-    case Kind::Money:
-        return Money::fromUnits(value).display(locale);
-    case Kind::None:
-        break;
-    }
-    return {};
-}
-
-qint64 usedOf(const PlanStanding& s, Kind kind)
-{
-    switch (kind) {
-    case Kind::Time:
-        return s.used.seconds;
-    case Kind::Traffic:
-        return s.used.bytes;
-    case Kind::Money:
-        return s.used.cost.total().units();
-    case Kind::None:
-        break;
-    }
-    return 0;
-}
-
-qint64 allowedOf(const PlanStanding& s, Kind kind)
-{
-    switch (kind) {
-    case Kind::Time:
-        return s.plan.allowedSeconds.value_or(0);
-    case Kind::Traffic:
-        return s.plan.allowedBytes.value_or(0);
-    case Kind::Money:
-        return s.plan.allowedMoney ? s.plan.allowedMoney->units() : 0;
-    case Kind::None:
-        break;
-    }
-    return 0;
-}
-
-qint64 projectedOf(const PlanStanding& s, Kind kind)
-{
-    switch (kind) {
-    case Kind::Time:
-        return s.projectedSeconds();
-    case Kind::Traffic:
-        return s.projectedBytes();
-    case Kind::Money:
-        return s.projectedCost().units();
-    case Kind::None:
-        break;
-    }
-    return 0;
+    for (const Measure m : PlanStanding::measures)
+        if (const std::optional<qint64> allowed = s.allowedIn(m))
+            if (const double x = share(s.usedIn(m), *allowed); x > highest) {
+                highest = x;
+                binding = m;
+            }
+    return binding;
 }
 
 QString percentText(double percent)
@@ -144,14 +76,14 @@ std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
 
 QString standingUse(const PlanStanding& s, const QLocale& locale)
 {
-    const Kind kind = binding(s);
-    if (kind == Kind::None)
+    const std::optional<Measure> kind = binding(s);
+    if (!kind)
         return QStringLiteral("%1, %2 since %3")
             .arg(olahwaktu(s.used.seconds), s.used.cost.total().display(locale),
                  dayText(s.period.start, locale));
     return QStringLiteral("%1 of %2 (%3)")
-        .arg(amount(kind, usedOf(s, kind), locale), amount(kind, allowedOf(s, kind), locale),
-             percentText(s.percent()));
+        .arg(measureText(s.usedIn(*kind), *kind, locale),
+             measureText(*s.allowedIn(*kind), *kind, locale), percentText(s.percent()));
 }
 
 QString standingHeadline(const PlanStanding& s, const QLocale& locale)
@@ -161,32 +93,35 @@ QString standingHeadline(const PlanStanding& s, const QLocale& locale)
 
 QString standingOutlook(const PlanStanding& s, const QLocale& locale)
 {
-    const Kind kind = binding(s);
+    const std::optional<Measure> kind = binding(s);
     const QString end = dayText(s.period.end, locale);
-    if (kind == Kind::None)
+    if (!kind)
         return QStringLiteral("until %1").arg(end);
-    const qint64 used = usedOf(s, kind), allowed = allowedOf(s, kind);
+    const qint64 used = s.usedIn(*kind), allowed = *s.allowedIn(*kind);
     const qint64 days = s.daysLeft();
     QString text = used >= allowed
                        ? QStringLiteral("nothing left until %1").arg(end)
                        : QStringLiteral("%1 a day left for %2 %3")
-                             .arg(amount(kind, (allowed - used) / days, locale))
+                             .arg(measureText((allowed - used) / days, *kind, locale))
                              .arg(days)
                              .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
-    const qint64 projected = projectedOf(s, kind);
-    text += QStringLiteral("; at this pace %1 by %2").arg(amount(kind, projected, locale), end);
+    const qint64 projected = s.projectedIn(*kind);
+    text +=
+        QStringLiteral("; at this pace %1 by %2").arg(measureText(projected, *kind, locale), end);
     if (projected > allowed)
-        text += QStringLiteral(", over by %1").arg(amount(kind, projected - allowed, locale));
+        text += QStringLiteral(", over by %1").arg(measureText(projected - allowed, *kind, locale));
     return text;
 }
 
 QString warningText(const PlanStanding& s, int percent, const QLocale& locale)
 {
-    const Kind kind = binding(s);
+    // Warned of only where an allowance is set.
+    const Measure kind = binding(s).value_or(Measure::Time);
     return QStringLiteral("%1 has used %2 % of its plan: %3 of %4, until %5")
         .arg(s.plan.entry)
         .arg(percent)
-        .arg(amount(kind, usedOf(s, kind), locale), amount(kind, allowedOf(s, kind), locale),
+        .arg(measureText(s.usedIn(kind), kind, locale),
+             measureText(s.allowedIn(kind).value_or(0), kind, locale),
              dayText(s.period.end, locale));
 }
 
@@ -269,9 +204,9 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         field("allowance_cost", money(s.plan.allowedMoney));
         field("percent", percent(s.percent()));
         field("projected_percent", percent(s.projectedPercent()));
-        field("projected_seconds", QByteArray::number(s.projectedSeconds()));
-        field("projected_bytes", QByteArray::number(s.projectedBytes()));
-        field("projected_cost", money(s.projectedCost()));
+        field("projected_seconds", QByteArray::number(s.projectedIn(Measure::Time)));
+        field("projected_bytes", QByteArray::number(s.projectedIn(Measure::Traffic)));
+        field("projected_cost", money(Money::fromUnits(s.projectedIn(Measure::Cost))));
         field("per_day_left",
               "{\"seconds\": " + number(perDayLeft(s.plan.allowedSeconds, s.used.seconds, days)) +
                   ", \"bytes\": " + number(perDayLeft(s.plan.allowedBytes, s.used.bytes, days)) +

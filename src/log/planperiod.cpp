@@ -123,44 +123,71 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
     return usage;
 }
 
+qint64 PlanStanding::usedIn(Measure measure) const
+{
+    switch (measure) {
+    case Measure::Time:
+        return used.seconds;
+    case Measure::Cost:
+        return used.cost.total().units();
+    case Measure::Traffic:
+        break;
+    }
+    return used.bytes;
+}
+
+std::optional<qint64> PlanStanding::allowedIn(Measure measure) const
+{
+    switch (measure) {
+    case Measure::Time:
+        return plan.allowedSeconds;
+    case Measure::Cost:
+        return plan.allowedMoney ? std::optional<qint64>(plan.allowedMoney->units()) : std::nullopt;
+    case Measure::Traffic:
+        break;
+    }
+    return plan.allowedBytes;
+}
+
+qint64 PlanStanding::projectedIn(Measure measure) const
+{
+    const qint64 daysSoFar = std::clamp<qint64>(period.start.daysTo(today) + 1, 1, period.days());
+    return atThisPace(usedIn(measure), daysSoFar, period.days());
+}
+
 double PlanStanding::percent() const
 {
     double highest = 0;
-    if (plan.allowedSeconds)
-        highest = std::max(highest, percentOf(used.seconds, *plan.allowedSeconds));
-    if (plan.allowedBytes)
-        highest = std::max(highest, percentOf(used.bytes, *plan.allowedBytes));
-    if (plan.allowedMoney)
-        highest =
-            std::max(highest, percentOf(used.cost.total().units(), plan.allowedMoney->units()));
+    for (const Measure m : measures)
+        if (const std::optional<qint64> allowed = allowedIn(m))
+            highest = std::max(highest, percentOf(usedIn(m), *allowed));
     return highest;
 }
 
 double PlanStanding::projectedPercent() const
 {
     double highest = 0;
-    if (plan.allowedSeconds)
-        highest = std::max(highest, percentOf(projectedSeconds(), *plan.allowedSeconds));
-    if (plan.allowedBytes)
-        highest = std::max(highest, percentOf(projectedBytes(), *plan.allowedBytes));
-    if (plan.allowedMoney)
-        highest = std::max(highest, percentOf(projectedCost().units(), plan.allowedMoney->units()));
+    for (const Measure m : measures)
+        if (const std::optional<qint64> allowed = allowedIn(m))
+            highest = std::max(highest, percentOf(projectedIn(m), *allowed));
     return highest;
 }
 
 bool PlanStanding::exceeded() const
 {
-    return (plan.allowedSeconds && used.seconds > *plan.allowedSeconds) ||
-           (plan.allowedBytes && used.bytes > *plan.allowedBytes) ||
-           (plan.allowedMoney && used.cost.total().units() > plan.allowedMoney->units());
+    for (const Measure m : measures)
+        if (const std::optional<qint64> allowed = allowedIn(m); allowed && usedIn(m) > *allowed)
+            return true;
+    return false;
 }
 
 bool PlanStanding::reaches(int p) const
 {
-    return (plan.allowedSeconds && ::reaches(used.seconds, *plan.allowedSeconds, p)) ||
-           (plan.allowedBytes && ::reaches(used.bytes, *plan.allowedBytes, p)) ||
-           (plan.allowedMoney &&
-            ::reaches(used.cost.total().units(), plan.allowedMoney->units(), p));
+    for (const Measure m : measures)
+        if (const std::optional<qint64> allowed = allowedIn(m);
+            allowed && ::reaches(usedIn(m), *allowed, p))
+            return true;
+    return false;
 }
 
 QList<int> PlanStanding::reached() const
@@ -175,26 +202,4 @@ QList<int> PlanStanding::reached() const
 qint64 PlanStanding::daysLeft() const
 {
     return std::max<qint64>(1, today.daysTo(period.end) + 1);
-}
-
-namespace {
-qint64 daysSoFar(const PlanStanding& s)
-{
-    return std::clamp<qint64>(s.period.start.daysTo(s.today) + 1, 1, s.period.days());
-}
-} // namespace
-
-qint64 PlanStanding::projectedSeconds() const
-{
-    return atThisPace(used.seconds, daysSoFar(*this), period.days());
-}
-
-qint64 PlanStanding::projectedBytes() const
-{
-    return atThisPace(used.bytes, daysSoFar(*this), period.days());
-}
-
-Money PlanStanding::projectedCost() const
-{
-    return Money::fromUnits(atThisPace(used.cost.total().units(), daysSoFar(*this), period.days()));
 }

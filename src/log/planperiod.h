@@ -3,6 +3,7 @@
 // before the next, the connections that began on those days (a row's own date decides, as the
 // filters decide by its month and year), and where the period stands against its allowances.
 
+#include "measure.h"
 #include "money.h"
 #include "plan.h"
 
@@ -55,7 +56,11 @@ struct PlanStanding {
     bool reaches(int percent) const;
     QList<int> reached() const;
     qint64 daysLeft() const; // today included
-    qint64 projectedSeconds() const;
-    qint64 projectedBytes() const;
-    Money projectedCost() const;
+
+    // In a measure: the period's use, its allowance (none where the plan sets none), and the
+    // use at the period's end at the pace of its days so far.
+    qint64 usedIn(Measure measure) const;
+    std::optional<qint64> allowedIn(Measure measure) const;
+    qint64 projectedIn(Measure measure) const;
+    static constexpr Measure measures[] = {Measure::Time, Measure::Traffic, Measure::Cost};
 };

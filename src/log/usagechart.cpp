@@ -89,58 +89,33 @@ private:
 
 } // namespace
 
-std::optional<ChartMeasure> chartMeasure(const QString& name)
-{
-    const QString n = name.trimmed().toLower();
-    if (n == QLatin1String("time"))
-        return ChartMeasure::Time;
-    if (n == QLatin1String("cost"))
-        return ChartMeasure::Cost;
-    if (n == QLatin1String("traffic"))
-        return ChartMeasure::Traffic;
-    return std::nullopt;
-}
-
-QString chartMeasureName(ChartMeasure measure)
+qint64 UsageChart::value(const ChartBar& bar, Measure measure)
 {
     switch (measure) {
-    case ChartMeasure::Time:
-        return QStringLiteral("time");
-    case ChartMeasure::Cost:
-        return QStringLiteral("cost");
-    case ChartMeasure::Traffic:
-        break;
-    }
-    return QStringLiteral("traffic");
-}
-
-qint64 UsageChart::value(const ChartBar& bar, ChartMeasure measure)
-{
-    switch (measure) {
-    case ChartMeasure::Time:
+    case Measure::Time:
         return bar.seconds;
-    case ChartMeasure::Cost:
+    case Measure::Cost:
         return bar.cost.total().units();
-    case ChartMeasure::Traffic:
+    case Measure::Traffic:
         break;
     }
     return bar.down + bar.up;
 }
 
-std::optional<qint64> UsageChart::allowanceADay(ChartMeasure measure) const
+std::optional<qint64> UsageChart::allowanceADay(Measure measure) const
 {
     switch (measure) {
-    case ChartMeasure::Time:
+    case Measure::Time:
         return allowedSecondsADay;
-    case ChartMeasure::Cost:
+    case Measure::Cost:
         return allowedMoneyADay ? std::optional<qint64>(allowedMoneyADay->units()) : std::nullopt;
-    case ChartMeasure::Traffic:
+    case Measure::Traffic:
         break;
     }
     return allowedBytesADay;
 }
 
-std::optional<qint64> UsageChart::paceADay(ChartMeasure measure) const
+std::optional<qint64> UsageChart::paceADay(Measure measure) const
 {
     if (!allowanceADay(measure) || daysSoFar <= 0)
         return std::nullopt;

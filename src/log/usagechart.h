@@ -4,6 +4,7 @@
 // (received and sent) and exact cost. Read in one grouped query, whatever the number of bars.
 
 #include "logfilter.h"
+#include "measure.h"
 #include "money.h"
 
 #include <QDate>
@@ -12,11 +13,6 @@
 
 #include <optional>
 #include <vector>
-
-enum class ChartMeasure { Time, Cost, Traffic };
-// "time", "cost", "traffic"; nothing for another name.
-std::optional<ChartMeasure> chartMeasure(const QString& name);
-QString chartMeasureName(ChartMeasure measure);
 
 struct ChartBar {
     QString label; // under the bar: "7", "Mar", "2026"
@@ -41,11 +37,11 @@ struct UsageChart {
     int daysSoFar = 0;
 
     // A bar's figure in a measure: seconds, bytes both ways, or cost in ten-thousandths.
-    static qint64 value(const ChartBar& bar, ChartMeasure measure);
+    static qint64 value(const ChartBar& bar, Measure measure);
     // The allowance a day in a measure, where there is one.
-    std::optional<qint64> allowanceADay(ChartMeasure measure) const;
+    std::optional<qint64> allowanceADay(Measure measure) const;
     // Where a plan applies, the average a day of the days so far: the pace the period goes at.
-    std::optional<qint64> paceADay(ChartMeasure measure) const;
+    std::optional<qint64> paceADay(Measure measure) const;
 };
 
 // The chart of the filter's rows; nothing when the log cannot be read. today decides how

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-bool writeChartFile(const UsageChart& chart, ChartMeasure measure, const QString& path,
+bool writeChartFile(const UsageChart& chart, Measure measure, const QString& path,
                     const QLocale& locale, QString* error)
 {
     OutputFile file(path);

@@ -17,9 +17,9 @@ const QColor allowanceColour(200, 30, 30);
 
 // The smallest round number at least value: 1, 2 or 5 times a power of ten; for time, whole
 // seconds, minutes or hours of the clock's own steps.
-qint64 roundUp(qint64 value, ChartMeasure measure)
+qint64 roundUp(qint64 value, Measure measure)
 {
-    if (measure == ChartMeasure::Time)
+    if (measure == Measure::Time)
         for (const qint64 step :
              {10, 20, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 3 * 3600, 6 * 3600, 12 * 3600,
               24 * 3600, 48 * 3600, 120 * 3600, 240 * 3600, 480 * 3600})
@@ -36,7 +36,7 @@ qint64 roundUp(qint64 value, ChartMeasure measure)
     }
 }
 
-qint64 highest(const UsageChart& chart, ChartMeasure measure)
+qint64 highest(const UsageChart& chart, Measure measure)
 {
     qint64 top = chart.allowanceADay(measure).value_or(0);
     for (const ChartBar& bar : chart.bars)
@@ -54,19 +54,6 @@ QFont chartFont()
     return font;
 }
 
-QString chartValueText(qint64 value, ChartMeasure measure, const QLocale& locale)
-{
-    switch (measure) {
-    case ChartMeasure::Time:
-        return olahwaktu(value);
-    case ChartMeasure::Cost:
-        return Money::fromUnits(value).display(locale);
-    case ChartMeasure::Traffic:
-        break;
-    }
-    return trafficText(std::uint64_t(std::max<qint64>(0, value)));
-}
-
 QString chartBarText(const ChartBar& bar, const QLocale& locale)
 {
     return QStringLiteral("%1: %2, %3 (%4 down, %5 up), %6")
@@ -75,7 +62,7 @@ QString chartBarText(const ChartBar& bar, const QLocale& locale)
              bar.cost.total().display(locale));
 }
 
-ChartGeometry::ChartGeometry(const QRectF& area, const UsageChart& chart, ChartMeasure measure,
+ChartGeometry::ChartGeometry(const QRectF& area, const UsageChart& chart, Measure measure,
                              const QLocale& locale, const QFontMetricsF& metrics)
 {
     top = std::max<qint64>(1, roundUp(highest(chart, measure), measure));
@@ -84,7 +71,7 @@ ChartGeometry::ChartGeometry(const QRectF& area, const UsageChart& chart, ChartM
     double labelWidth = 0;
     for (const qint64 v : {qint64(0), top / 2, top})
         labelWidth =
-            std::max(labelWidth, metrics.horizontalAdvance(chartValueText(v, measure, locale)));
+            std::max(labelWidth, metrics.horizontalAdvance(measureText(v, measure, locale)));
     const double line = metrics.height();
     plot = QRectF(area.left() + labelWidth + line * 0.5, area.top() + line * 1.6,
                   area.width() - labelWidth - line, area.height() - line * 3.0);
@@ -117,7 +104,7 @@ int ChartGeometry::barAt(const QPointF& point, std::size_t bars) const
 }
 
 void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& chart,
-                     ChartMeasure measure, const QLocale& locale, int highlighted)
+                     Measure measure, const QLocale& locale, int highlighted)
 {
     painter.save();
     // Measured on the painter's device: a printer's dots are not the screen's.
@@ -130,7 +117,7 @@ void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& ch
     painter.setPen(Qt::black);
     painter.drawText(QRectF(area.left(), area.top(), area.width(), line * 1.2),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     chart.heading + QStringLiteral(" \u2014 ") + chartMeasureName(measure));
+                     chart.heading + QStringLiteral(" \u2014 ") + measureName(measure));
 
     // The value axis: zero, half and the top, with light lines across.
     for (const qint64 v : {qint64(0), g.top / 2, g.top}) {
@@ -140,14 +127,14 @@ void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& ch
         painter.setPen(Qt::black);
         painter.drawText(
             QRectF(area.left(), y - line / 2, g.plot.left() - area.left() - line * 0.3, line),
-            Qt::AlignRight | Qt::AlignVCenter, chartValueText(v, measure, locale));
+            Qt::AlignRight | Qt::AlignVCenter, measureText(v, measure, locale));
     }
 
     // The bars: received and sent stacked for traffic.
     for (std::size_t i = 0; i < chart.bars.size(); ++i) {
         const ChartBar& bar = chart.bars[i];
         const bool lit = int(i) == highlighted;
-        if (measure == ChartMeasure::Traffic) {
+        if (measure == Measure::Traffic) {
             const QRectF down = g.bar(i, bar.down);
             const QRectF both = g.bar(i, bar.down + bar.up);
             painter.fillRect(down, lit ? barColour.lighter(140) : barColour);
@@ -171,7 +158,7 @@ void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& ch
         painter.drawText(QRectF(g.plot.left(), y - line * 1.05, g.plot.width(), line),
                          Qt::AlignRight | Qt::AlignBottom,
                          QStringLiteral("allowed a day: ") +
-                             chartValueText(*allowed, measure, locale));
+                             measureText(*allowed, measure, locale));
     }
 
     // And the pace so far, where it goes beside an allowance.
@@ -181,14 +168,14 @@ void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& ch
         painter.drawLine(QPointF(g.plot.left(), y), QPointF(g.plot.right(), y));
         painter.drawText(QRectF(g.plot.left() + line * 0.3, y - line * 1.05, g.plot.width(), line),
                          Qt::AlignLeft | Qt::AlignBottom,
-                         QStringLiteral("at this pace: ") + chartValueText(*pace, measure, locale) +
+                         QStringLiteral("at this pace: ") + measureText(*pace, measure, locale) +
                              QStringLiteral(" a day"));
     }
 
     painter.setPen(axisPen);
     painter.drawLine(g.plot.bottomLeft(), g.plot.bottomRight());
     painter.drawLine(g.plot.bottomLeft(), g.plot.topLeft());
-    if (measure == ChartMeasure::Traffic) { // the key, at the heading's right
+    if (measure == Measure::Traffic) { // the key, at the heading's right
         const QString received = QStringLiteral("received"), sent = QStringLiteral("sent");
         double x = area.right() - metrics.horizontalAdvance(received) -
                    metrics.horizontalAdvance(sent) - line * 2.2;

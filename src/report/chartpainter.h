@@ -11,8 +11,6 @@
 class QFontMetricsF;
 class QPainter;
 
-// A figure of a measure for people: "1:2:5" (time), "12.34" (cost), "1.5 MB" (traffic).
-QString chartValueText(qint64 value, ChartMeasure measure, const QLocale& locale);
 // A bar's figures in full: "7 Mar 2026: 0:12:5, 1.5 MB (1.2 MB down, 300.0 kB up), 3.25".
 QString chartBarText(const ChartBar& bar, const QLocale& locale);
 
@@ -23,7 +21,7 @@ struct ChartGeometry {
     double slot = 0;    // the width each bar has, with its gap
     int labelEvery = 1; // every how many bars a label goes under
 
-    ChartGeometry(const QRectF& area, const UsageChart& chart, ChartMeasure measure,
+    ChartGeometry(const QRectF& area, const UsageChart& chart, Measure measure,
                   const QLocale& locale, const QFontMetricsF& metrics);
     QRectF bar(std::size_t index, qint64 value) const;
     // The bar under a point: -1 for none.
@@ -34,4 +32,4 @@ struct ChartGeometry {
 QFont chartFont();
 
 void paintUsageChart(QPainter& painter, const QRectF& area, const UsageChart& chart,
-                     ChartMeasure measure, const QLocale& locale, int highlighted = -1);
+                     Measure measure, const QLocale& locale, int highlighted = -1);

@@ -43,7 +43,7 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
                 *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
             return 1;
         }
-        return writeChartFile(*chart, chartMeasure(request.measure).value_or(ChartMeasure::Time),
+        return writeChartFile(*chart, measureNamed(request.measure).value_or(Measure::Time),
                               request.pdfPath, QLocale::system(), error)
                    ? 0
                    : 1;

@@ -59,7 +59,7 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
             painter.setFont(chartFont());
             // A margin above, from the summary's footer.
             paintUsageChart(painter, box.adjusted(0, box.height() * 0.08, 0, 0), chart,
-                            ChartMeasure::Time, locale);
+                            Measure::Time, locale);
         };
 }
 

@@ -25,7 +25,6 @@ void PlanWatcher::reload()
             continue;
         Watched w;
         w.logged = std::move(*standing);
-        w.perHour = entryPricePerHour(m_db, plan.entry);
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (execWith(q,
@@ -39,14 +38,6 @@ void PlanWatcher::reload()
     update();
 }
 
-PlanWatcher::Watched* PlanWatcher::find(const QString& entry)
-{
-    for (Watched& w : m_watched)
-        if (w.logged.plan.entry.compare(entry, Qt::CaseInsensitive) == 0)
-            return &w;
-    return nullptr;
-}
-
 const PlanStanding* PlanWatcher::standing(const QString& entry) const
 {
     for (const PlanStanding& s : m_shown)
@@ -57,20 +48,18 @@ const PlanStanding* PlanWatcher::standing(const QString& entry) const
 
 void PlanWatcher::follow(const LogWrite& write)
 {
-    Written& row = m_written[write.id];
-    row.seconds = write.seconds;
-    row.bytes = write.bytes;
-    if (write.inserted)
-        m_newestRow[write.entry.toLower()] = write.id;
+    Written& newest = m_newestRow[write.entry.toLower()];
+    if (write.inserted || write.id == newest.id)
+        newest = {write.id, write.seconds, write.bytes};
     if (write.reopened) {
         reload(); // anything may differ: the log says what the periods used
         return;
     }
-    Watched* w = find(write.entry);
-    if (!w || !w->logged.period.contains(write.day))
+    const int i = indexOf(write.entry);
+    if (i < 0 || !m_watched[std::size_t(i)].logged.period.contains(write.day))
         return;
-    w->logged.used.add(write.seconds - write.previousSeconds, write.bytes - write.previousBytes,
-                       w->perHour, w->logged.plan.perMegabyte);
+    m_watched[std::size_t(i)].logged.used.add(write.seconds - write.previousSeconds,
+                                              write.bytes - write.previousBytes);
     update();
 }
 
@@ -126,11 +115,8 @@ void PlanWatcher::liveUse(qint64* seconds, qint64* bytes) const
     const auto newest = m_newestRow.find(m_liveKey);
     if (m_online.entry.isEmpty() || newest == m_newestRow.end())
         return;
-    const auto row = m_written.find(newest->second);
-    if (row == m_written.end())
-        return;
-    *seconds = std::max<qint64>(0, m_online.seconds - row->second.seconds);
-    *bytes = std::max<qint64>(0, m_online.bytes - row->second.bytes);
+    *seconds = std::max<qint64>(0, m_online.seconds - newest->second.seconds);
+    *bytes = std::max<qint64>(0, m_online.bytes - newest->second.bytes);
 }
 
 // One plan's standing anew: its period as logged, and the online connection's use when it
@@ -144,7 +130,7 @@ void PlanWatcher::refresh(std::size_t i)
     if (int(i) == m_livePlan) {
         qint64 seconds = 0, bytes = 0;
         liveUse(&seconds, &bytes);
-        s.used.add(seconds, bytes, w.perHour, s.plan.perMegabyte);
+        s.used.add(seconds, bytes);
     }
     warnOfReached(i);
 }

@@ -47,13 +47,12 @@ signals:
 private:
     struct Watched {
         PlanStanding logged; // the period's use as the log holds it
-        std::optional<Money> perHour;
-        QSet<int> warned; // the per cents warned of in this period
+        QSet<int> warned;    // the per cents warned of in this period
     };
+    // The newest row inserted of an entry in this run, as the log holds it.
     struct Written {
-        qint64 seconds = 0, bytes = 0;
+        qint64 id = 0, seconds = 0, bytes = 0;
     };
-    Watched* find(const QString& entry);
     int indexOf(const QString& entry) const; // -1: no plan
     void update();
     void refresh(std::size_t plan);
@@ -66,8 +65,7 @@ private:
     qint64 m_todayFrom = 0, m_todayUntil = 0; // today's first and the next day's first moment
     std::vector<Watched> m_watched;
     std::vector<PlanStanding> m_shown;
-    std::map<qint64, Written> m_written;   // what the log holds of rows written in this run
-    std::map<QString, qint64> m_newestRow; // the newest row inserted of each entry (lower case)
+    std::map<QString, Written> m_newestRow; // by entry, in lower case
     // The online connection as the last poll saw it (no entry when offline).
     struct Online {
         QString entry;

@@ -57,8 +57,7 @@ BillingPeriod billingPeriod(int billingDay, QDate day)
     return {start, next.addDays(-1)};
 }
 
-void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes, std::optional<Money> perHour,
-                      std::optional<Money> perMegabyte)
+void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes)
 {
     seconds += moreSeconds;
     bytes += moreBytes;
@@ -106,8 +105,9 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
                  qUtf8Printable(q.lastError().text()));
         return std::nullopt;
     }
-    const std::optional<Money> perHour = entryPricePerHour(db, plan.entry);
     PeriodUsage usage;
+    usage.perHour = entryPricePerHour(db, plan.entry);
+    usage.perMegabyte = plan.perMegabyte;
     qint64 seconds = 0, bytes = 0;
     while (q.next()) {
         QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -119,7 +119,7 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
         }
     }
     // Summed first, then priced: exactly what pricing each row and adding would give.
-    usage.add(seconds, bytes, perHour, plan.perMegabyte);
+    usage.add(seconds, bytes);
     return usage;
 }
 

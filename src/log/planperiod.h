@@ -27,8 +27,10 @@ struct PeriodUsage {
     qint64 seconds = 0;
     qint64 bytes = 0; // both ways, where counted
     CostSum cost;     // time at the entry's cost per hour, traffic at the plan's price per MB
-    void add(qint64 moreSeconds, qint64 moreBytes, std::optional<Money> perHour,
-             std::optional<Money> perMegabyte);
+    // The prices the use is counted at, each where there is one.
+    std::optional<Money> perHour, perMegabyte;
+    // More (or less) use, priced as the rest.
+    void add(qint64 moreSeconds, qint64 moreBytes);
 };
 
 // What the entry's connections of the period used; nothing when the log cannot be read.

@@ -203,30 +203,31 @@ bool setPlanField(Plan& plan, const QString& assignment, QString* error)
         plan.billingDay = day;
         return true;
     }
-    const bool removing = value.isEmpty();
-    if (name == QLatin1String("time")) {
-        plan.allowedSeconds = removing ? std::nullopt : parsePlanSeconds(value, error);
-        return removing || plan.allowedSeconds.has_value();
-    }
-    if (name == QLatin1String("traffic")) {
-        plan.allowedBytes = removing ? std::nullopt : parsePlanBytes(value, error);
-        return removing || plan.allowedBytes.has_value();
-    }
-    if (name == QLatin1String("money")) {
-        plan.allowedMoney =
-            removing ? std::nullopt
-                     : parsePlanMoney(value, QStringLiteral("The money allowance"), error);
-        return removing || plan.allowedMoney.has_value();
-    }
-    if (name == QLatin1String("per-mb")) {
-        plan.perMegabyte = removing
-                               ? std::nullopt
-                               : parsePlanMoney(value, QStringLiteral("The price per MB"), error);
-        return removing || plan.perMegabyte.has_value();
-    }
+    // An optional field: an empty value removes it, else it takes the value as read.
+    const auto setOrRemove = [&value](auto& field, const auto& read) {
+        if (value.isEmpty())
+            field.reset();
+        else
+            field = read(value);
+        return value.isEmpty() || field.has_value();
+    };
+    const auto money = [error](const QString& what) {
+        return [what, error](const QString& v) { return parsePlanMoney(v, what, error); };
+    };
+    if (name == QLatin1String("time"))
+        return setOrRemove(plan.allowedSeconds,
+                           [error](const QString& v) { return parsePlanSeconds(v, error); });
+    if (name == QLatin1String("traffic"))
+        return setOrRemove(plan.allowedBytes,
+                           [error](const QString& v) { return parsePlanBytes(v, error); });
+    if (name == QLatin1String("money"))
+        return setOrRemove(plan.allowedMoney, money(QStringLiteral("The money allowance")));
+    if (name == QLatin1String("per-mb"))
+        return setOrRemove(plan.perMegabyte, money(QStringLiteral("The price per MB")));
     if (name == QLatin1String("warn")) {
         const std::optional<QList<int>> percents =
-            removing ? std::optional<QList<int>>(Plan().warnAt) : parsePlanThresholds(value, error);
+            value.isEmpty() ? std::optional<QList<int>>(defaultWarnings())
+                            : parsePlanThresholds(value, error);
         if (percents)
             plan.warnAt = *percents;
         return percents.has_value();

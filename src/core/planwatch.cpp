@@ -41,14 +41,14 @@ void PlanWatcher::reload()
 const PlanStanding* PlanWatcher::standing(const QString& entry) const
 {
     for (const PlanStanding& s : m_shown)
-        if (s.plan.entry.compare(entry, Qt::CaseInsensitive) == 0)
+        if (sameName(s.plan.entry, entry))
             return &s;
     return nullptr;
 }
 
 void PlanWatcher::follow(const LogWrite& write)
 {
-    Written& newest = m_newestRow[write.entry.toLower()];
+    Written& newest = m_newestRow[foldedName(write.entry)];
     if (write.inserted || write.id == newest.id)
         newest = {write.id, write.seconds, write.bytes};
     if (write.reopened) {
@@ -88,7 +88,7 @@ void PlanWatcher::observe(const SharedState& state)
     }
     const int before = m_livePlan;
     m_online = {online ? state.OnlineEntry : QString(), seconds, bytes};
-    m_liveKey = m_online.entry.toLower();
+    m_liveKey = foldedName(m_online.entry);
     m_livePlan = indexOf(m_online.entry);
     if (before >= 0)
         refresh(std::size_t(before));
@@ -103,7 +103,7 @@ int PlanWatcher::indexOf(const QString& entry) const
     if (entry.isEmpty())
         return -1;
     for (std::size_t i = 0; i < m_watched.size(); ++i)
-        if (m_watched[i].logged.plan.entry.compare(entry, Qt::CaseInsensitive) == 0)
+        if (sameName(m_watched[i].logged.plan.entry, entry))
             return int(i);
     return -1;
 }

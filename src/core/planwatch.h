@@ -65,7 +65,7 @@ private:
     qint64 m_todayFrom = 0, m_todayUntil = 0; // today's first and the next day's first moment
     std::vector<Watched> m_watched;
     std::vector<PlanStanding> m_shown;
-    std::map<QString, Written> m_newestRow; // by entry, in lower case
+    std::map<QString, Written> m_newestRow; // by entry, as the log folds names
     // The online connection as the last poll saw it (no entry when offline).
     struct Online {
         QString entry;
@@ -73,7 +73,7 @@ private:
         bool operator==(const Online&) const = default;
     };
     Online m_online;
-    QString m_liveKey;   // its entry in lower case
+    QString m_liveKey;   // its entry, folded
     int m_livePlan = -1; // its plan's place, -1 without one
     void liveUse(qint64* seconds, qint64* bytes) const;
 };

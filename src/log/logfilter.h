@@ -24,6 +24,11 @@ struct LogFilter {
     bool operator==(const LogFilter&) const = default;
 };
 
+// Names (and the month and year texts) as the log compares them, SQLite's NOCASE: only the
+// ASCII letters fold. foldedName gives the form two such names share.
+bool sameName(const QString& a, const QString& b);
+QString foldedName(QString name);
+
 // The patterns for the lists' current choices.
 LogFilter sortlog(const FilterChoice& choice);
 

@@ -137,35 +137,12 @@ bool LogView::showlog()
     return true;
 }
 
-namespace {
-
-// SQLite's NOCASE: only the ASCII letters fold.
-bool equalNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool LogView::listedRowMatches(const LogWrite& write) const
 {
     const LogFilter& f = m_listed.filter;
-    return (f.month == LogFilter::any() ? !write.bulan.isNull()
-                                        : equalNoCase(write.bulan, f.month)) &&
-           (f.year == LogFilter::any() ? !write.tahun.isNull()
-                                       : equalNoCase(write.tahun, f.year)) &&
-           (f.entry.isEmpty() ? !write.entry.isNull() : equalNoCase(write.entry, f.entry));
+    return (f.month == LogFilter::any() ? !write.bulan.isNull() : sameName(write.bulan, f.month)) &&
+           (f.year == LogFilter::any() ? !write.tahun.isNull() : sameName(write.tahun, f.year)) &&
+           (f.entry.isEmpty() ? !write.entry.isNull() : sameName(write.entry, f.entry));
 }
 
 // The cost of seconds and bytes more (or fewer) of an entry, at each price the log's joins

@@ -67,23 +67,17 @@ public:
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT entry, harga FROM harga ORDER BY rowid")))
             while (q.next())
-                if (!m_prices.contains(fold(q.value(0).toString())) && !q.value(1).isNull())
-                    m_prices[fold(q.value(0).toString())].perHour =
+                if (!m_prices.contains(foldedName(q.value(0).toString())) && !q.value(1).isNull())
+                    m_prices[foldedName(q.value(0).toString())].perHour =
                         Money::fromStored(q.value(1).toDouble());
         if (q.exec(QStringLiteral("SELECT entry, per_mb FROM plan")))
             while (q.next())
-                m_prices[fold(q.value(0).toString())].perMegabyte = storedPerMegabyte(q.value(1));
+                m_prices[foldedName(q.value(0).toString())].perMegabyte =
+                    storedPerMegabyte(q.value(1));
     }
-    Of of(const QString& entry) const { return m_prices.value(fold(entry)); }
+    Of of(const QString& entry) const { return m_prices.value(foldedName(entry)); }
 
 private:
-    static QString fold(QString name)
-    {
-        for (QChar& c : name)
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(c.unicode() + 32);
-        return name;
-    }
     QHash<QString, Of> m_prices;
 };
 

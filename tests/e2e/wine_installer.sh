@@ -60,6 +60,11 @@ try_installer() { # try_installer BITS LABEL SETUP
         e2e_fail "$bits-bit: the Run value's command did not start the installed program"
     echo "ok: $bits-bit: the Run value's command starts the installed program"
     wine_stop "$prefix"
+    # The user's log as the program left it (read only until it is there: sqlite3 would make
+    # an empty file of a missing one).
+    logged() { sqlite3 -readonly "$data/config/log.db" 'SELECT 1 FROM log LIMIT 1'; }
+    wait_until 10 logged ||
+        e2e_fail "$bits-bit: no log in $data/config after the login start: $(ls -la "$data/config")"
     sqlite3 "$data/config/log.db" "INSERT INTO log (Entry) VALUES ('kept')"
 
     # The uninstaller (it runs from a copy of itself, so its end is waited for).

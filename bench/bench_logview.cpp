@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -159,8 +160,8 @@ void compareChart(const QSqlDatabase& db,
         const double chartMs = bestMs([&] { queryUsageChart(db, filter, QLocale::system()); });
         std::printf("BENCH totals_%s%s %.2f ms\n", name, suffix, totalsMs);
         std::printf("BENCH chart_%s%s %.2f ms\n", name, suffix, chartMs);
-        std::printf("BENCH chart_over_totals_%s%s %.2f x (goal: at most 1)\n", name, suffix,
-                    chartMs / totalsMs);
+        std::printf("BENCH chart_over_totals_%s%s %.2f x%s\n", name, suffix, chartMs / totalsMs,
+                    std::strcmp(name, "all") == 0 ? " (goal: at most 1)" : "");
     }
 }
 
@@ -270,6 +271,17 @@ int main(int argc, char* argv[])
         const double ms = timer.nsecsElapsed() / 1e6;
         std::printf("BENCH report_pdf_%d_rows %.1f ms\n", rows, ms);
         std::printf("BENCH report_pdf_per_row_%d %.3f ms\n", rows, ms / rows);
+    }
+
+    // The same with the bytes of every connection kept and priced per MB for every entry: the
+    // totals then read the traffic too, and the chart reads it in a second grouped query.
+    {
+        QSqlQuery q(log->connection());
+        q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) "
+                              "SELECT id, waktua * 4000, waktua * 400 FROM log"));
+        q.exec(QStringLiteral("INSERT INTO plan (entry, billing_day, per_mb, warn_at) "
+                              "SELECT entry, 1, 100, '80,90,100' FROM harga"));
+        compareChart(log->connection(), {{"all", all}, {"one_month", oneMonth}}, "_with_traffic");
     }
     return 0;
 }

@@ -66,7 +66,11 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS planwarning ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
     " PRIMARY KEY (entry, period_start, percent))",
-    "CREATE INDEX IF NOT EXISTS log_period_entry ON log (tahun, bulan, Entry)",
+    // A month's rows of an entry, and the sums of its seconds read from the index alone (the
+    // chart, a plan's period). It replaces the first index on year, month and entry, which
+    // it serves in full.
+    "CREATE INDEX IF NOT EXISTS log_usage ON log (tahun, bulan, Entry, Usera, waktua)",
+    "DROP INDEX IF EXISTS log_period_entry",
     "CREATE INDEX IF NOT EXISTS log_entry ON log (Entry)",
     "CREATE INDEX IF NOT EXISTS harga_entry ON harga (entry)",
 };

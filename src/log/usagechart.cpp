@@ -127,62 +127,84 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
     const int year = yy >= 0 ? 2000 + yy : -1;
     chart.span = year < 0 ? UsageChart::Years : month < 0 ? UsageChart::Months : UsageChart::Days;
 
-    // One grouped query: the bar's key (the day a connection began, else its month and year)
-    // and the entry, with their seconds and bytes; then each entry priced exactly below, as
-    // the totals price them. Grouped in the order of the index on year, month and entry.
+    // Two grouped queries, whatever the number of bars: the log's seconds along the index on
+    // year, month, entry, user and seconds, which holds all they need (no row is read); then
+    // the bytes, from the traffic table's rows only. Each group is keyed by the day a
+    // connection began (else its month and year) and the entry; each entry is priced exactly
+    // below, as the totals price it.
     const bool days = chart.span == UsageChart::Days;
     const SqlCondition where = logCondition(filter, QStringLiteral("a"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!execWith(q,
-                  QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(a.waktua), "
-                                 "SUM(COALESCE(t.rx, 0)), SUM(COALESCE(t.tx, 0)) FROM log a "
-                                 "LEFT JOIN traffic t ON t.id = a.id %2 %3 "
-                                 "GROUP BY a.tahun, a.bulan, a.Entry%4")
-                      .arg(days ? QStringLiteral("substr(s.started, 1, 10), a.tanggal")
-                                : QStringLiteral("NULL, NULL"),
-                           days ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString(),
-                           where.text, days ? QStringLiteral(", 1, 2") : QString()),
-                  where.values)) {
-        qWarning("dialtally: the chart cannot be read: %s", qUtf8Printable(q.lastError().text()));
-        return std::nullopt;
-    }
+    const QString dayKey =
+        days ? QStringLiteral("substr(s.started, 1, 10), a.tanggal") : QStringLiteral("NULL, NULL");
+    const QString dayJoin =
+        days ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString();
+    const QString groups = QStringLiteral("GROUP BY a.tahun, a.bulan, a.Entry") +
+                           (days ? QStringLiteral(", 1, 2") : QString());
     const EntryPrices prices(db);
     struct Sums {
-        qint64 seconds, down, up;
+        qint64 seconds = 0, down = 0, up = 0;
         CostSum cost;
     };
     std::map<int, Sums> byKey; // day of the month, month, or year
-    while (q.next()) {
-        int at = -1;
+    // The bar a group belongs to, or -1 when its day cannot be told.
+    const auto barOf = [&](const QSqlQuery& q) {
         if (days) {
             QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
             if (!day.isValid())
                 day =
                     storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
-            if (day.isValid() && day.year() == year && day.month() == month)
-                at = day.day();
-        } else if (chart.span == UsageChart::Months) {
-            at = q.value(3).toInt();
-        } else {
-            at = 2000 + q.value(2).toInt();
+            return day.isValid() && day.year() == year && day.month() == month ? day.day() : -1;
         }
-        const qint64 seconds = q.value(5).toLongLong();
-        const qint64 down = q.value(6).toLongLong(), up = q.value(7).toLongLong();
-        if (at < 0) {
-            chart.undated += seconds > 0 ? 1 : 0;
-            continue;
+        return chart.span == UsageChart::Months ? q.value(3).toInt() : 2000 + q.value(2).toInt();
+    };
+    const auto read = [&](const QString& statement, const auto& add) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!execWith(q, statement, where.values)) {
+            qWarning("dialtally: the chart cannot be read: %s",
+                     qUtf8Printable(q.lastError().text()));
+            return false;
         }
-        Sums& sums = byKey[at];
-        sums.seconds += seconds;
-        sums.down += down;
-        sums.up += up;
-        const EntryPrices::Of price = prices.of(q.value(4).toString());
-        if (price.perHour)
-            sums.cost.add(seconds, *price.perHour);
-        if (price.perMegabyte)
-            sums.cost.addVolume(down + up, *price.perMegabyte);
-    }
+        while (q.next())
+            add(q, barOf(q), prices.of(q.value(4).toString()));
+        return true;
+    };
+    const bool ok =
+        read(QStringLiteral(
+                 "SELECT %1, a.tahun, a.bulan, a.Entry, SUM(a.waktua) FROM log a %2 %3 %4")
+                 .arg(dayKey, dayJoin, where.text, groups),
+             [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
+                 const qint64 seconds = q.value(5).toLongLong();
+                 if (at < 0) {
+                     chart.undated += seconds > 0 ? 1 : 0;
+                     return;
+                 }
+                 Sums& sums = byKey[at];
+                 sums.seconds += seconds;
+                 if (price.perHour)
+                     sums.cost.add(seconds, *price.perHour);
+             }) &&
+        // Over months and years the traffic table leads, read in its order, with no lookup
+        // for a row without bytes (all of a log written before they were kept); a month's
+        // few rows are found along the index and their bytes looked up.
+        read(QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(t.rx), SUM(t.tx) "
+                            "FROM %2 %3 %4 %5")
+                 .arg(dayKey,
+                      days ? QStringLiteral("log a JOIN traffic t ON t.id = a.id")
+                           : QStringLiteral("traffic t CROSS JOIN log a ON a.id = t.id"),
+                      dayJoin, where.text, groups),
+             [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
+                 if (at < 0)
+                     return;
+                 const qint64 down = q.value(5).toLongLong(), up = q.value(6).toLongLong();
+                 Sums& sums = byKey[at];
+                 sums.down += down;
+                 sums.up += up;
+                 if (price.perMegabyte)
+                     sums.cost.addVolume(down + up, *price.perMegabyte);
+             });
+    if (!ok)
+        return std::nullopt;
 
     const int firstYear = byKey.empty() ? -1 : byKey.begin()->first;
     const int lastYear = byKey.empty() ? -1 : byKey.rbegin()->first;

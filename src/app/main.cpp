@@ -9,6 +9,8 @@
 #include "rasbackend.h"
 #include "reportcli.h"
 #include "selfpath.h"
+#include "sharedlog.h"
+#include "sharedsync.h"
 #include "singleinstance.h"
 #include "startup.h"
 #include "termination.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
@@ -119,6 +122,37 @@ int printStatus(int argc, char* argv[], const StatusRequest& request)
     return status;
 }
 
+// The shared log's address: the command line's, else the settings file's; nothing (and no
+// error) when neither names one.
+std::optional<SharedLogAddress> sharedLogAddress(const StartupOptions& options, QString* error)
+{
+    const QString url = options.sharedLog.isEmpty()
+                            ? readSharedLogSettings(QString::fromLatin1(settingsPath)).url
+                            : options.sharedLog;
+    if (url.isEmpty())
+        return std::nullopt;
+    return parseSharedLogAddress(url, error);
+}
+
+// --init-log URL: makes the shared log's tables (or finds them right), then the program ends.
+int initSharedLog(int argc, char* argv[], const QString& url)
+{
+    const QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    if (!address)
+        return failUsage(error);
+    const QString name = QStringLiteral("SharedLogInit");
+    bool made = false;
+    if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, &error))
+        made = prepareSharedLog(*server, true, &error);
+    QSqlDatabase::removeDatabase(name);
+    if (!made)
+        return fail(error);
+    std::printf("dialtally: the shared log %s is ready\n", qUtf8Printable(address->text()));
+    return 0;
+}
+
 // The program itself: its windows, the poll, the tray, until it is ended.
 int run(QApplication& app, const StartupOptions& options)
 {
@@ -156,6 +190,20 @@ int run(QApplication& app, const StartupOptions& options)
     services.prompter = &prompter;
     services.pollIntervalMs = options.pollIntervalMs;
     services.useTray = QSystemTrayIcon::isSystemTrayAvailable();
+    // The shared log: a wrong address is said, and the machine's own log records as always.
+    std::unique_ptr<SharedLogSync> shared;
+    const std::optional<SharedLogAddress> address = sharedLogAddress(options, &error);
+    if (address) {
+        const QString machine =
+            sharedMachineName(options.machine.isEmpty()
+                                  ? readSharedLogSettings(QString::fromLatin1(settingsPath)).machine
+                                  : options.machine);
+        shared = std::make_unique<SharedLogSync>(services.database->path(), *address, machine);
+        services.sharedLog = shared.get();
+    } else if (!error.isEmpty()) {
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
+        services.sharedLogProblem = error;
+    }
 
     TFmain Fmain(std::move(services));
     TerminationWatcher termination;
@@ -215,6 +263,8 @@ int main(int argc, char* argv[])
         return writeReport(argc, argv, *startup.options.report);
     if (startup.options.status)
         return printStatus(argc, argv, *startup.options.status);
+    if (startup.options.initSharedLog)
+        return initSharedLog(argc, argv, startup.options.sharedLog);
     if (startup.options.plan)
         return setPlan(argc, argv, *startup.options.plan, startup.options.rasSpec);
     if (!ras::checkBackendSpec(startup.options.rasSpec, &error))

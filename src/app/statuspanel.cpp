@@ -52,9 +52,24 @@ void StatusPanel::showOnline(const SharedState& state)
 
 void StatusPanel::showLogProblem(const QString& problem)
 {
-    const QString text = problem.isEmpty()
-                             ? QString()
-                             : QStringLiteral("The usage log cannot be written: ") + problem;
+    m_logProblem = problem;
+    showProblems();
+}
+
+void StatusPanel::showSharedLog(const QString& text, const QString& why)
+{
+    m_sharedText = text;
+    m_sharedWhy = why;
+    showProblems();
+}
+
+void StatusPanel::showProblems()
+{
+    const bool own = !m_logProblem.isEmpty();
+    const QString text =
+        own ? QStringLiteral("The usage log cannot be written: ") + m_logProblem : m_sharedText;
     setFittedText(LogProblem, text);
-    LogProblem->setVisible(!problem.isEmpty());
+    if (!own && !m_sharedWhy.isEmpty())
+        LogProblem->setToolTip(m_sharedText + QLatin1Char('\n') + m_sharedWhy);
+    LogProblem->setVisible(!text.isEmpty());
 }

@@ -23,6 +23,9 @@ public:
     void showOnline(const SharedState& state);
     // Why the usage log cannot be written; nothing while it can.
     void showLogProblem(const QString& problem);
+    // The shared log's state ("shared log unreachable: ..."), with why as the line's tip;
+    // nothing while every row is sent. The log's own problem goes first.
+    void showSharedLog(const QString& text, const QString& why);
 
 private:
     QLabel* Label8 = nullptr;
@@ -30,4 +33,6 @@ private:
     QLabel* LogProblem = nullptr;
     QString m_onlineEntryShown = QStringLiteral("--");
     QString m_liveText; // what the live line was last given (what it shows may be cut)
+    QString m_logProblem, m_sharedText, m_sharedWhy;
+    void showProblems();
 };

@@ -20,6 +20,7 @@
 #include "promotion.h"
 #include "reportcommand.h"
 #include "reportoutput.h"
+#include "sharedsync.h"
 #include "shell.h"
 #include "statuspanel.h"
 #include "textfit.h"
@@ -79,6 +80,17 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
             [this](const LogWrite& write) { m_log->follow(write, seen()); });
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
     connect(&m_records, &ConnectionRecords::written, &m_plans, &PlanWatcher::follow);
+    if (SharedLogSync* shared = m_services.sharedLog) {
+        connect(&m_records, &ConnectionRecords::written, shared,
+                [shared](const LogWrite& write) { shared->rowWritten(write.id); });
+        connect(shared, &SharedLogSync::changed, this, [this, shared] {
+            m_status->showSharedLog(shared->statusText(), shared->problem());
+            trayUpdate();
+        });
+    } else if (!m_services.sharedLogProblem.isEmpty()) {
+        m_status->showSharedLog(QStringLiteral("shared log not used: wrong address"),
+                                m_services.sharedLogProblem);
+    }
     connect(&m_plans, &PlanWatcher::changed, this, &TFmain::showPlans);
     connect(&m_log->view(), &LogView::shown, this, &TFmain::showPlans);
     connect(&m_log->view(), &LogView::shown, this, [this] {
@@ -392,6 +404,9 @@ void TFmain::trayUpdate()
         if (const PlanStanding* s = m_plans.standing(m_state.OnlineEntry);
             s && s->plan.hasAllowance())
             plan = standingHeadline(*s, m_services.locale);
+    if (m_services.sharedLog && !m_services.sharedLog->statusText().isEmpty())
+        plan += (plan.isEmpty() ? QString() : QStringLiteral("\n")) +
+                m_services.sharedLog->statusText();
     m_tray->update(m_state, m_records.problem(), plan);
 }
 

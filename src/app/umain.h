@@ -37,6 +37,8 @@ class HelpWindow;
 class DesktopNotifications;
 class PlanPanel;
 
+class SharedLogSync;
+
 struct MainWindowServices {
     std::unique_ptr<TDialUp> dialUp;
     std::unique_ptr<LogDatabase> database;
@@ -45,6 +47,9 @@ struct MainWindowServices {
     QLocale locale = QLocale::system();
     int pollIntervalMs = 1000;
     bool useTray = true; // false: the desktop has no notification area
+    // The shared log the rows are also sent to; none: the machine's log alone.
+    SharedLogSync* sharedLog = nullptr;
+    QString sharedLogProblem; // why the shared log named in the settings is not used
 };
 
 class TFmain : public QMainWindow, public ConfigHost {

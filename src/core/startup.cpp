@@ -79,6 +79,22 @@ struct CommandLine {
         QStringLiteral("Keep the log, the settings and the texts in DIR (default: this folder, "
                        "or $XDG_DATA_HOME/dialtally for the installed program)."),
         QStringLiteral("DIR")};
+    QCommandLineOption sharedLog{
+        QStringLiteral("log"),
+        QStringLiteral("Also keep the rows in the shared log at URL, postgresql://[user@]host"
+                       "[:port]/database[?sslmode=...] (default: \"sharedlog\" in the settings "
+                       "file's [general]; none)."),
+        QStringLiteral("URL")};
+    QCommandLineOption initSharedLog{
+        QStringLiteral("init-log"),
+        QStringLiteral("Make the shared log's tables in the database at URL (or check them) "
+                       "and exit."),
+        QStringLiteral("URL")};
+    QCommandLineOption machine{
+        QStringLiteral("machine"),
+        QStringLiteral("This machine's name in the shared log (default: \"machine\" in the "
+                       "settings file's [general], else the host's name)."),
+        QStringLiteral("NAME")};
     QCommandLineOption version{QStringLiteral("version"),
                                QStringLiteral("Print the program's version and exit.")};
     QCommandLineOption autostart{
@@ -97,7 +113,7 @@ CommandLine::CommandLine()
         QStringLiteral("Records how long each dial-up connection is online and what it costs."));
     parser.addOption(ras);
     parser.addOptions({reportPdf, exportFile, chart, measure, format, month, year, entry, data,
-                       autostart, plan, clear, status, version});
+                       autostart, plan, clear, status, sharedLog, initSharedLog, machine, version});
     parser.addPositionalArgument(QStringLiteral("name=value"),
                                  QStringLiteral("With --plan: the plan's values."),
                                  QStringLiteral("[name=value...]"));
@@ -201,6 +217,10 @@ QString combinationError(const CommandLine& line)
     const bool exporting = line.isSet(line.exportFile), charting = line.isSet(line.chart);
     const bool report = line.isSet(line.reportPdf) || charting;
     const bool plan = line.isSet(line.plan), status = line.isSet(line.status);
+    if (line.isSet(line.initSharedLog) &&
+        (report || exporting || plan || status || line.isSet(line.autostart) ||
+         line.isSet(line.sharedLog)))
+        return QStringLiteral("--init-log goes on its own");
     if (line.isSet(line.autostart) && (report || exporting || plan || status))
         return QStringLiteral("--autostart goes on its own");
     if ((plan || status) && (report || exporting || (plan && status)))
@@ -249,6 +269,14 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
     }
     if (*error = combinationError(line); !error->isEmpty())
         return false;
+    for (const QCommandLineOption* option : {&line.sharedLog, &line.initSharedLog, &line.machine})
+        if (line.isSet(*option) && line.value(*option).trimmed().isEmpty()) {
+            *error = QStringLiteral("--%1 needs a value").arg(option->names().constFirst());
+            return false;
+        }
+    options.initSharedLog = line.isSet(line.initSharedLog);
+    options.sharedLog = line.value(options.initSharedLog ? line.initSharedLog : line.sharedLog);
+    options.machine = line.value(line.machine).trimmed();
     if (line.isSet(line.plan)) {
         if (line.value(line.plan).trimmed().isEmpty()) {
             *error = QStringLiteral("--plan needs an entry name");

@@ -66,6 +66,12 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS planwarning ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
     " PRIMARY KEY (entry, period_start, percent))",
+    // For the shared log: this file's key there, made once, and each row's figures as they
+    // were last sent to it.
+    "CREATE TABLE IF NOT EXISTS sharedkey (key TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sharedsent ("
+    " id INTEGER PRIMARY KEY,"
+    " waktua INTEGER, rx INTEGER, tx INTEGER)",
     // A month's rows of an entry, and the sums of its seconds read from the index alone (the
     // chart, a plan's period). It replaces the first index on year, month and entry, which
     // it serves in full.

@@ -1,0 +1,197 @@
+#include "sharedsync.h"
+
+#include "inifile.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSysInfo>
+
+namespace {
+
+QString connectionName(const char* what)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("SharedLog%1%2")
+        .arg(QLatin1String(what))
+        .arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+} // namespace
+
+SharedLogSettings readSharedLogSettings(const QString& iniPath)
+{
+    const QString general = QStringLiteral("general");
+    return {ini::readValue(iniPath, general, QStringLiteral("sharedlog"), {}).trimmed(),
+            ini::readValue(iniPath, general, QStringLiteral("machine"), {}).trimmed()};
+}
+
+QString sharedMachineName(const QString& setting)
+{
+    const QString name = setting.trimmed();
+    return name.isEmpty() ? QSysInfo::machineHostName() : name;
+}
+
+SharedLogSync::SharedLogSync(const QString& localPath, const SharedLogAddress& address,
+                             const QString& machine, QObject* parent)
+    : QObject(parent)
+    , m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(QStringLiteral("shared log"));
+    m_worker = new SharedLogWorker(localPath, address, machine); // deleted in its thread
+    m_worker->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::started, m_worker, &SharedLogWorker::begin);
+    connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &SharedLogWorker::state, this, &SharedLogSync::take);
+    m_thread->start();
+}
+
+SharedLogSync::~SharedLogSync()
+{
+    disconnect(m_worker, nullptr, this, nullptr);
+    // The last writes are sent first where the server is there; where it is not, they wait.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
+        worker->finish();
+        QThread::currentThread()->quit();
+    });
+    if (!m_thread->wait(QDeadlineTimer(sharedLogConnectSeconds * 1000 + 2000))) {
+        qWarning("dialtally: the shared log's server has not answered; the program ends "
+                 "without waiting for it (the rows it has not taken are sent next time)");
+        (void)m_thread.release(); // ends with the process
+    }
+}
+
+void SharedLogSync::rowWritten(qint64 id)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->rowWritten(id); });
+}
+
+void SharedLogSync::retryNow()
+{
+    QMetaObject::invokeMethod(m_worker, &SharedLogWorker::sync);
+}
+
+QString SharedLogSync::statusText() const
+{
+    if (m_problem.isEmpty())
+        return {};
+    return QStringLiteral("shared log unreachable: %1 rows waiting").arg(m_waiting);
+}
+
+void SharedLogSync::take(qint64 waiting, const QString& problem)
+{
+    if (problem != m_problem && !problem.isEmpty())
+        qWarning("dialtally: %s", qUtf8Printable(problem));
+    const bool same = waiting == m_waiting && problem == m_problem;
+    m_waiting = waiting;
+    m_problem = problem;
+    if (!same)
+        emit changed();
+}
+
+SharedLogWorker::SharedLogWorker(const QString& localPath, const SharedLogAddress& address,
+                                 const QString& machine)
+    : m_localPath(localPath)
+    , m_address(address)
+    , m_machine(machine)
+    , m_localName(connectionName("Local"))
+    , m_serverName(connectionName("Server"))
+{}
+
+SharedLogWorker::~SharedLogWorker()
+{
+    m_sender.reset();
+    closeServer();
+    if (QSqlDatabase::contains(m_localName)) {
+        QSqlDatabase::database(m_localName, false).close();
+        QSqlDatabase::removeDatabase(m_localName);
+    }
+}
+
+void SharedLogWorker::begin()
+{
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(retryMs);
+    connect(m_retry, &QTimer::timeout, this, &SharedLogWorker::sync);
+    m_soon = new QTimer(this); // writes a second apart make one pass
+    m_soon->setSingleShot(true);
+    m_soon->setInterval(0);
+    connect(m_soon, &QTimer::timeout, this, &SharedLogWorker::sync);
+
+    {
+        QSqlDatabase local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_localName);
+        local.setDatabaseName(m_localPath);
+        local.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!local.open()) {
+            emit state(0, QStringLiteral("the log cannot be opened to send it to the shared "
+                                         "log: ") +
+                              local.lastError().text());
+            return;
+        }
+        m_sender = std::make_unique<SharedLogSender>(local, m_machine);
+    }
+    sync();
+}
+
+void SharedLogWorker::rowWritten(qint64 id)
+{
+    if (!m_sender)
+        return;
+    m_sender->rowWritten(id);
+    if (!m_retry->isActive()) // while the server is away, the retry sends it
+        m_soon->start();
+}
+
+void SharedLogWorker::finish()
+{
+    if (m_serverOpen)
+        sync();
+    if (m_retry)
+        m_retry->stop();
+    if (m_soon)
+        m_soon->stop();
+}
+
+void SharedLogWorker::closeServer()
+{
+    if (!QSqlDatabase::contains(m_serverName))
+        return;
+    QSqlDatabase::database(m_serverName, false).close();
+    QSqlDatabase::removeDatabase(m_serverName);
+    m_serverOpen = false;
+}
+
+void SharedLogWorker::sync()
+{
+    if (!m_sender)
+        return;
+    m_retry->stop();
+    QString problem;
+    if (!m_serverOpen) {
+        bool opened = false;
+        if (const std::optional<QSqlDatabase> server =
+                openSharedLog(m_address, m_serverName, &problem)) {
+            opened = true;
+            m_serverOpen = prepareSharedLog(*server, true, &problem);
+        }
+        if (opened && !m_serverOpen)
+            closeServer();
+    }
+    bool more = false;
+    if (m_serverOpen) {
+        const std::optional<int> sent =
+            m_sender->sendSome(QSqlDatabase::database(m_serverName, false), batchRows, &problem);
+        if (!sent)
+            closeServer(); // opened afresh at the next try: the server may have restarted
+        more = sent && *sent == batchRows;
+    }
+    QString readProblem;
+    const std::optional<qint64> waiting = m_sender->waiting(&readProblem);
+    if (problem.isEmpty())
+        problem = readProblem;
+    emit state(waiting.value_or(0), problem);
+    if (more)
+        m_soon->start();
+    else if (!problem.isEmpty() || waiting.value_or(0) > 0)
+        m_retry->start();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Keeps the shared log up to date with this machine's own log, on a thread of its own: the
+// window never waits for the server. Rows are written to the machine's log first, as always;
+// they are sent when written, and while the server cannot be reached they wait in that log
+// and are sent in order when it can again.
+
+#include "sharedlog.h"
+#include "sharedlogaddress.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+class SharedLogWorker;
+
+// The shared log's settings: section "general" of the settings file, keys "sharedlog" (its
+// URL; empty: none) and "machine" (this machine's name there; empty: the host's name).
+struct SharedLogSettings {
+    QString url;
+    QString machine;
+};
+SharedLogSettings readSharedLogSettings(const QString& iniPath);
+// The machine's name as the shared log keeps it: the setting, else the host's name.
+QString sharedMachineName(const QString& setting);
+
+class SharedLogSync : public QObject {
+    Q_OBJECT
+public:
+    SharedLogSync(const QString& localPath, const SharedLogAddress& address, const QString& machine,
+                  QObject* parent = nullptr);
+    // Ends the thread, waiting a bounded time for a call to the server in progress; a thread
+    // still waiting then is left to the process's end (nothing is lost: the rows are in the
+    // machine's log).
+    ~SharedLogSync() override;
+
+    // A row of the machine's log was written.
+    void rowWritten(qint64 id);
+    // Sends what waits now, without waiting for the next retry.
+    void retryNow();
+
+    // "shared log unreachable: N rows waiting" while rows wait for a server that cannot be
+    // reached; empty once they are sent.
+    QString statusText() const;
+    QString problem() const { return m_problem; }
+    qint64 waiting() const { return m_waiting; }
+
+signals:
+    void changed();
+
+private:
+    void take(qint64 waiting, const QString& problem);
+
+    std::unique_ptr<QThread> m_thread;
+    SharedLogWorker* m_worker = nullptr; // lives in m_thread, deleted there
+    qint64 m_waiting = 0;
+    QString m_problem;
+};
+
+// The worker on the sync thread; only SharedLogSync uses it.
+class SharedLogWorker : public QObject {
+    Q_OBJECT
+public:
+    SharedLogWorker(const QString& localPath, const SharedLogAddress& address,
+                    const QString& machine);
+    ~SharedLogWorker() override;
+
+    void begin();
+    void rowWritten(qint64 id);
+    void sync();
+    // The program ends: what the last writes left is sent if the server is there.
+    void finish();
+
+    // Rows sent in one server transaction; the next batch goes after the thread's other
+    // events (a write, the end).
+    static constexpr int batchRows = 500;
+    static constexpr int retryMs = 5000;
+
+signals:
+    void state(qint64 waiting, const QString& problem);
+
+private:
+    void closeServer();
+
+    QString m_localPath;
+    SharedLogAddress m_address;
+    QString m_machine;
+    QString m_localName, m_serverName; // their connections' names
+    bool m_serverOpen = false;
+    std::unique_ptr<SharedLogSender> m_sender;
+    QTimer* m_retry = nullptr;
+    QTimer* m_soon = nullptr;
+};

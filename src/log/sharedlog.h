@@ -1,0 +1,39 @@
+#pragma once
+// The shared log: the rows of many machines in one database, each row also kept in its
+// machine's own log first. A row is known on the server by its machine, the local log it
+// came from (a key made once per log file) and its id there, so a row sent twice is one row
+// and a log started afresh never overwrites the rows of the one before it.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// The server's tables: made when there are none of them, checked when they are there. A
+// database holding another program's tables of the same names, or tables of another format
+// of this one, is refused and left as it is. create false: only checked.
+bool prepareSharedLog(const QSqlDatabase& server, bool create, QString* error);
+
+// Sends the rows of a machine's own log that the server does not hold as they are now: new
+// rows, and rows written again since they were sent (a connection still online). What was
+// sent is kept beside the rows, in the same file.
+class SharedLogSender {
+public:
+    SharedLogSender(const QSqlDatabase& local, const QString& machine);
+
+    // Rows to send; nothing, with the reason in error, when the log cannot be read.
+    std::optional<qint64> waiting(QString* error);
+    // Sends up to batch rows, oldest first, in one transaction of the server's; the number
+    // sent, or nothing with the reason in error (nothing of the batch is then taken as sent).
+    std::optional<int> sendSome(const QSqlDatabase& server, int batch, QString* error);
+    // A row was written: it and the rows after it are looked at again.
+    void rowWritten(qint64 id);
+
+private:
+    bool ensureKey(QString* error);
+
+    QSqlDatabase m_local;
+    QString m_machine;
+    QString m_key;          // this log file's key
+    qint64 m_sentBelow = 0; // every row under this id is on the server as it is here
+};

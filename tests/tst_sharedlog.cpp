@@ -1,0 +1,333 @@
+// The shared log: its address, its tables on the server, and sending a machine's rows to it
+// once each, again when they change, and never twice. The server here is an SQLite file
+// taking the same statements; the end-to-end test shared_log meets a real PostgreSQL server.
+#include "logdatabase.h"
+#include "sharedlog.h"
+#include "sharedlogaddress.h"
+#include "testsupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+qint64 insertRow(const QSqlDatabase& db, const QString& entry, int seconds,
+                 std::optional<qint64> bytes = {})
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+        "values ('10:00:00','Local',?,'0:0:0','12/13/26',0,'12','26',?)"));
+    q.addBindValue(entry);
+    q.addBindValue(seconds);
+    if (!q.exec())
+        return -1;
+    const qint64 id = q.lastInsertId().toLongLong();
+    if (bytes) {
+        q.prepare(QStringLiteral("insert into traffic (id, rx, tx) values (?, ?, 7)"));
+        q.addBindValue(id);
+        q.addBindValue(*bytes);
+        q.exec();
+    }
+    q.prepare(QStringLiteral("insert into rowstart (id, started) values (?, ?)"));
+    q.addBindValue(id);
+    q.addBindValue(QStringLiteral("2026-12-13T10:00:00+01:00"));
+    q.exec();
+    return id;
+}
+
+void exec(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery q(db);
+    QVERIFY2(q.exec(statement), qPrintable(q.lastError().text() + QLatin1Char(' ') + statement));
+}
+
+QString one(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement) || !q.next())
+        return QStringLiteral("(none: %1)").arg(q.lastError().text());
+    return q.value(0).toString();
+}
+
+// The server's rows as "machine local_id entry seconds rx/tx started", in order.
+QStringList serverRows(const QSqlDatabase& server)
+{
+    QStringList rows;
+    QSqlQuery q(server);
+    q.exec(QStringLiteral(
+        "SELECT a.machine, a.local_id, a.entry, a.waktua, t.rx, t.tx, s.started FROM log a "
+        "LEFT JOIN traffic t ON t.id = a.id LEFT JOIN rowstart s ON s.id = a.id "
+        "ORDER BY a.machine, a.local_log, a.local_id"));
+    while (q.next())
+        rows << QStringLiteral("%1 %2 %3 %4 %5/%6 %7")
+                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                         q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                         q.value(6).toString().left(10));
+    return rows;
+}
+
+} // namespace
+
+class TestSharedLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void address_data();
+    void address();
+    void tablesMadeOnceAndChecked();
+    void foreignOrOtherDatabaseRefused_data();
+    void foreignOrOtherDatabaseRefused();
+    void rowsSentOnceAndAgainWhenWritten();
+    void sentTwiceIsOneRow();
+    void failedBatchIsSentAgain();
+    void freshLogNeverOverwritesTheOldOnesRows();
+
+private:
+    QSqlDatabase serverDb(const QString& file)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file);
+        db.setDatabaseName(m_work->file(file));
+        db.open();
+        return db;
+    }
+    std::unique_ptr<TempWorkdir> m_work;
+
+private slots:
+    void init() { m_work = std::make_unique<TempWorkdir>(); }
+    void cleanup()
+    {
+        for (const QString& name : QSqlDatabase::connectionNames())
+            if (name.endsWith(QLatin1String(".db")))
+                QSqlDatabase::removeDatabase(name);
+        m_work.reset();
+    }
+};
+
+void TestSharedLog::address_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown"); // the address as read back; empty: refused
+    QTest::addColumn<QString>("why");   // a part of the refusal's text
+
+    QTest::newRow("host and database") << "postgresql://db.example/meter"
+                                       << "postgresql://db.example/meter"
+                                       << "";
+    QTest::newRow("user, port, sslmode")
+        << "postgresql://anna@10.0.0.5:6543/meter?sslmode=verify-full"
+        << "postgresql://anna@10.0.0.5:6543/meter?sslmode=verify-full"
+        << "";
+    QTest::newRow("short scheme") << "postgres://h/d"
+                                  << "postgresql://h/d"
+                                  << "";
+    QTest::newRow("socket folder") << "postgresql:///meter?host=/run/postgresql"
+                                   << "postgresql:///meter?host=/run/postgresql"
+                                   << "";
+    QTest::newRow("password") << "postgresql://anna:secret@h/d"
+                              << ""
+                              << "~/.pgpass";
+    QTest::newRow("no database") << "postgresql://h"
+                                 << ""
+                                 << "one database";
+    QTest::newRow("two levels") << "postgresql://h/a/b"
+                                << ""
+                                << "one database";
+    QTest::newRow("no server") << "postgresql:///d"
+                               << ""
+                               << "no server";
+    QTest::newRow("other scheme") << "mysql://h/d"
+                                  << ""
+                                  << "postgresql://[user@]host";
+    QTest::newRow("a file") << "/home/anna/log.db"
+                            << ""
+                            << "postgresql://[user@]host";
+    QTest::newRow("wrong sslmode") << "postgresql://h/d?sslmode=maybe"
+                                   << ""
+                                   << "sslmode must be one of";
+    QTest::newRow("unknown option") << "postgresql://h/d?password=x"
+                                    << ""
+                                    << "\"password\" is not an option";
+    QTest::newRow("relative socket") << "postgresql:///d?host=run"
+                                     << ""
+                                     << "begins with /";
+}
+
+void TestSharedLog::address()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    QFETCH(QString, why);
+    QString error;
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    if (shown.isEmpty()) {
+        QVERIFY(!address);
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1String("secret")) || url.contains(QLatin1String("secret")),
+                 "the message names the address as typed");
+    } else {
+        QVERIFY2(address, qPrintable(error));
+        QCOMPARE(address->text(), shown);
+    }
+}
+
+void TestSharedLog::tablesMadeOnceAndChecked()
+{
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    QVERIFY(!prepareSharedLog(server, false, &error));
+    QVERIFY2(error.contains(QLatin1String("--init-log")), qPrintable(error));
+    QVERIFY(server.tables().isEmpty());
+
+    QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
+    exec(server, QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 1.5)"));
+    // Found right the next time, and left as it was.
+    QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
+    QVERIFY2(prepareSharedLog(server, false, &error), qPrintable(error));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM harga")), QStringLiteral("1"));
+}
+
+void TestSharedLog::foreignOrOtherDatabaseRefused_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another program's log")
+        << QStringList{QStringLiteral("CREATE TABLE log (x INTEGER)")} << "tables named log";
+    QTest::newRow("another program's prices")
+        << QStringList{QStringLiteral("CREATE TABLE harga (a TEXT)"),
+                       QStringLiteral("CREATE TABLE plan (b TEXT)")}
+        << "tables named harga, plan";
+    QTest::newRow("a later format")
+        << QStringList{QStringLiteral(
+               "UPDATE dialtally_shared SET value = '2' WHERE name = 'format'")}
+        << "another format (2)";
+    QTest::newRow("a column gone")
+        << QStringList{QStringLiteral("ALTER TABLE traffic DROP COLUMN tx")}
+        << "traffic has no column tx";
+}
+
+void TestSharedLog::foreignOrOtherDatabaseRefused()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, why);
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    if (!statements.first().startsWith(QLatin1String("CREATE")))
+        QVERIFY(prepareSharedLog(server, true, &error));
+    for (const QString& statement : statements)
+        exec(server, statement);
+    const QStringList before = server.tables();
+    QVERIFY(!prepareSharedLog(server, true, &error));
+    QVERIFY2(error.contains(why), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("left as it is")), qPrintable(error));
+    QCOMPARE(server.tables(), before);
+}
+
+void TestSharedLog::rowsSentOnceAndAgainWhenWritten()
+{
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    QSqlDatabase local = log->connection();
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    QVERIFY(prepareSharedLog(server, true, &error));
+    const qint64 first = insertRow(local, QStringLiteral("Home"), 60, 1000);
+    insertRow(local, QStringLiteral("Work"), 120);
+    insertRow(local, QStringLiteral("Home"), 30);
+
+    SharedLogSender sender(local, QStringLiteral("alpha"));
+    QCOMPARE(sender.waiting(&error), std::optional<qint64>(3));
+    // Oldest first, a batch at a time.
+    QCOMPARE(sender.sendSome(server, 2, &error), std::optional<int>(2));
+    QCOMPARE(sender.waiting(&error), std::optional<qint64>(1));
+    QCOMPARE(sender.sendSome(server, 2, &error), std::optional<int>(1));
+    QCOMPARE(sender.waiting(&error), std::optional<qint64>(0));
+    QCOMPARE(sender.sendSome(server, 2, &error), std::optional<int>(0));
+    QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 60 1000/7 2026-12-13"),
+                                              QStringLiteral("alpha 2 Work 120 / 2026-12-13"),
+                                              QStringLiteral("alpha 3 Home 30 / 2026-12-13")}));
+
+    // The first connection goes on: its row and traffic are written again, and sent again.
+    exec(local, QStringLiteral("UPDATE log SET waktua = 95 WHERE id = %1").arg(first));
+    exec(local, QStringLiteral("UPDATE traffic SET rx = 4000 WHERE id = %1").arg(first));
+    sender.rowWritten(first);
+    QCOMPARE(sender.waiting(&error), std::optional<qint64>(1));
+    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(1));
+    QCOMPARE(serverRows(server).first(), QStringLiteral("alpha 1 Home 95 4000/7 2026-12-13"));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("3"));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM traffic")), QStringLiteral("1"));
+
+    // Another sender on the same log (the program started again) finds nothing to send.
+    SharedLogSender again(local, QStringLiteral("alpha"));
+    QCOMPARE(again.waiting(&error), std::optional<qint64>(0));
+}
+
+void TestSharedLog::sentTwiceIsOneRow()
+{
+    // What was sent is noted after the server took it; should that note be lost, the rows go
+    // again and the server keeps one of each, with the figures sent last.
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    QSqlDatabase local = log->connection();
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    QVERIFY(prepareSharedLog(server, true, &error));
+    insertRow(local, QStringLiteral("Home"), 60, 500);
+    insertRow(local, QStringLiteral("Home"), 70);
+    SharedLogSender sender(local, QStringLiteral("alpha"));
+    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
+    exec(local, QStringLiteral("DELETE FROM sharedsent"));
+    exec(local, QStringLiteral("UPDATE log SET waktua = 61 WHERE id = 1"));
+    SharedLogSender restarted(local, QStringLiteral("alpha"));
+    QCOMPARE(restarted.waiting(&error), std::optional<qint64>(2));
+    QCOMPARE(restarted.sendSome(server, 10, &error), std::optional<int>(2));
+    QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 61 500/7 2026-12-13"),
+                                              QStringLiteral("alpha 2 Home 70 / 2026-12-13")}));
+}
+
+void TestSharedLog::failedBatchIsSentAgain()
+{
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    QSqlDatabase local = log->connection();
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    QVERIFY(prepareSharedLog(server, true, &error));
+    insertRow(local, QStringLiteral("Home"), 60, 500);
+    insertRow(local, QStringLiteral("Home"), 70, 600);
+    // The server refuses the second row's traffic: the whole batch is taken back.
+    exec(server, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON traffic WHEN new.rx = 600 "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    SharedLogSender sender(local, QStringLiteral("alpha"));
+    QVERIFY(!sender.sendSome(server, 10, &error));
+    QVERIFY2(error.contains(QLatin1String("disk full")), qPrintable(error));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("0"));
+    QCOMPARE(sender.waiting(&error), std::optional<qint64>(2));
+    exec(server, QStringLiteral("DROP TRIGGER refuse"));
+    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
+    QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 60 500/7 2026-12-13"),
+                                              QStringLiteral("alpha 2 Home 70 600/7 2026-12-13")}));
+}
+
+void TestSharedLog::freshLogNeverOverwritesTheOldOnesRows()
+{
+    // A machine whose log was started afresh counts its ids from 1 again: its rows are new
+    // rows on the server, beside the old log's, and another machine's rows stay its own.
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    QVERIFY(prepareSharedLog(server, true, &error));
+    for (const QString& folder : {QStringLiteral("old"), QStringLiteral("new")}) {
+        auto log = LogDatabase::open(folder + QStringLiteral("/log.db"), nullptr);
+        insertRow(log->connection(), folder, 10);
+        SharedLogSender sender(log->connection(), QStringLiteral("alpha"));
+        QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(1));
+    }
+    auto other = LogDatabase::open(QStringLiteral("other/log.db"), nullptr);
+    insertRow(other->connection(), QStringLiteral("other"), 20);
+    SharedLogSender beta(other->connection(), QStringLiteral("beta"));
+    QCOMPARE(beta.sendSome(server, 10, &error), std::optional<int>(1));
+    QStringList rows = serverRows(server);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.filter(QStringLiteral("alpha 1 ")).size(), 2);
+    QVERIFY(rows.contains(QStringLiteral("beta 1 other 20 / 2026-12-13")));
+}
+
+QTEST_GUILESS_MAIN(TestSharedLog)
+#include "tst_sharedlog.moc"

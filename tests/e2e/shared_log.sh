@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The shared log on a real PostgreSQL server that the test starts itself, as an unprivileged
+# user, in its temporary folder, on a Unix socket of its own, with passwords required. Three
+# copies of the program, each with its own data folder and machine name, record simulated
+# connections at once, writing as a role that may only read and write the log's tables; the
+# server is stopped for 20 s in the middle and started again. Afterwards the server holds
+# exactly one row per connection with every second the machines' own logs hold. A wrong
+# password, a wrong address and a server that takes the connection but never answers leave
+# the program recording in its own log and ending at once when asked.
+#   shared_log.sh DIALTALLY
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+program=$(realpath "$1")
+need_commands sqlite3 python3
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
+    e2e_skip "PostgreSQL is not installed (scripts/install-deps installs postgresql-15)"
+psql=$(command -v psql) || e2e_skip "psql is not installed (scripts/install-deps installs it)"
+
+e2e_enter_workdir
+chmod 755 "$work"
+E2E_LOGS="$work/pg/server.log $work/m1.log $work/m2.log $work/m3.log"
+
+# The server runs as an unprivileged user: PostgreSQL refuses to run as root.
+as_server=()
+if [[ $(id -u) -eq 0 ]]; then
+    id nobody >/dev/null 2>&1 || e2e_skip "no unprivileged user (nobody) to run PostgreSQL as"
+    as_server=(runuser -u nobody --)
+fi
+mkdir pg pgsock
+echo owner-secret >pg/pwfile
+[[ ${#as_server[@]} -eq 0 ]] || chown -R nobody pg pgsock
+"${as_server[@]}" "$pg_bin/initdb" -D "$work/pg/data" -U owner --pwfile="$work/pg/pwfile" \
+    --auth=scram-sha-256 >"$work/initdb.log" 2>&1 || e2e_fail "initdb failed: $(tail -3 "$work/initdb.log")"
+server_start() {
+    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 30 \
+        -o "-c listen_addresses='' -k $work/pgsock" start >/dev/null ||
+        e2e_fail "the PostgreSQL server did not start"
+}
+server_stop() {
+    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null
+}
+server_start
+trap 'server_stop 2>/dev/null; e2e_leave_workdir' EXIT
+
+# Passwords only from the password files, as libpq reads them.
+printf '*:*:*:owner:owner-secret\n*:*:*:meter:meter-secret\n' >pgpass
+chmod 600 pgpass
+export PGPASSFILE=$work/pgpass
+sql() { "$psql" -X -q -At -h "$work/pgsock" -U owner -d "${db:-shared}" -v ON_ERROR_STOP=1 -c "$1"; }
+db=postgres sql "CREATE DATABASE shared"
+url_of() { echo "postgresql://$1@/shared?host=$work/pgsock"; }
+
+# The tables made by the program as their owner, then a role with just what the README says.
+"$program" --init-log "$(url_of owner)" || e2e_fail "--init-log failed"
+sql "CREATE ROLE meter LOGIN PASSWORD 'meter-secret'"
+sql "GRANT SELECT, INSERT, UPDATE, DELETE ON log, traffic, rowstart, harga, plan TO meter;
+     GRANT SELECT ON dialtally_shared TO meter;
+     GRANT USAGE ON SEQUENCE log_id_seq TO meter"
+# A foreign database is refused and left as it is.
+db=postgres sql "CREATE DATABASE other"
+db=other sql "CREATE TABLE log (note text); INSERT INTO log VALUES ('theirs')"
+if out=$("$program" --init-log "postgresql://owner@/other?host=$work/pgsock" 2>&1); then
+    e2e_fail "a foreign database was taken: $out"
+fi
+[[ $out == *"left as it is"* ]] || e2e_fail "the refusal does not say why: $out"
+e2e_check "the foreign table, untouched" "$(db=other sql "SELECT note FROM log")" theirs
+
+# A copy: its own data folder, machine name, simulated dial-up file; a poll every 100 ms
+# stands for a second.
+export DIALTALLY_POLL_MS=100
+start_copy() { # start_copy NAME URL
+    local name=$1
+    mkdir -p "$work/$name/config"
+    printf '[general]\nstartminimized=0\ntipoftheday=0\nmachine=%s\nsharedlog=%s\n' \
+        "$name" "$2" >"$work/$name/config/config.ini"
+    [[ -f "$work/$name.sim" ]] || printf 'entry\tHome\n' >"$work/$name.sim"
+    "$program" --data "$work/$name" --ras "sim:$work/$name.sim" >>"$work/$name.log" 2>&1 &
+    eval "pid_$name=$!"
+    pids+=($!)
+}
+online() { printf 'entry\tHome\nconn\t%s\t8192\t0\tHome\tmodem\tttyS0\n' "$2" >"$work/$1.sim"; }
+offline() { printf 'entry\tHome\n' >"$work/$1.sim"; }
+stop_copy() {
+    local pid_var=pid_$1
+    kill -TERM "${!pid_var}"
+    wait_until 10 bash -c "! kill -0 ${!pid_var} 2>/dev/null" || e2e_fail "$1 did not end on SIGTERM"
+}
+local_rows() { sqlite3 "$work/$1/config/log.db" "SELECT id || ' ' || waktua FROM log ORDER BY id"; }
+server_rows() {
+    sql "SELECT local_id || ' ' || waktua FROM log WHERE machine = '$1' ORDER BY local_id"
+}
+same_rows() { [[ "$(local_rows "$1")" == "$(server_rows "$1")" && -n "$(local_rows "$1")" ]]; }
+seconds_of() { sqlite3 "$work/$1/config/log.db" "SELECT COALESCE(SUM(waktua), 0) FROM log"; }
+grew() { (($(seconds_of "$1") > $2)); }
+
+machines=(m1 m2 m3)
+for m in "${machines[@]}"; do
+    online "$m" 1
+    start_copy "$m" "$(url_of meter)"
+done
+for m in "${machines[@]}"; do
+    wait_until 20 same_rows "$m" || e2e_fail "$m's first row did not reach the server"
+done
+echo "ok: three machines' rows on the server"
+
+# The server goes away for 20 s: the first connections end and second ones begin meanwhile.
+server_stop
+sleep 3
+for m in "${machines[@]}"; do offline "$m"; done
+sleep 2
+for m in "${machines[@]}"; do online "$m" 2; done
+sleep 15
+for m in "${machines[@]}"; do
+    grep -q "cannot be" "$work/$m.log" || e2e_fail "$m did not say the shared log is unreachable"
+    (($(sqlite3 "$work/$m/config/log.db" "SELECT COUNT(*) FROM log") == 2)) ||
+        e2e_fail "$m did not record its second connection while the server was away"
+done
+echo "ok: recorded locally while the server was away"
+server_start
+sleep 3
+for m in "${machines[@]}"; do offline "$m"; done
+for m in "${machines[@]}"; do
+    wait_until 30 same_rows "$m" || e2e_fail "$m's rows did not reach the server: local
+$(local_rows "$m")
+server
+$(server_rows "$m")"
+done
+for m in "${machines[@]}"; do stop_copy "$m"; done
+for m in "${machines[@]}"; do
+    same_rows "$m" || e2e_fail "$m's rows differ after the end"
+    e2e_check "$m: one row per connection" "$(sql "SELECT COUNT(*) FROM log WHERE machine = '$m'")" 2
+done
+total_local=0
+for m in "${machines[@]}"; do total_local=$((total_local + $(seconds_of "$m"))); done
+e2e_check "the server's seconds are the sum of the machines'" \
+    "$(sql "SELECT SUM(waktua) FROM log")" "$total_local"
+e2e_check "no row twice" \
+    "$(sql "SELECT COUNT(*) FROM (SELECT 1 FROM log GROUP BY machine, local_log, local_id HAVING COUNT(*) > 1) d")" 0
+
+# A refused password, a wrong address, and a server that takes the connection and never
+# answers: each copy records in its own log, says why, and ends at once when asked.
+python3 - "$work/blackhole.port" <<'EOF' &
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)  # never answered
+EOF
+pids+=($!)
+wait_until 5 test -s "$work/blackhole.port" || e2e_fail "the silent server did not start"
+printf '*:*:*:meter:wrong\n' >wrongpass
+chmod 600 wrongpass
+PGPASSFILE=$work/wrongpass start_copy refused "$(url_of meter)"
+start_copy badurl "mysql://nowhere/shared"
+start_copy silent "postgresql://meter@127.0.0.1:$(cat "$work/blackhole.port")/shared"
+for m in refused badurl silent; do online "$m" 1; done
+for m in refused badurl silent; do
+    wait_until 15 grew "$m" 3 || e2e_fail "$m did not record in its own log"
+done
+sleep 8 # past the bound on connecting
+grep -q "password authentication failed" "$work/refused.log" ||
+    e2e_fail "the refused password was not said: $(tail -3 "$work/refused.log")"
+grep -q "postgresql://\[user@\]host" "$work/badurl.log" ||
+    e2e_fail "the wrong address was not said: $(tail -3 "$work/badurl.log")"
+grep -q "timeout expired" "$work/silent.log" ||
+    e2e_fail "the silent server was not said: $(tail -3 "$work/silent.log")"
+for m in refused badurl silent; do
+    before=$(seconds_of "$m")
+    wait_until 10 grew "$m" "$before" || e2e_fail "$m stopped recording"
+    started=$SECONDS
+    stop_copy "$m"
+    ((SECONDS - started <= 8)) || e2e_fail "$m took $((SECONDS - started)) s to end"
+done
+e2e_check "nothing from the refused copies on the server" \
+    "$(sql "SELECT COUNT(*) FROM log WHERE machine IN ('refused', 'badurl', 'silent')")" 0
+echo "ok: refused, wrong and silent servers leave the program recording"

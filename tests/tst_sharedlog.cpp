@@ -2,8 +2,10 @@
 // once each, again when they change, and never twice. The server here is an SQLite file
 // taking the same statements; the end-to-end test shared_log meets a real PostgreSQL server.
 #include "logdatabase.h"
+#include "logview.h"
 #include "sharedlog.h"
 #include "sharedlogaddress.h"
+#include "sharedmirror.h"
 #include "testsupport.h"
 
 #include <QSqlDatabase>
@@ -83,6 +85,7 @@ private slots:
     void sentTwiceIsOneRow();
     void failedBatchIsSentAgain();
     void freshLogNeverOverwritesTheOldOnesRows();
+    void copyFollowsTheServer();
 
 private:
     QSqlDatabase serverDb(const QString& file)
@@ -327,6 +330,59 @@ void TestSharedLog::freshLogNeverOverwritesTheOldOnesRows()
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.filter(QStringLiteral("alpha 1 ")).size(), 2);
     QVERIFY(rows.contains(QStringLiteral("beta 1 other 20 / 2026-12-13")));
+}
+
+void TestSharedLog::copyFollowsTheServer()
+{
+    // Two machines send; the copy takes their rows a batch at a time, then only what changed,
+    // with the prices the server holds; its totals by machine are each machine's own.
+    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QString error;
+    QVERIFY(prepareSharedLog(server, true, &error));
+    exec(server, QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 3600)"));
+    auto alpha = LogDatabase::open(QStringLiteral("alpha/log.db"), nullptr);
+    auto beta = LogDatabase::open(QStringLiteral("beta/log.db"), nullptr);
+    const qint64 running = insertRow(alpha->connection(), QStringLiteral("Home"), 10, 100);
+    insertRow(alpha->connection(), QStringLiteral("Work"), 20);
+    insertRow(beta->connection(), QStringLiteral("Home"), 40);
+    SharedLogSender a(alpha->connection(), QStringLiteral("alpha"));
+    SharedLogSender b(beta->connection(), QStringLiteral("beta"));
+    QVERIFY(a.sendSome(server, 10, &error) && b.sendSome(server, 10, &error));
+
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), nullptr);
+    QSqlDatabase mirror = copy->connection();
+    QVERIFY2(prepareSharedMirror(mirror, QStringLiteral("postgresql://h/d"), &error),
+             qPrintable(error));
+    QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(2));
+    QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(1));
+    QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(0));
+    QCOMPARE(mirroredMachines(mirror),
+             QStringList({QStringLiteral("alpha"), QStringLiteral("beta")}));
+    QVERIFY(!mirrorUpdatedAt(mirror).isEmpty());
+
+    // The running connection is written again on alpha: only it is copied again.
+    exec(alpha->connection(),
+         QStringLiteral("UPDATE log SET waktua = 70 WHERE id = %1").arg(running));
+    a.rowWritten(running);
+    QVERIFY(a.sendSome(server, 10, &error));
+    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(1));
+
+    LogFilter all;
+    const std::optional<LogTotals> totals = queryTotals(mirror, all);
+    QVERIFY(totals);
+    QCOMPARE(totals->count, 3);
+    QCOMPARE(totals->seconds, 130);
+    // 3600 an hour: a unit a second, for the Home rows of both machines.
+    QCOMPARE(totals->cost.total(), Money::fromUnits(110 * 10000));
+    LogFilter onlyBeta;
+    onlyBeta.machine = QStringLiteral("BETA");
+    QCOMPARE(queryTotals(mirror, onlyBeta)->seconds, 40);
+    QCOMPARE(queryTotals(mirror, onlyBeta)->count, 1);
+
+    // Another shared log: the copy starts again, empty.
+    QVERIFY(prepareSharedMirror(mirror, QStringLiteral("postgresql://other/d"), &error));
+    QCOMPARE(queryTotals(mirror, all)->count, 0);
+    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(3));
 }
 
 QTEST_GUILESS_MAIN(TestSharedLog)

@@ -10,6 +10,7 @@
 #include "reportcli.h"
 #include "selfpath.h"
 #include "sharedlog.h"
+#include "sharedmirror.h"
 #include "sharedsync.h"
 #include "singleinstance.h"
 #include "startup.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSqlDatabase>
@@ -57,9 +59,21 @@ int setAutostart(int argc, char* argv[], bool on)
     return 0;
 }
 
+// The shared log's address: the command line's, else the settings file's; nothing (and no
+// error) when neither names one.
+std::optional<SharedLogAddress> sharedLogAddress(const QString& commandLineUrl, QString* error)
+{
+    const QString url = commandLineUrl.isEmpty()
+                            ? readSharedLogSettings(QString::fromLatin1(settingsPath)).url
+                            : commandLineUrl;
+    if (url.isEmpty())
+        return std::nullopt;
+    return parseSharedLogAddress(url, error);
+}
+
 // --report-pdf, --export, --chart: writes the file without a window or a display (the log is only
 // read; an export needs no graphics at all), then the program ends.
-int writeReport(int argc, char* argv[], const ReportRequest& request)
+int writeReport(int argc, char* argv[], const ReportRequest& request, const QString& sharedLog)
 {
     preferOffscreenGraphics();
     std::unique_ptr<QCoreApplication> app;
@@ -69,8 +83,25 @@ int writeReport(int argc, char* argv[], const ReportRequest& request)
         app = std::make_unique<QCoreApplication>(argc, argv);
     substituteMissingFonts();
     QString error;
-    const int status =
-        writeRequestedReport(request, QString::fromLatin1(LogDatabase::defaultPath), &error);
+    QString logPath = QString::fromLatin1(LogDatabase::defaultPath);
+    if (request.machine) {
+        // Other machines' rows: from the copy of the shared log, brought up to date first.
+        const std::optional<SharedLogAddress> address = sharedLogAddress(sharedLog, &error);
+        if (!address)
+            return fail(error.isEmpty() ? QStringLiteral("--machine lists the shared log, and "
+                                                         "none is set (--log URL, or sharedlog= "
+                                                         "in the settings file)")
+                                        : error);
+        logPath = QString::fromLatin1(sharedMirrorPath);
+        if (!updateSharedMirror(*address, logPath, &error)) {
+            if (!QFileInfo::exists(logPath))
+                return fail(error);
+            std::fprintf(stderr, "dialtally: %s; listing its copy as last brought up to date\n",
+                         qUtf8Printable(error));
+            error.clear();
+        }
+    }
+    const int status = writeRequestedReport(request, logPath, &error);
     if (status != 0)
         fail(error);
     return status;
@@ -120,18 +151,6 @@ int printStatus(int argc, char* argv[], const StatusRequest& request)
     const int status = runStatusCommand(log->connection(), request, QDate::currentDate(), &output);
     std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
     return status;
-}
-
-// The shared log's address: the command line's, else the settings file's; nothing (and no
-// error) when neither names one.
-std::optional<SharedLogAddress> sharedLogAddress(const StartupOptions& options, QString* error)
-{
-    const QString url = options.sharedLog.isEmpty()
-                            ? readSharedLogSettings(QString::fromLatin1(settingsPath)).url
-                            : options.sharedLog;
-    if (url.isEmpty())
-        return std::nullopt;
-    return parseSharedLogAddress(url, error);
 }
 
 // --init-log URL: makes the shared log's tables (or finds them right), then the program ends.
@@ -192,13 +211,12 @@ int run(QApplication& app, const StartupOptions& options)
     services.useTray = QSystemTrayIcon::isSystemTrayAvailable();
     // The shared log: a wrong address is said, and the machine's own log records as always.
     std::unique_ptr<SharedLogSync> shared;
-    const std::optional<SharedLogAddress> address = sharedLogAddress(options, &error);
+    const std::optional<SharedLogAddress> address = sharedLogAddress(options.sharedLog, &error);
     if (address) {
         const QString machine =
-            sharedMachineName(options.machine.isEmpty()
-                                  ? readSharedLogSettings(QString::fromLatin1(settingsPath)).machine
-                                  : options.machine);
-        shared = std::make_unique<SharedLogSync>(services.database->path(), *address, machine);
+            sharedMachineName(readSharedLogSettings(QString::fromLatin1(settingsPath)).machine);
+        shared = std::make_unique<SharedLogSync>(
+            services.database->path(), QString::fromLatin1(sharedMirrorPath), *address, machine);
         services.sharedLog = shared.get();
     } else if (!error.isEmpty()) {
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
@@ -260,7 +278,7 @@ int main(int argc, char* argv[])
     if (startup.options.autostart)
         return setAutostart(argc, argv, *startup.options.autostart);
     if (startup.options.report)
-        return writeReport(argc, argv, *startup.options.report);
+        return writeReport(argc, argv, *startup.options.report, startup.options.sharedLog);
     if (startup.options.status)
         return printStatus(argc, argv, *startup.options.status);
     if (startup.options.initSharedLog)

@@ -14,4 +14,5 @@ struct ReportRequest {
     std::optional<int> month;                 // 1..12; none: every month
     std::optional<int> year;                  // 2000..2099; none: every year
     std::optional<QString> entry;
+    std::optional<QString> machine; // a machine of the shared log, or "All"; none: this one's log
 };

@@ -1,6 +1,7 @@
 #include "sharedsync.h"
 
 #include "inifile.h"
+#include "sharedmirror.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -31,17 +32,40 @@ QString sharedMachineName(const QString& setting)
     return name.isEmpty() ? QSysInfo::machineHostName() : name;
 }
 
-SharedLogSync::SharedLogSync(const QString& localPath, const SharedLogAddress& address,
-                             const QString& machine, QObject* parent)
+bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString* error)
+{
+    const std::unique_ptr<LogDatabase> mirror = LogDatabase::open(mirrorPath, error);
+    if (!mirror || !prepareSharedMirror(mirror->connection(), address.text(), error))
+        return false;
+    const QString name = connectionName("Command");
+    bool done = false;
+    if (const std::optional<QSqlDatabase> server = openSharedLog(address, name, error)) {
+        if (prepareSharedLog(*server, false, error)) {
+            std::optional<int> pulled;
+            do
+                pulled =
+                    pullSharedRows(*server, mirror->connection(), SharedLogWorker::pullRows, error);
+            while (pulled && *pulled == SharedLogWorker::pullRows);
+            done = pulled.has_value();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+SharedLogSync::SharedLogSync(const QString& localPath, const QString& mirrorPath,
+                             const SharedLogAddress& address, const QString& machine,
+                             QObject* parent)
     : QObject(parent)
     , m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(QStringLiteral("shared log"));
-    m_worker = new SharedLogWorker(localPath, address, machine); // deleted in its thread
+    m_worker = new SharedLogWorker(localPath, mirrorPath, address, machine); // deleted there
     m_worker->moveToThread(m_thread.get());
     connect(m_thread.get(), &QThread::started, m_worker, &SharedLogWorker::begin);
     connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SharedLogWorker::state, this, &SharedLogSync::take);
+    connect(m_worker, &SharedLogWorker::pulled, this, &SharedLogSync::mirrorUpdated);
     m_thread->start();
 }
 
@@ -88,9 +112,10 @@ void SharedLogSync::take(qint64 waiting, const QString& problem)
         emit changed();
 }
 
-SharedLogWorker::SharedLogWorker(const QString& localPath, const SharedLogAddress& address,
-                                 const QString& machine)
+SharedLogWorker::SharedLogWorker(const QString& localPath, const QString& mirrorPath,
+                                 const SharedLogAddress& address, const QString& machine)
     : m_localPath(localPath)
+    , m_mirrorPath(mirrorPath)
     , m_address(address)
     , m_machine(machine)
     , m_localName(connectionName("Local"))
@@ -100,6 +125,7 @@ SharedLogWorker::SharedLogWorker(const QString& localPath, const SharedLogAddres
 SharedLogWorker::~SharedLogWorker()
 {
     m_sender.reset();
+    m_mirror.reset();
     closeServer();
     if (QSqlDatabase::contains(m_localName)) {
         QSqlDatabase::database(m_localName, false).close();
@@ -130,6 +156,16 @@ void SharedLogWorker::begin()
         }
         m_sender = std::make_unique<SharedLogSender>(local, m_machine);
     }
+    QString problem;
+    m_mirror = LogDatabase::open(m_mirrorPath, &problem);
+    if (m_mirror && !prepareSharedMirror(m_mirror->connection(), m_address.text(), &problem))
+        m_mirror.reset();
+    if (!m_mirror) // the rows are still sent; only other machines' cannot be listed here
+        qWarning("dialtally: %s", qUtf8Printable(problem));
+    m_pull = new QTimer(this);
+    m_pull->setInterval(pullEveryMs);
+    connect(m_pull, &QTimer::timeout, this, &SharedLogWorker::sync);
+    m_pull->start();
     sync();
 }
 
@@ -150,6 +186,8 @@ void SharedLogWorker::finish()
         m_retry->stop();
     if (m_soon)
         m_soon->stop();
+    if (m_pull)
+        m_pull->stop();
 }
 
 void SharedLogWorker::closeServer()
@@ -184,6 +222,16 @@ void SharedLogWorker::sync()
         if (!sent)
             closeServer(); // opened afresh at the next try: the server may have restarted
         more = sent && *sent == batchRows;
+        if (sent && m_mirror) {
+            const std::optional<int> pulled =
+                pullSharedRows(QSqlDatabase::database(m_serverName, false), m_mirror->connection(),
+                               pullRows, &problem);
+            if (pulled && *pulled > 0)
+                emit this->pulled();
+            if (!pulled)
+                closeServer();
+            more = more || (pulled && *pulled == pullRows);
+        }
     }
     QString readProblem;
     const std::optional<qint64> waiting = m_sender->waiting(&readProblem);

@@ -4,6 +4,7 @@
 // they are sent when written, and while the server cannot be reached they wait in that log
 // and are sent in order when it can again.
 
+#include "logdatabase.h"
 #include "sharedlog.h"
 #include "sharedlogaddress.h"
 
@@ -26,10 +27,17 @@ SharedLogSettings readSharedLogSettings(const QString& iniPath);
 // The machine's name as the shared log keeps it: the setting, else the host's name.
 QString sharedMachineName(const QString& setting);
 
+// Brings the copy of the shared log at mirrorPath up to date with the server, for a command
+// that lists it; false, with the reason in error, when the server cannot be read (what was
+// copied before stays, and can be listed).
+bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString* error);
+
 class SharedLogSync : public QObject {
     Q_OBJECT
 public:
-    SharedLogSync(const QString& localPath, const SharedLogAddress& address, const QString& machine,
+    // localPath: this machine's log; mirrorPath: where the copy of the shared log is kept.
+    SharedLogSync(const QString& localPath, const QString& mirrorPath,
+                  const SharedLogAddress& address, const QString& machine,
                   QObject* parent = nullptr);
     // Ends the thread, waiting a bounded time for a call to the server in progress; a thread
     // still waiting then is left to the process's end (nothing is lost: the rows are in the
@@ -49,6 +57,8 @@ public:
 
 signals:
     void changed();
+    // Rows of the shared log were copied: a listing of it is out of date.
+    void mirrorUpdated();
 
 private:
     void take(qint64 waiting, const QString& problem);
@@ -63,8 +73,8 @@ private:
 class SharedLogWorker : public QObject {
     Q_OBJECT
 public:
-    SharedLogWorker(const QString& localPath, const SharedLogAddress& address,
-                    const QString& machine);
+    SharedLogWorker(const QString& localPath, const QString& mirrorPath,
+                    const SharedLogAddress& address, const QString& machine);
     ~SharedLogWorker() override;
 
     void begin();
@@ -73,6 +83,10 @@ public:
     // The program ends: what the last writes left is sent if the server is there.
     void finish();
 
+    // Rows copied from the server at a time, and how often other machines' rows are looked
+    // for when this one writes none.
+    static constexpr int pullRows = 5000;
+    static constexpr int pullEveryMs = 15000;
     // Rows sent in one server transaction; the next batch goes after the thread's other
     // events (a write, the end).
     static constexpr int batchRows = 500;
@@ -80,16 +94,19 @@ public:
 
 signals:
     void state(qint64 waiting, const QString& problem);
+    void pulled();
 
 private:
     void closeServer();
 
-    QString m_localPath;
+    QString m_localPath, m_mirrorPath;
     SharedLogAddress m_address;
     QString m_machine;
     QString m_localName, m_serverName; // their connections' names
     bool m_serverOpen = false;
     std::unique_ptr<SharedLogSender> m_sender;
+    std::unique_ptr<LogDatabase> m_mirror; // the copy of the shared log, where it can be kept
+    QTimer* m_pull = nullptr;
     QTimer* m_retry = nullptr;
     QTimer* m_soon = nullptr;
 };

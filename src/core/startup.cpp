@@ -92,8 +92,8 @@ struct CommandLine {
         QStringLiteral("URL")};
     QCommandLineOption machine{
         QStringLiteral("machine"),
-        QStringLiteral("This machine's name in the shared log (default: \"machine\" in the "
-                       "settings file's [general], else the host's name)."),
+        QStringLiteral("With --report-pdf, --export or --chart: the rows of machine NAME in the "
+                       "shared log, or of All machines (default: this machine's own log)."),
         QStringLiteral("NAME")};
     QCommandLineOption version{QStringLiteral("version"),
                                QStringLiteral("Print the program's version and exit.")};
@@ -201,6 +201,13 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* err
     if (line.isSet(line.year) &&
         !(request.year = numberOf(line, line.year, 2000, 2099, "a year", error)))
         return std::nullopt;
+    if (line.isSet(line.machine)) {
+        if (line.value(line.machine).trimmed().isEmpty()) {
+            *error = QStringLiteral("--machine needs a machine's name, or All");
+            return std::nullopt;
+        }
+        request.machine = line.value(line.machine).trimmed();
+    }
     if (line.isSet(line.entry)) {
         if (line.value(line.entry).isEmpty()) {
             *error = QStringLiteral("--entry needs an entry name");
@@ -237,9 +244,10 @@ QString combinationError(const CommandLine& line)
     if (line.isSet(line.format) && !exporting && !status)
         return QStringLiteral("--format goes with --export or --status");
     if (!report && !exporting &&
-        (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry)))
+        (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry) ||
+         line.isSet(line.machine)))
         return QStringLiteral(
-            "--month, --year and --entry go with --report-pdf, --export or --chart");
+            "--month, --year, --entry and --machine go with --report-pdf, --export or --chart");
     return {};
 }
 
@@ -269,14 +277,13 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
     }
     if (*error = combinationError(line); !error->isEmpty())
         return false;
-    for (const QCommandLineOption* option : {&line.sharedLog, &line.initSharedLog, &line.machine})
+    for (const QCommandLineOption* option : {&line.sharedLog, &line.initSharedLog})
         if (line.isSet(*option) && line.value(*option).trimmed().isEmpty()) {
             *error = QStringLiteral("--%1 needs a value").arg(option->names().constFirst());
             return false;
         }
     options.initSharedLog = line.isSet(line.initSharedLog);
     options.sharedLog = line.value(options.initSharedLog ? line.initSharedLog : line.sharedLog);
-    options.machine = line.value(line.machine).trimmed();
     if (line.isSet(line.plan)) {
         if (line.value(line.plan).trimmed().isEmpty()) {
             *error = QStringLiteral("--plan needs an entry name");

@@ -18,7 +18,6 @@ struct StartupOptions {
     std::optional<PlanRequest> plan;     // --plan: set or remove an entry's plan, exit
     std::optional<StatusRequest> status; // --status: print the plans' periods, exit
     QString sharedLog;                   // --log: the shared log's URL for this run
-    QString machine;                     // --machine: this machine's name in it
     bool initSharedLog = false;          // --init-log: make the shared log's tables, exit
 };
 

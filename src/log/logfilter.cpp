@@ -70,6 +70,10 @@ SqlCondition logCondition(const LogFilter& filter, const QString& alias, qint64 
         c.values << filter.entry;
     }
     add(QStringLiteral("usera"), LogFilter::any());
+    if (!filter.machine.isEmpty()) {
+        terms << a + QStringLiteral("machine = ?");
+        c.values << filter.machine;
+    }
     if (maxId >= 0) {
         terms << a + QStringLiteral("id <= ?");
         c.values << maxId;

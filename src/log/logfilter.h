@@ -20,6 +20,7 @@ struct LogFilter {
     QString month = any(); // "%" or two digits
     QString year = any();  // "%" or two digits
     QString entry;         // empty for every entry, else a name matched as text, any case
+    QString machine;       // in the shared log's copy: empty for every machine, else a name
 
     bool operator==(const LogFilter&) const = default;
 };

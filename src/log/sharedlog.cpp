@@ -25,7 +25,7 @@ const ServerTable serverTables[] = {
     {"log", "(id %1 PRIMARY KEY, machine TEXT NOT NULL, local_log TEXT NOT NULL,"
             " local_id BIGINT NOT NULL, waktu TEXT, usera TEXT, entry TEXT, duration TEXT,"
             " tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, waktua BIGINT,"
-            " UNIQUE (machine, local_log, local_id))"},
+            " revision BIGINT NOT NULL, UNIQUE (machine, local_log, local_id))"},
     {"traffic", "(id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE, rx BIGINT,"
                 " tx BIGINT)"},
     {"rowstart", "(id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE,"
@@ -39,6 +39,7 @@ const ServerTable serverTables[] = {
 const char* const serverIndexes[] = {
     "CREATE INDEX log_usage ON log (tahun, bulan, entry, usera, waktua)",
     "CREATE INDEX log_machine ON log (machine, tahun, bulan)",
+    "CREATE UNIQUE INDEX log_revision ON log (revision)",
 };
 
 // The columns of the server's tables the program writes and reads.
@@ -231,14 +232,22 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         *error = QStringLiteral("the shared log cannot be written: ") + failed(db.lastError());
         return std::nullopt;
     }
+    // Writers take their turn: each row written gets the next revision, and revisions are
+    // committed in their order, so a reader that has every revision up to one has every row
+    // written before it.
     QSqlQuery row(db), traffic(db), start(db);
+    if (isPostgres(db) &&
+        !row.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(sharedLogWriterLock)))
+        return giveUp(row);
     row.prepare(QStringLiteral(
         "INSERT INTO log (machine, local_log, local_id, waktu, usera, entry, duration, tanggal, "
-        "speed, bulan, tahun, waktua) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "speed, bulan, tahun, waktua, revision) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "(SELECT COALESCE(MAX(revision), 0) + 1 FROM log)) "
         "ON CONFLICT (machine, local_log, local_id) DO UPDATE SET waktu = excluded.waktu, "
         "usera = excluded.usera, entry = excluded.entry, duration = excluded.duration, "
         "tanggal = excluded.tanggal, speed = excluded.speed, bulan = excluded.bulan, "
-        "tahun = excluded.tahun, waktua = excluded.waktua RETURNING id"));
+        "tahun = excluded.tahun, waktua = excluded.waktua, revision = excluded.revision "
+        "RETURNING id"));
     traffic.prepare(QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (?, ?, ?) "
                                    "ON CONFLICT (id) DO UPDATE SET rx = excluded.rx, "
                                    "tx = excluded.tx"));

@@ -12,6 +12,9 @@
 // The server's tables: made when there are none of them, checked when they are there. A
 // database holding another program's tables of the same names, or tables of another format
 // of this one, is refused and left as it is. create false: only checked.
+// The transaction lock every writer of the shared log takes first.
+constexpr qint64 sharedLogWriterLock = 0x4469616c74616c6c; // "Dialtall"
+
 bool prepareSharedLog(const QSqlDatabase& server, bool create, QString* error);
 
 // Sends the rows of a machine's own log that the server does not hold as they are now: new

@@ -29,6 +29,11 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
         filter.entry = *request.entry;
         heading.entry = *request.entry;
     }
+    if (request.machine) {
+        heading.machine = *request.machine;
+        if (*request.machine != QLatin1String("All"))
+            filter.machine = *request.machine;
+    }
     const std::optional<LogTotals> totals = queryTotals(log->connection(), filter);
     if (!totals) {
         if (error)

@@ -22,6 +22,9 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
     form.setCaption(QStringLiteral("Lbulan"), orAll(heading.month));
     form.setCaption(QStringLiteral("Ltahun"), orAll(heading.year));
     form.setCaption(QStringLiteral("Lentry"), orAll(heading.entry));
+    form.setCaption(QStringLiteral("Lmachine1"),
+                    heading.machine.isEmpty() ? QString() : QStringLiteral("Machine :"));
+    form.setCaption(QStringLiteral("Lmachine"), heading.machine);
     form.QRSubDetail1 = [db, rows, locale]() -> ReportRowSource {
         auto cursor = std::make_shared<ListedRowCursor>(db, rows, ListedColumns::ForExport);
         return [cursor, locale](QSqlRecord* row) {

@@ -75,6 +75,9 @@ UsageReport::UsageReport()
         label("Ltahun", QStringLiteral("Ltahun"), 61.38, 12.17, fits, 4.50, regular),
         label("Lentry1", QStringLiteral("Entry    :"), 2.12, 18.52, fits, 4.50, bold10),
         label("Lentry", QStringLiteral("Entry "), 21.17, 18.52, fits, 4.50, regular),
+        // Filled only for rows of the shared log.
+        label("Lmachine1", QString(), 2.12, 24.87, fits, 4.50, bold10),
+        label("Lmachine", QString(), 21.17, 24.87, fits, 4.50, regular),
     };
     ReportControl shape;
     shape.name = QStringLiteral("QRShape1");

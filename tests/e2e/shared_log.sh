@@ -12,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 program=$(realpath "$1")
-need_commands sqlite3 python3
+need_commands sqlite3 python3 pdftotext
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
     e2e_skip "PostgreSQL is not installed (scripts/install-deps installs postgresql-15)"
@@ -138,6 +138,24 @@ e2e_check "the server's seconds are the sum of the machines'" \
     "$(sql "SELECT SUM(waktua) FROM log")" "$total_local"
 e2e_check "no row twice" \
     "$(sql "SELECT COUNT(*) FROM (SELECT 1 FROM log GROUP BY machine, local_log, local_id HAVING COUNT(*) > 1) d")" 0
+
+# A fourth machine lists all three, and one of them, from the shared log: the same rows and
+# totals as their own logs.
+mkdir -p m4/config
+printf '[general]\nmachine=m4\nsharedlog=%s\n' "$(url_of meter)" >m4/config/config.ini
+export_total() { # export_total MACHINE: "count seconds" of the export's totals
+    "$program" --data "$work/m4" --export "$work/m4-$1.json" --machine "$1" >/dev/null ||
+        e2e_fail "the export of machine $1 failed"
+    python3 -c 'import json, sys
+t = json.load(open(sys.argv[1]))["totals"]
+print(t["count"], t["seconds"])' "$work/m4-$1.json"
+}
+e2e_check "the fourth machine's totals of All machines" "$(export_total All)" "6 $total_local"
+e2e_check "the fourth machine's totals of m2" "$(export_total m2)" "2 $(seconds_of m2)"
+"$program" --data "$work/m4" --report-pdf "$work/m4.pdf" --machine m3 ||
+    e2e_fail "the report of machine m3 failed"
+pdftotext "$work/m4.pdf" - | grep -q "Machine" || e2e_fail "the report does not name the machine"
+echo "ok: a fourth machine lists all three"
 
 # A refused password, a wrong address, and a server that takes the connection and never
 # answers: each copy records in its own log, says why, and ends at once when asked.

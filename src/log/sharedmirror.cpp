@@ -1,0 +1,166 @@
+#include "sharedmirror.h"
+
+#include "sqlrun.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+QString stateValue(const QSqlDatabase& mirror, const QString& name)
+{
+    QSqlQuery q(mirror);
+    if (execWith(q, QStringLiteral("SELECT value FROM mirrorstate WHERE name = ?"), {name}) &&
+        q.next())
+        return q.value(0).toString();
+    return {};
+}
+
+bool setState(QSqlQuery& q, const QString& name, const QVariant& value)
+{
+    return execWith(
+        q, QStringLiteral("INSERT OR REPLACE INTO mirrorstate (name, value) VALUES (?, ?)"),
+        {name, value});
+}
+
+} // namespace
+
+bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString* error)
+{
+    QSqlDatabase db = mirror;
+    QSqlQuery q(db);
+    bool ok = db.transaction();
+    if (ok && !db.record(QStringLiteral("log")).contains(QStringLiteral("machine")))
+        ok = q.exec(QStringLiteral("ALTER TABLE log ADD COLUMN machine TEXT COLLATE NOCASE"));
+    ok = ok &&
+         q.exec(QStringLiteral(
+             "CREATE INDEX IF NOT EXISTS log_machine ON log (machine, tahun, bulan, Entry)")) &&
+         q.exec(QStringLiteral(
+             "CREATE TABLE IF NOT EXISTS mirrorstate (name TEXT PRIMARY KEY, value TEXT)"));
+    if (ok && stateValue(db, QStringLiteral("source")) != source) {
+        for (const char* table : {"traffic", "rowstart", "erased", "log", "harga", "plan"})
+            ok = ok && q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        ok = ok && q.exec(QStringLiteral("DELETE FROM mirrorstate")) &&
+             setState(q, QStringLiteral("source"), source) &&
+             setState(q, QStringLiteral("revision"), 0);
+    }
+    if (ok && db.commit())
+        return true;
+    *error = QStringLiteral("the copy of the shared log cannot be kept: ") +
+             (q.lastError().isValid() ? q.lastError() : db.lastError()).text().simplified();
+    db.rollback();
+    return false;
+}
+
+QStringList mirroredMachines(const QSqlDatabase& mirror)
+{
+    QStringList machines;
+    QSqlQuery q(mirror);
+    // One index probe per machine, however many rows each has.
+    if (q.exec(
+            QStringLiteral("WITH RECURSIVE m(name) AS (SELECT MIN(machine) FROM log UNION ALL "
+                           "SELECT (SELECT MIN(machine) FROM log WHERE machine > m.name) FROM m "
+                           "WHERE m.name IS NOT NULL) SELECT name FROM m WHERE name IS NOT NULL")))
+        while (q.next())
+            machines << q.value(0).toString();
+    return machines;
+}
+
+QString mirrorUpdatedAt(const QSqlDatabase& mirror)
+{
+    return stateValue(mirror, QStringLiteral("updated"));
+}
+
+std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
+                                  QString* error)
+{
+    const qint64 revision = stateValue(mirror, QStringLiteral("revision")).toLongLong();
+    QSqlQuery rows(server);
+    rows.setForwardOnly(true);
+    if (!execWith(rows,
+                  QStringLiteral(
+                      "SELECT a.id, a.waktu, a.usera, a.entry, a.duration, a.tanggal, a.speed, "
+                      "a.bulan, a.tahun, a.waktua, a.machine, t.rx, t.tx, s.started, a.revision "
+                      "FROM log a LEFT JOIN traffic t ON t.id = a.id "
+                      "LEFT JOIN rowstart s ON s.id = a.id "
+                      "WHERE a.revision > ? ORDER BY a.revision LIMIT ?"),
+                  {revision, batch})) {
+        *error = QStringLiteral("the shared log cannot be read: ") +
+                 rows.lastError().text().simplified();
+        return std::nullopt;
+    }
+    QSqlDatabase db = mirror;
+    QSqlQuery q(db);
+    bool ok = db.transaction();
+    int copied = 0;
+    qint64 last = revision;
+    while (ok && rows.next()) {
+        QVariantList values;
+        for (int column = 0; column <= 10; ++column)
+            values << rows.value(column);
+        ok = execWith(q,
+                      QStringLiteral("INSERT OR REPLACE INTO log (id, waktu, Usera, Entry, "
+                                     "Duration, tanggal, speed, bulan, tahun, waktua, machine) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      values);
+        if (ok && (!rows.value(11).isNull() || !rows.value(12).isNull()))
+            ok = execWith(
+                q, QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
+                {rows.value(0), rows.value(11), rows.value(12)});
+        if (ok && !rows.value(13).isNull())
+            ok = execWith(
+                q, QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
+                {rows.value(0), rows.value(13)});
+        last = rows.value(14).toLongLong();
+        ++copied;
+    }
+    if (rows.lastError().isValid()) {
+        *error = QStringLiteral("the shared log cannot be read: ") +
+                 rows.lastError().text().simplified();
+        db.rollback();
+        return std::nullopt;
+    }
+    // The prices and plans every machine shares, whole each time: a few rows.
+    QSqlQuery shared(server);
+    shared.setForwardOnly(true);
+    const auto copyTable = [&](const QString& table, const QString& columns, int count) {
+        if (!ok)
+            return;
+        if (!shared.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, table))) {
+            *error = QStringLiteral("the shared log cannot be read: ") +
+                     shared.lastError().text().simplified();
+            ok = false;
+            return;
+        }
+        ok = q.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        const QString marks = QStringLiteral("?, ").repeated(count - 1) + QLatin1Char('?');
+        while (ok && shared.next()) {
+            QVariantList values;
+            for (int column = 0; column < count; ++column)
+                values << shared.value(column);
+            ok = execWith(
+                q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks),
+                values);
+        }
+    };
+    copyTable(QStringLiteral("harga"), QStringLiteral("entry, harga"), 2);
+    copyTable(QStringLiteral("plan"),
+              QStringLiteral("entry, billing_day, per_mb, allowed_seconds, allowed_bytes, "
+                             "allowed_money, warn_at"),
+              7);
+    ok = ok && setState(q, QStringLiteral("revision"), last) &&
+         setState(q, QStringLiteral("updated"),
+                  QDateTime::currentDateTime().toString(Qt::ISODate)) &&
+         db.commit();
+    if (!ok) {
+        if (error->isEmpty())
+            *error = QStringLiteral("the copy of the shared log cannot be kept: ") +
+                     (q.lastError().isValid() ? q.lastError() : db.lastError()).text().simplified();
+        db.rollback();
+        return std::nullopt;
+    }
+    return copied;
+}

@@ -1,12 +1,14 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
 #include "autostart_xdg.h"
 #include "chartwindow.h"
+#include "entrycombobox.h"
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "placement.h"
 #include "plan.h"
 #include "promotionlabel.h"
 #include "reportcommand.h"
+#include "sharedmirror.h"
 #include "simras.h"
 #include "testsupport.h"
 #include "textfit.h"
@@ -890,6 +892,66 @@ private slots:
         QVERIFY(grid->actions().contains(undo));
         undo->trigger();
         QCOMPARE(ids().size(), 4);
+    }
+
+    // With a shared log, a machine list beside "Sort log": this machine's own log by default,
+    // one machine of the shared log's copy, or all; the totals follow, the rows of the copy
+    // are not erased from here, and the report's heading names the machine.
+    void machineListChoosesTheSharedCopy()
+    {
+        m_window.reset();
+        MainWindowServices s = services(false);
+        QString error;
+        s.sharedCopy = LogDatabase::open(QStringLiteral("config/shared.db"), &error);
+        QVERIFY2(s.sharedCopy, qPrintable(error));
+        QSqlDatabase copy = s.sharedCopy->connection();
+        QVERIFY(prepareSharedMirror(copy, QStringLiteral("postgresql://h/d"), &error));
+        QSqlQuery q(copy);
+        for (const auto& [machine, seconds] :
+             {std::pair{"alpha", 60}, std::pair{"beta", 120}, std::pair{"beta", 30}})
+            QVERIFY(q.exec(
+                QStringLiteral("insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,"
+                               "tahun,waktua,machine) values ('10:00:00','Local','Home','0:0:0',"
+                               "'3/1/26',0,'03','26',%1,'%2')")
+                    .arg(seconds)
+                    .arg(QLatin1String(machine))));
+        QSqlQuery local(s.database->connection());
+        QVERIFY(local.exec(QStringLiteral(
+            "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+            "values ('10:00:00','Local','Home','0:0:0','3/1/26',0,'03','26',5)")));
+        TFmain w(std::move(s));
+        w.logView().sortlog(
+            {QStringLiteral("All"), 3, QStringLiteral("March"), 26, QStringLiteral("2026")});
+        auto* machines = w.findChild<EntryComboBox*>(QStringLiteral("Machines"));
+        QVERIFY(machines);
+        auto* sort = w.findChild<QToolButton*>(QStringLiteral("SpeedButton5"));
+        auto* count = w.findChild<QLabel*>(QStringLiteral("Label28"));
+        auto* time = w.findChild<QLabel*>(QStringLiteral("Label32"));
+        const auto list = [&](const QString& machine) {
+            emit machines->entered();
+            machines->setCurrentIndex(machines->findText(machine));
+            QVERIFY2(machines->currentText() == machine, qPrintable(machine));
+            sort->click();
+        };
+        QCOMPARE(machines->currentText(), QStringLiteral("This machine"));
+        list(QStringLiteral("All"));
+        QCOMPARE(count->text(), QStringLiteral("3"));
+        QCOMPARE(time->text(), QStringLiteral("0:3:30"));
+        QCOMPARE(w.logPanel().heading().machine, QStringLiteral("All"));
+        list(QStringLiteral("beta"));
+        QCOMPARE(count->text(), QStringLiteral("2"));
+        QCOMPARE(w.logPanel().heading().machine, QStringLiteral("beta"));
+        QCOMPARE(machines->count(), 4); // this machine, alpha, beta, All
+
+        w.SpeedButton2Click(); // "Clear log": not on the copy
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_prompter.messages.first().startsWith(
+            QStringLiteral("The rows of the shared log are listed here, not erased.")));
+        QCOMPARE(count->text(), QStringLiteral("2"));
+
+        list(QStringLiteral("This machine"));
+        QCOMPARE(count->text(), QStringLiteral("1"));
+        QCOMPARE(w.logPanel().heading().machine, QString());
     }
 
     // Tab walks the window as it is read: the toolbar, the grid, the filter, "Sort log".

@@ -6,6 +6,7 @@
 #include "formstyle.h"
 #include "loggrid.h"
 #include "logpagemodel.h"
+#include "sharedmirror.h"
 #include "textfit.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@ LogPanel::LogPanel(QWidget* client, Context context, QObject* parent)
 {
     build(client);
     buildGridMenu();
+    if (m_context.sharedCopy.isValid())
+        buildMachineList(client);
     // The grid forgets its columns' widths whenever its rows are listed afresh.
     connect(m_view.model(), &QAbstractItemModel::modelReset, this,
             [this] { applyLogGridColumns(m_view.model(), DBGrid1); });
@@ -93,6 +96,60 @@ void LogPanel::build(QWidget* client)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void LogPanel::buildMachineList(QWidget* client)
+{
+    // Beside "Sort log", as its other choices: this machine's log, one machine of the shared
+    // log, or all of them.
+    QLabel* label =
+        addLabel(client, QStringLiteral("MachineLabel"), QStringLiteral("machine"), 262, 518);
+    Machines = addList<EntryComboBox>(client, QStringLiteral("Machines"),
+                                      {QStringLiteral("This machine"), QStringLiteral("All")}, 310,
+                                      514, 118);
+    label->setBuddy(Machines);
+    connect(Machines, &EntryComboBox::entered, this, &LogPanel::machinesEnter);
+    QWidget::setTabOrder(ComboBox3, Machines);
+    QWidget::setTabOrder(Machines, SpeedButton5);
+}
+
+void LogPanel::machinesEnter()
+{
+    const QString chosen = Machines->currentText();
+    Machines->clear();
+    Machines->addItem(QStringLiteral("This machine"));
+    Machines->addItems(mirroredMachines(m_context.sharedCopy));
+    Machines->addItem(QStringLiteral("All"));
+    Machines->setCurrentIndex(
+        std::max(0, Machines->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive)));
+    fitComboTexts(Machines);
+}
+
+bool LogPanel::listsSharedCopy() const
+{
+    return m_context.sharedCopy.isValid() &&
+           m_view.source().connectionName() == m_context.sharedCopy.connectionName();
+}
+
+void LogPanel::sharedCopyUpdated(bool seen)
+{
+    if (!listsSharedCopy())
+        return;
+    if (seen)
+        showlog();
+    else
+        m_stale = true;
+}
+
+bool LogPanel::refusedOnSharedCopy()
+{
+    if (!listsSharedCopy())
+        return false;
+    m_context.prompter->message(
+        m_context.dialogParent,
+        QStringLiteral("The rows of the shared log are listed here, not erased.\nChoose "
+                       "\"This machine\" to erase rows of this machine's own log."));
+    return true;
+}
+
 void LogPanel::buildGridMenu()
 {
     // Right-click on the grid, or the keys: Delete erases the selected rows, Ctrl+Z puts back
@@ -124,11 +181,18 @@ QWidget* LogPanel::lastControl() const
 
 ReportHeading LogPanel::heading() const
 {
-    return {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText()};
+    return {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText(),
+            listsSharedCopy() ? Machines->currentText() : QString()};
 }
 
 void LogPanel::sortlog()
 {
+    if (Machines) {
+        const bool own = Machines->currentIndex() <= 0;
+        const bool all = Machines->currentText() == QLatin1String("All");
+        m_view.setSource(own ? m_context.db : m_context.sharedCopy);
+        m_view.setMachine(own || all ? QString() : Machines->currentText());
+    }
     m_view.sortlog({ComboBox1->currentText(), ComboBox2->currentIndex(), ComboBox2->currentText(),
                     ComboBox3->currentIndex(), ComboBox3->currentText()});
 }
@@ -161,6 +225,8 @@ void LogPanel::listThisMonth()
 // the window shows again. While shown, it follows the write without a requery.
 void LogPanel::follow(const LogWrite& write, bool seen)
 {
+    if (listsSharedCopy()) // the write reaches the copy through the server
+        return;
     if (m_stale || !seen) {
         m_stale = true;
         return;
@@ -200,6 +266,8 @@ void LogPanel::ComboBox3Enter()
 
 void LogPanel::clearLog()
 {
+    if (refusedOnSharedCopy())
+        return;
     Prompter* prompter = m_context.prompter;
     if (m_context.online()) {
         prompter->message(
@@ -219,6 +287,8 @@ void LogPanel::clearLog()
 
 void LogPanel::deleteSelectedRows()
 {
+    if (refusedOnSharedCopy())
+        return;
     QList<qint64> ids;
     for (const QModelIndex& index : DBGrid1->selectionModel()->selectedRows())
         ids << index.data(LogPageModel::IdRole).toLongLong();
@@ -246,6 +316,8 @@ void LogPanel::deleteSelectedRows()
 
 void LogPanel::undoClear()
 {
+    if (refusedOnSharedCopy())
+        return;
     qint64 restored = 0;
     QString error;
     if (!m_view.undoErase(&restored, &error))

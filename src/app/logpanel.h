@@ -31,6 +31,8 @@ public:
         std::function<bool()> online;
         // The rows still being written, never erased.
         std::function<QList<qint64>()> rowsBeingWritten;
+        // The copy of the shared log, where there is one: its machines can be listed.
+        QSqlDatabase sharedCopy;
     };
 
     // Builds its controls on client, at their designed places.
@@ -58,6 +60,12 @@ public:
     void ComboBox1Enter();
     // Entering the year filter adds the years that began since it was filled.
     void ComboBox3Enter();
+    // Entering the machine filter refills it with the machines the shared log's copy holds.
+    void machinesEnter();
+    // Rows of the shared log were copied: a listing of it is brought up to date.
+    void sharedCopyUpdated(bool seen);
+    // The listing is of the shared log's copy, not of this machine's log.
+    bool listsSharedCopy() const;
 
     // "Clear log": erases the listed rows, never while a connection is online.
     void clearLog();
@@ -75,6 +83,9 @@ public:
 private:
     void build(QWidget* client);
     void buildGridMenu();
+    void buildMachineList(QWidget* client);
+    // Tells the user that rows of the shared log are not erased here; true when they are.
+    bool refusedOnSharedCopy();
 
     Context m_context;
     LogView m_view;
@@ -88,5 +99,6 @@ private:
     QComboBox* ComboBox2 = nullptr;
     EntryComboBox* ComboBox3 = nullptr;
     QWidget* SpeedButton5 = nullptr;
+    EntryComboBox* Machines = nullptr; // only with a shared log
     QAction* m_undoClear = nullptr;
 };

@@ -213,6 +213,13 @@ int run(QApplication& app, const StartupOptions& options)
     std::unique_ptr<SharedLogSync> shared;
     const std::optional<SharedLogAddress> address = sharedLogAddress(options.sharedLog, &error);
     if (address) {
+        // The copy is ready before the window lists it and the sync thread fills it.
+        services.sharedCopy = LogDatabase::open(QString::fromLatin1(sharedMirrorPath), &error);
+        if (services.sharedCopy &&
+            !prepareSharedMirror(services.sharedCopy->connection(), address->text(), &error))
+            services.sharedCopy.reset();
+        if (!services.sharedCopy) // the rows are still sent; only the others' are not listed
+            std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
         const QString machine =
             sharedMachineName(readSharedLogSettings(QString::fromLatin1(settingsPath)).machine);
         shared = std::make_unique<SharedLogSync>(

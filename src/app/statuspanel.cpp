@@ -56,6 +56,11 @@ void StatusPanel::showLogProblem(const QString& problem)
     showProblems();
 }
 
+void StatusPanel::narrowLiveLine(int width)
+{
+    LiveLine->setFixedWidth(width);
+}
+
 void StatusPanel::showSharedLog(const QString& text, const QString& why)
 {
     m_sharedText = text;

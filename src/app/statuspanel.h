@@ -26,6 +26,8 @@ public:
     // The shared log's state ("shared log unreachable: ..."), with why as the line's tip;
     // nothing while every row is sent. The log's own problem goes first.
     void showSharedLog(const QString& text, const QString& why);
+    // Leaves the rest of the live line's row to other controls.
+    void narrowLiveLine(int width);
 
 private:
     QLabel* Label8 = nullptr;

@@ -83,6 +83,8 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     if (SharedLogSync* shared = m_services.sharedLog) {
         connect(&m_records, &ConnectionRecords::written, shared,
                 [shared](const LogWrite& write) { shared->rowWritten(write.id); });
+        connect(shared, &SharedLogSync::mirrorUpdated, this,
+                [this] { m_log->sharedCopyUpdated(seen()); });
         connect(shared, &SharedLogSync::changed, this, [this, shared] {
             m_status->showSharedLog(shared->statusText(), shared->problem());
             trayUpdate();

@@ -49,6 +49,8 @@ struct MainWindowServices {
     bool useTray = true; // false: the desktop has no notification area
     // The shared log the rows are also sent to; none: the machine's log alone.
     SharedLogSync* sharedLog = nullptr;
+    // Its copy on this machine, which lists the other machines' rows.
+    std::unique_ptr<LogDatabase> sharedCopy;
     QString sharedLogProblem; // why the shared log named in the settings is not used
 };
 
@@ -131,6 +133,7 @@ public:
     }
 
     LogView& logView() { return m_log->view(); }
+    LogPanel& logPanel() { return *m_log; }
 
     static QString closeQuestion();
 

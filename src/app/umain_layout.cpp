@@ -67,8 +67,12 @@ void TFmain::buildWindow()
     log.dialogParent = this;
     log.online = [this] { return m_state.OnlineStatus == ConnectionTracker::connectedText(); };
     log.rowsBeingWritten = [this] { return m_records.rowsBeingWritten(); };
+    if (m_services.sharedCopy)
+        log.sharedCopy = m_services.sharedCopy->connection();
     m_log = new LogPanel(client, std::move(log), this);
     m_status = new StatusPanel(client, this);
+    if (m_services.sharedCopy) // the machine list sits beside "Sort log"
+        m_status->narrowLiveLine(250);
     m_planPanel = new PlanPanel(client->findChild<QWidget*>(QStringLiteral("GroupBox1")),
                                 m_services.locale, this);
 

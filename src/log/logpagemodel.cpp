@@ -31,6 +31,12 @@ LogPageModel::LogPageModel(QSqlDatabase db, QLocale locale, QObject* parent)
                QStringLiteral("Duration"), QStringLiteral("cost"),  QStringLiteral("traffic")}
 {}
 
+void LogPageModel::setDatabase(const QSqlDatabase& db)
+{
+    m_statements = StatementCache(db);
+    m_db = db;
+}
+
 void LogPageModel::reset(const ListedRows& listed, qint64 count)
 {
     beginResetModel();

@@ -30,6 +30,8 @@ public:
 
     // Lists count rows of listed.
     void reset(const ListedRows& listed, qint64 count);
+    // The rows come from db from the next reset on.
+    void setDatabase(const QSqlDatabase& db);
     // The row with this id joined the listing as its newest row.
     void rowInserted(qint64 id, const ListedRows& listed);
     // The row with this id changed in the log (its duration, cost and traffic).

@@ -115,9 +115,20 @@ LogView::LogView(QSqlDatabase db, QLocale locale, QObject* parent)
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
 }
 
+void LogView::setSource(const QSqlDatabase& db)
+{
+    if (db.connectionName() == m_db.connectionName())
+        return;
+    m_statements = StatementCache(db);
+    m_db = db;
+    ADOQuery1->setDatabase(db);
+}
+
 void LogView::sortlog(const FilterChoice& choice)
 {
+    const QString machine = m_built.machine;
     m_built = ::sortlog(choice);
+    m_built.machine = machine;
 }
 
 bool LogView::showlog()

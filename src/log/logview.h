@@ -73,8 +73,13 @@ public:
     // The grid's rows: date, time, entry and duration, newest first, fetched as they are shown.
     LogPageModel* model() const { return ADOQuery1; }
 
+    // The log the next requery lists: this machine's, or the copy of the shared log.
+    void setSource(const QSqlDatabase& db);
+    const QSqlDatabase& source() const { return m_db; }
     // Builds the condition that the next requery uses.
     void sortlog(const FilterChoice& choice);
+    // ... limited to one machine of the shared log's copy (empty: every machine).
+    void setMachine(const QString& machine) { m_built.machine = machine; }
     // Requeries the grid and the totals with the condition last built.
     bool showlog();
     // Follows one write of a connection's row: the listing and its totals become exactly what

@@ -919,6 +919,8 @@ private slots:
         QVERIFY(local.exec(QStringLiteral(
             "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
             "values ('10:00:00','Local','Home','0:0:0','3/1/26',0,'03','26',5)")));
+        QList<qint64> erasedOnServer;
+        s.eraseShared = [&](const QList<qint64>& ids) { erasedOnServer = ids; };
         TFmain w(std::move(s));
         w.logView().sortlog(
             {QStringLiteral("All"), 3, QStringLiteral("March"), 26, QStringLiteral("2026")});
@@ -943,11 +945,16 @@ private slots:
         QCOMPARE(w.logPanel().heading().machine, QStringLiteral("beta"));
         QCOMPARE(machines->count(), 4); // this machine, alpha, beta, All
 
-        w.SpeedButton2Click(); // "Clear log": not on the copy
-        QCOMPARE(m_prompter.messages.size(), 1);
-        QVERIFY(m_prompter.messages.first().startsWith(
-            QStringLiteral("The rows of the shared log are listed here, not erased.")));
+        // "Clear log" asks the server to erase exactly the listed rows; the copy changes only
+        // when the server says it did (the rows go through the copy).
+        m_prompter.answer = true;
+        w.SpeedButton2Click();
+        QCOMPARE(erasedOnServer, (QList<qint64>{2, 3}));
         QCOMPARE(count->text(), QStringLiteral("2"));
+        w.logPanel().sharedRowsErased(QStringLiteral("the shared log cannot be reached"));
+        QCOMPARE(
+            m_prompter.messages,
+            QStringList{QStringLiteral("the shared log cannot be reached\nNothing was erased.")});
 
         list(QStringLiteral("This machine"));
         QCOMPARE(count->text(), QStringLiteral("1"));

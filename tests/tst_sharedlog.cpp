@@ -379,10 +379,20 @@ void TestSharedLog::copyFollowsTheServer()
     QCOMPARE(queryTotals(mirror, onlyBeta)->seconds, 40);
     QCOMPARE(queryTotals(mirror, onlyBeta)->count, 1);
 
+    // A row erased on the server (by any machine) goes from the copy at the next pull, and a
+    // copy made afresh never has it.
+    const QString betaId = one(server, QStringLiteral("SELECT id FROM log WHERE machine = 'beta'"));
+    QVERIFY(eraseSharedRows(server, {betaId.toLongLong()}, &error));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("2"));
+    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(1));
+    QCOMPARE(queryTotals(mirror, onlyBeta)->count, 0);
+    QCOMPARE(mirroredMachines(mirror), QStringList{QStringLiteral("alpha")});
+
     // Another shared log: the copy starts again, empty.
     QVERIFY(prepareSharedMirror(mirror, QStringLiteral("postgresql://other/d"), &error));
     QCOMPARE(queryTotals(mirror, all)->count, 0);
-    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(3));
+    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(3)); // 2 and a mark
+    QCOMPARE(queryTotals(mirror, all)->count, 2);
 }
 
 QTEST_GUILESS_MAIN(TestSharedLog)

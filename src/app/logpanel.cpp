@@ -139,15 +139,20 @@ void LogPanel::sharedCopyUpdated(bool seen)
         m_stale = true;
 }
 
-bool LogPanel::refusedOnSharedCopy()
+bool LogPanel::erasesOnServer(const QList<qint64>& ids)
 {
     if (!listsSharedCopy())
         return false;
-    m_context.prompter->message(
-        m_context.dialogParent,
-        QStringLiteral("The rows of the shared log are listed here, not erased.\nChoose "
-                       "\"This machine\" to erase rows of this machine's own log."));
+    if (!ids.isEmpty() && m_context.eraseShared)
+        m_context.eraseShared(ids);
     return true;
+}
+
+void LogPanel::sharedRowsErased(const QString& problem)
+{
+    if (!problem.isEmpty())
+        m_context.prompter->error(m_context.dialogParent,
+                                  problem + QStringLiteral("\nNothing was erased."));
 }
 
 void LogPanel::buildGridMenu()
@@ -192,6 +197,7 @@ void LogPanel::sortlog()
         const bool all = Machines->currentText() == QLatin1String("All");
         m_view.setSource(own ? m_context.db : m_context.sharedCopy);
         m_view.setMachine(own || all ? QString() : Machines->currentText());
+        updateUndo();
     }
     m_view.sortlog({ComboBox1->currentText(), ComboBox2->currentIndex(), ComboBox2->currentText(),
                     ComboBox3->currentIndex(), ComboBox3->currentText()});
@@ -266,8 +272,6 @@ void LogPanel::ComboBox3Enter()
 
 void LogPanel::clearLog()
 {
-    if (refusedOnSharedCopy())
-        return;
     Prompter* prompter = m_context.prompter;
     if (m_context.online()) {
         prompter->message(
@@ -279,6 +283,8 @@ void LogPanel::clearLog()
             m_context.dialogParent,
             QStringLiteral("Do you really want to erase all log that shows in the grid ?")))
         return;
+    if (erasesOnServer(m_view.listedIds()))
+        return;
     QString error;
     if (!m_view.clearListed(&error))
         prompter->error(m_context.dialogParent, error);
@@ -287,15 +293,14 @@ void LogPanel::clearLog()
 
 void LogPanel::deleteSelectedRows()
 {
-    if (refusedOnSharedCopy())
-        return;
     QList<qint64> ids;
     for (const QModelIndex& index : DBGrid1->selectionModel()->selectedRows())
         ids << index.data(LogPageModel::IdRole).toLongLong();
     if (ids.isEmpty())
         return;
     Prompter* prompter = m_context.prompter;
-    const QList<qint64> recording = m_context.rowsBeingWritten();
+    const QList<qint64> recording =
+        listsSharedCopy() ? QList<qint64>() : m_context.rowsBeingWritten();
     if (std::any_of(ids.begin(), ids.end(), [&](qint64 id) { return recording.contains(id); })) {
         prompter->message(
             m_context.dialogParent,
@@ -306,7 +311,7 @@ void LogPanel::deleteSelectedRows()
         ids.size() == 1
             ? QStringLiteral("Do you really want to erase the selected row ?")
             : QStringLiteral("Do you really want to erase the %1 selected rows ?").arg(ids.size());
-    if (!prompter->confirm(m_context.dialogParent, question))
+    if (!prompter->confirm(m_context.dialogParent, question) || erasesOnServer(ids))
         return;
     QString error;
     if (!m_view.deleteRows(ids, &error))
@@ -316,7 +321,7 @@ void LogPanel::deleteSelectedRows()
 
 void LogPanel::undoClear()
 {
-    if (refusedOnSharedCopy())
+    if (listsSharedCopy()) // what is erased from the shared log is not kept
         return;
     qint64 restored = 0;
     QString error;

@@ -31,8 +31,10 @@ public:
         std::function<bool()> online;
         // The rows still being written, never erased.
         std::function<QList<qint64>()> rowsBeingWritten;
-        // The copy of the shared log, where there is one: its machines can be listed.
+        // The copy of the shared log, where there is one: its machines can be listed, and its
+        // rows erased from the server (the copy learns of it when done).
         QSqlDatabase sharedCopy;
+        std::function<void(const QList<qint64>&)> eraseShared;
     };
 
     // Builds its controls on client, at their designed places.
@@ -66,6 +68,8 @@ public:
     void sharedCopyUpdated(bool seen);
     // The listing is of the shared log's copy, not of this machine's log.
     bool listsSharedCopy() const;
+    // An erase of the shared log's rows is done, or failed with problem (nothing erased).
+    void sharedRowsErased(const QString& problem);
 
     // "Clear log": erases the listed rows, never while a connection is online.
     void clearLog();
@@ -84,8 +88,8 @@ private:
     void build(QWidget* client);
     void buildGridMenu();
     void buildMachineList(QWidget* client);
-    // Tells the user that rows of the shared log are not erased here; true when they are.
-    bool refusedOnSharedCopy();
+    // Rows of the shared log's copy are erased on the server: true when they are listed.
+    bool erasesOnServer(const QList<qint64>& ids);
 
     Context m_context;
     LogView m_view;

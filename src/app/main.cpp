@@ -225,6 +225,9 @@ int run(QApplication& app, const StartupOptions& options)
         shared = std::make_unique<SharedLogSync>(
             services.database->path(), QString::fromLatin1(sharedMirrorPath), *address, machine);
         services.sharedLog = shared.get();
+        services.eraseShared = [sync = shared.get()](const QList<qint64>& ids) {
+            sync->erase(ids);
+        };
     } else if (!error.isEmpty()) {
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
         services.sharedLogProblem = error;

@@ -85,6 +85,8 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
                 [shared](const LogWrite& write) { shared->rowWritten(write.id); });
         connect(shared, &SharedLogSync::mirrorUpdated, this,
                 [this] { m_log->sharedCopyUpdated(seen()); });
+        connect(shared, &SharedLogSync::erased, m_log,
+                [this](qint64, const QString& problem) { m_log->sharedRowsErased(problem); });
         connect(shared, &SharedLogSync::changed, this, [this, shared] {
             m_status->showSharedLog(shared->statusText(), shared->problem());
             trayUpdate();

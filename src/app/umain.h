@@ -49,8 +49,10 @@ struct MainWindowServices {
     bool useTray = true; // false: the desktop has no notification area
     // The shared log the rows are also sent to; none: the machine's log alone.
     SharedLogSync* sharedLog = nullptr;
-    // Its copy on this machine, which lists the other machines' rows.
+    // Its copy on this machine, which lists the other machines' rows, and how they are erased
+    // from the server (what is erased, or why not, comes back through sharedRowsErased).
     std::unique_ptr<LogDatabase> sharedCopy;
+    std::function<void(const QList<qint64>&)> eraseShared;
     QString sharedLogProblem; // why the shared log named in the settings is not used
 };
 

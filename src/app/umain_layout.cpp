@@ -67,8 +67,10 @@ void TFmain::buildWindow()
     log.dialogParent = this;
     log.online = [this] { return m_state.OnlineStatus == ConnectionTracker::connectedText(); };
     log.rowsBeingWritten = [this] { return m_records.rowsBeingWritten(); };
-    if (m_services.sharedCopy)
+    if (m_services.sharedCopy) {
         log.sharedCopy = m_services.sharedCopy->connection();
+        log.eraseShared = m_services.eraseShared;
+    }
     m_log = new LogPanel(client, std::move(log), this);
     m_status = new StatusPanel(client, this);
     if (m_services.sharedCopy) // the machine list sits beside "Sort log"

@@ -66,6 +66,7 @@ SharedLogSync::SharedLogSync(const QString& localPath, const QString& mirrorPath
     connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SharedLogWorker::state, this, &SharedLogSync::take);
     connect(m_worker, &SharedLogWorker::pulled, this, &SharedLogSync::mirrorUpdated);
+    connect(m_worker, &SharedLogWorker::erased, this, &SharedLogSync::erased);
     m_thread->start();
 }
 
@@ -87,6 +88,11 @@ SharedLogSync::~SharedLogSync()
 void SharedLogSync::rowWritten(qint64 id)
 {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->rowWritten(id); });
+}
+
+void SharedLogSync::erase(const QList<qint64>& ids)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, ids] { worker->erase(ids); });
 }
 
 void SharedLogSync::retryNow()
@@ -190,6 +196,32 @@ void SharedLogWorker::finish()
         m_pull->stop();
 }
 
+bool SharedLogWorker::openServer(QString* problem)
+{
+    if (m_serverOpen)
+        return true;
+    bool opened = false;
+    if (const std::optional<QSqlDatabase> server =
+            openSharedLog(m_address, m_serverName, problem)) {
+        opened = true;
+        m_serverOpen = prepareSharedLog(*server, true, problem);
+    }
+    if (opened && !m_serverOpen)
+        closeServer();
+    return m_serverOpen;
+}
+
+void SharedLogWorker::erase(const QList<qint64>& ids)
+{
+    QString problem;
+    if (openServer(&problem) &&
+        !eraseSharedRows(QSqlDatabase::database(m_serverName, false), ids, &problem))
+        closeServer();
+    emit erased(problem.isEmpty() ? ids.size() : 0, problem);
+    if (problem.isEmpty())
+        sync(); // the copy learns of it now
+}
+
 void SharedLogWorker::closeServer()
 {
     if (!QSqlDatabase::contains(m_serverName))
@@ -205,18 +237,8 @@ void SharedLogWorker::sync()
         return;
     m_retry->stop();
     QString problem;
-    if (!m_serverOpen) {
-        bool opened = false;
-        if (const std::optional<QSqlDatabase> server =
-                openSharedLog(m_address, m_serverName, &problem)) {
-            opened = true;
-            m_serverOpen = prepareSharedLog(*server, true, &problem);
-        }
-        if (opened && !m_serverOpen)
-            closeServer();
-    }
     bool more = false;
-    if (m_serverOpen) {
+    if (openServer(&problem)) {
         const std::optional<int> sent =
             m_sender->sendSome(QSqlDatabase::database(m_serverName, false), batchRows, &problem);
         if (!sent)

@@ -48,6 +48,9 @@ public:
     void rowWritten(qint64 id);
     // Sends what waits now, without waiting for the next retry.
     void retryNow();
+    // Erases these rows (the copy's ids, which are the server's) from the shared log; erased()
+    // says how it went.
+    void erase(const QList<qint64>& ids);
 
     // "shared log unreachable: N rows waiting" while rows wait for a server that cannot be
     // reached; empty once they are sent.
@@ -59,6 +62,8 @@ signals:
     void changed();
     // Rows of the shared log were copied: a listing of it is out of date.
     void mirrorUpdated();
+    // An erase asked for is done (problem empty), or was not (nothing was erased).
+    void erased(qint64 rows, const QString& problem);
 
 private:
     void take(qint64 waiting, const QString& problem);
@@ -80,6 +85,7 @@ public:
     void begin();
     void rowWritten(qint64 id);
     void sync();
+    void erase(const QList<qint64>& ids);
     // The program ends: what the last writes left is sent if the server is there.
     void finish();
 
@@ -95,9 +101,13 @@ public:
 signals:
     void state(qint64 waiting, const QString& problem);
     void pulled();
+    void erased(qint64 rows, const QString& problem);
 
 private:
     void closeServer();
+    // The server's connection, opened (and its tables checked) when it is not; false, with
+    // why in problem, when it cannot be.
+    bool openServer(QString* problem);
 
     QString m_localPath, m_mirrorPath;
     SharedLogAddress m_address;

@@ -115,6 +115,21 @@ LogView::LogView(QSqlDatabase db, QLocale locale, QObject* parent)
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
 }
 
+QList<qint64> LogView::listedIds() const
+{
+    QList<qint64> ids;
+    if (!m_anyListed)
+        return ids;
+    const SqlCondition where = logCondition(m_listed.filter, QStringLiteral("a"), m_listed.maxId);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!execWith(q, QStringLiteral("SELECT a.id FROM log a ") + where.text, where.values))
+        warn("the listed rows cannot be read", q);
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
 void LogView::setSource(const QSqlDatabase& db)
 {
     if (db.connectionName() == m_db.connectionName())

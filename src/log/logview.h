@@ -85,6 +85,8 @@ public:
     // Follows one write of a connection's row: the listing and its totals become exactly what
     // showlog would make of them, without scanning the log.
     bool applyWrite(const LogWrite& write);
+    // The ids of the rows the last requery listed.
+    QList<qint64> listedIds() const;
     // Erases exactly the rows the last requery listed, then requeries.
     bool clearListed(QString* error);
     // Erases the rows with these ids, then requeries.

@@ -31,15 +31,21 @@ const ServerTable serverTables[] = {
     {"rowstart", "(id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE,"
                  " started TEXT NOT NULL)"},
     {"harga", "(entry TEXT, harga DOUBLE PRECISION)"},
+    // The ids of rows erased, for the copies on every machine; and the count of revisions.
+    {"erasedrows", "(id BIGINT PRIMARY KEY, revision BIGINT NOT NULL)"},
+    {"logrevision", "(value BIGINT NOT NULL)"},
     {"plan", "(entry TEXT PRIMARY KEY, billing_day INTEGER NOT NULL, per_mb BIGINT,"
              " allowed_seconds BIGINT, allowed_bytes BIGINT, allowed_money BIGINT,"
              " warn_at TEXT NOT NULL)"},
 };
 
-const char* const serverIndexes[] = {
+// Indexes, and the count of revisions from zero.
+const char* const serverSetup[] = {
     "CREATE INDEX log_usage ON log (tahun, bulan, entry, usera, waktua)",
     "CREATE INDEX log_machine ON log (machine, tahun, bulan)",
     "CREATE UNIQUE INDEX log_revision ON log (revision)",
+    "CREATE INDEX erasedrows_revision ON erasedrows (revision)",
+    "INSERT INTO logrevision (value) VALUES (0)",
 };
 
 // The columns of the server's tables the program writes and reads.
@@ -49,6 +55,8 @@ const std::pair<const char*, const char*> requiredColumns[] = {
     {"traffic", "id rx tx"},
     {"rowstart", "id started"},
     {"harga", "entry harga"},
+    {"erasedrows", "id revision"},
+    {"logrevision", "value"},
     {"plan", "entry billing_day per_mb allowed_seconds allowed_bytes allowed_money warn_at"},
 };
 
@@ -103,7 +111,7 @@ QString create(const QSqlDatabase& server)
                     .arg(QLatin1String(table.name),
                          QString::fromLatin1(table.columns).replace(QStringLiteral("%1"), idType))))
             problem = failed(q.lastError());
-    for (const char* index : serverIndexes)
+    for (const char* index : serverSetup)
         if (problem.isEmpty() && !q.exec(QLatin1String(index)))
             problem = failed(q.lastError());
     if (problem.isEmpty() &&
@@ -121,7 +129,52 @@ QString create(const QSqlDatabase& server)
     return problem;
 }
 
+// Takes count revisions for the rows a transaction writes or erases, and gives the last.
+// The counter's row stays locked until the transaction ends: writers take their turn, and
+// their revisions are committed in order, so a reader that has every revision up to one has
+// everything written before it.
+std::optional<qint64> takeRevisions(const QSqlDatabase& db, qint64 count, QString* error)
+{
+    QSqlQuery q(db);
+    if (!execWith(q, QStringLiteral("UPDATE logrevision SET value = value + ?"), {count}) ||
+        !q.exec(QStringLiteral("SELECT value FROM logrevision")) || !q.next()) {
+        *error = QStringLiteral("the shared log cannot be written: ") + failed(q.lastError());
+        return std::nullopt;
+    }
+    return q.value(0).toLongLong();
+}
+
 } // namespace
+
+bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString* error)
+{
+    QSqlDatabase db = server;
+    QSqlQuery q(db);
+    bool ok = db.transaction();
+    const std::optional<qint64> last =
+        ok ? takeRevisions(db, qint64(ids.size()), error) : std::nullopt;
+    ok = ok && last;
+    qint64 revision = last.value_or(0) - qint64(ids.size());
+    for (qsizetype i = 0; ok && i < ids.size(); ++i) {
+        // Each row's traffic and start go with it; the copies on other machines learn of it
+        // from its mark.
+        ok = execWith(q, QStringLiteral("DELETE FROM traffic WHERE id = ?"), {ids[i]}) &&
+             execWith(q, QStringLiteral("DELETE FROM rowstart WHERE id = ?"), {ids[i]}) &&
+             execWith(q, QStringLiteral("DELETE FROM log WHERE id = ?"), {ids[i]}) &&
+             execWith(q,
+                      QStringLiteral("INSERT INTO erasedrows (id, revision) VALUES (?, ?) "
+                                     "ON CONFLICT (id) DO UPDATE SET revision = excluded.revision"),
+                      {ids[i], ++revision});
+    }
+    ok = ok && db.commit();
+    if (!ok) {
+        if (last)
+            *error = QStringLiteral("the shared log cannot be erased from: ") +
+                     failed(q.lastError().isValid() ? q.lastError() : db.lastError());
+        db.rollback();
+    }
+    return ok;
+}
 
 bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString* error)
 {
@@ -217,32 +270,35 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         *error = QStringLiteral("the log cannot be read: ") + failed(rows.lastError());
         return std::nullopt;
     }
-    struct Sent {
-        qint64 id;
-        QVariant seconds, rx, tx;
-    };
-    std::vector<Sent> sent;
+    std::vector<QVariantList> pending;
+    while (rows.next()) {
+        QVariantList values;
+        for (int column = 0; column < 13; ++column)
+            values << rows.value(column);
+        pending.push_back(values);
+    }
+    rows.finish();
+    if (pending.empty()) // nothing to ask the server
+        return 0;
+
     QSqlDatabase db = server;
-    const auto giveUp = [&](const QSqlQuery& q) {
-        *error = QStringLiteral("the shared log cannot be written: ") + failed(q.lastError());
+    const auto giveUp = [&](const QSqlError& e) {
+        *error = QStringLiteral("the shared log cannot be written: ") + failed(e);
         db.rollback();
         return std::nullopt;
     };
-    if (!db.transaction()) {
-        *error = QStringLiteral("the shared log cannot be written: ") + failed(db.lastError());
+    if (!db.transaction())
+        return giveUp(db.lastError());
+    QSqlQuery row(db), traffic(db), start(db);
+    const std::optional<qint64> last = takeRevisions(db, qint64(pending.size()), error);
+    if (!last) {
+        db.rollback();
         return std::nullopt;
     }
-    // Writers take their turn: each row written gets the next revision, and revisions are
-    // committed in their order, so a reader that has every revision up to one has every row
-    // written before it.
-    QSqlQuery row(db), traffic(db), start(db);
-    if (isPostgres(db) &&
-        !row.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(sharedLogWriterLock)))
-        return giveUp(row);
+    qint64 revision = *last - qint64(pending.size());
     row.prepare(QStringLiteral(
         "INSERT INTO log (machine, local_log, local_id, waktu, usera, entry, duration, tanggal, "
-        "speed, bulan, tahun, waktua, revision) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "(SELECT COALESCE(MAX(revision), 0) + 1 FROM log)) "
+        "speed, bulan, tahun, waktua, revision) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (machine, local_log, local_id) DO UPDATE SET waktu = excluded.waktu, "
         "usera = excluded.usera, entry = excluded.entry, duration = excluded.duration, "
         "tanggal = excluded.tanggal, speed = excluded.speed, bulan = excluded.bulan, "
@@ -253,35 +309,32 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
                                    "tx = excluded.tx"));
     start.prepare(QStringLiteral(
         "INSERT INTO rowstart (id, started) VALUES (?, ?) ON CONFLICT (id) DO NOTHING"));
-    while (rows.next()) {
+    for (const QVariantList& values : pending) {
         row.addBindValue(m_machine);
         row.addBindValue(m_key);
         for (int column = 0; column < 10; ++column)
-            row.addBindValue(rows.value(column));
+            row.addBindValue(values[column]);
+        row.addBindValue(++revision);
         if (!row.exec() || !row.next())
-            return giveUp(row);
+            return giveUp(row.lastError());
         const QVariant serverId = row.value(0);
         row.finish();
-        if (!rows.value(10).isNull() || !rows.value(11).isNull()) {
+        if (!values[10].isNull() || !values[11].isNull()) {
             traffic.addBindValue(serverId);
-            traffic.addBindValue(rows.value(10));
-            traffic.addBindValue(rows.value(11));
+            traffic.addBindValue(values[10]);
+            traffic.addBindValue(values[11]);
             if (!traffic.exec())
-                return giveUp(traffic);
+                return giveUp(traffic.lastError());
         }
-        if (!rows.value(12).isNull()) {
+        if (!values[12].isNull()) {
             start.addBindValue(serverId);
-            start.addBindValue(rows.value(12));
+            start.addBindValue(values[12]);
             if (!start.exec())
-                return giveUp(start);
+                return giveUp(start.lastError());
         }
-        sent.push_back({rows.value(0).toLongLong(), rows.value(9), rows.value(10), rows.value(11)});
     }
-    if (!db.commit()) {
-        *error = QStringLiteral("the shared log cannot be written: ") + failed(db.lastError());
-        db.rollback();
-        return std::nullopt;
-    }
+    if (!db.commit())
+        return giveUp(db.lastError());
     // What the server now holds. Should this not be kept, the rows are sent again next time,
     // and the server keeps one of each.
     QSqlDatabase local = m_local;
@@ -290,11 +343,11 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
     mark.prepare(QStringLiteral(
         "INSERT OR REPLACE INTO sharedsent (id, waktua, rx, tx) VALUES (?, ?, ?, ?)"));
     bool kept = true;
-    for (const Sent& s : sent) {
-        mark.addBindValue(s.id);
-        mark.addBindValue(s.seconds);
-        mark.addBindValue(s.rx);
-        mark.addBindValue(s.tx);
+    for (const QVariantList& values : pending) {
+        mark.addBindValue(values[0]);  // the row's id here
+        mark.addBindValue(values[9]);  // its seconds
+        mark.addBindValue(values[10]); // its traffic
+        mark.addBindValue(values[11]);
         kept = kept && mark.exec();
     }
     if (!kept || !local.commit()) {
@@ -303,5 +356,5 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         local.rollback();
         return std::nullopt;
     }
-    return int(sent.size());
+    return int(pending.size());
 }

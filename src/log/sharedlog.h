@@ -4,6 +4,7 @@
 // came from (a key made once per log file) and its id there, so a row sent twice is one row
 // and a log started afresh never overwrites the rows of the one before it.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -12,10 +13,11 @@
 // The server's tables: made when there are none of them, checked when they are there. A
 // database holding another program's tables of the same names, or tables of another format
 // of this one, is refused and left as it is. create false: only checked.
-// The transaction lock every writer of the shared log takes first.
-constexpr qint64 sharedLogWriterLock = 0x4469616c74616c6c; // "Dialtall"
-
 bool prepareSharedLog(const QSqlDatabase& server, bool create, QString* error);
+
+// Erases the rows with these ids (the server's) from the shared log, in one transaction;
+// false, with the reason in error, when nothing was erased.
+bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString* error);
 
 // Sends the rows of a machine's own log that the server does not hold as they are now: new
 // rows, and rows written again since they were sent (a connection still online). What was

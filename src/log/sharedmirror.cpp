@@ -123,6 +123,29 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
         db.rollback();
         return std::nullopt;
     }
+    // The rows erased up to the last revision copied (all of them when the copy has caught
+    // up): gone from the copy too.
+    QSqlQuery erased(server);
+    erased.setForwardOnly(true);
+    const bool caughtUp = copied < batch;
+    if (ok && !execWith(erased,
+                        QStringLiteral("SELECT id, revision FROM erasedrows WHERE revision > ?") +
+                            (caughtUp ? QString() : QStringLiteral(" AND revision <= ?")),
+                        caughtUp ? QVariantList{revision} : QVariantList{revision, last})) {
+        *error = QStringLiteral("the shared log cannot be read: ") +
+                 erased.lastError().text().simplified();
+        db.rollback();
+        return std::nullopt;
+    }
+    while (ok && erased.next()) {
+        for (const char* table : {"traffic", "rowstart", "log"})
+            ok =
+                ok &&
+                execWith(q, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(table)),
+                         {erased.value(0)});
+        last = std::max(last, erased.value(1).toLongLong());
+        ++copied;
+    }
     // The prices and plans every machine shares, whole each time: a few rows.
     QSqlQuery shared(server);
     shared.setForwardOnly(true);

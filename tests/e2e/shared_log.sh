@@ -55,7 +55,8 @@ url_of() { echo "postgresql://$1@/shared?host=$work/pgsock"; }
 # The tables made by the program as their owner, then a role with just what the README says.
 "$program" --init-log "$(url_of owner)" || e2e_fail "--init-log failed"
 sql "CREATE ROLE meter LOGIN PASSWORD 'meter-secret'"
-sql "GRANT SELECT, INSERT, UPDATE, DELETE ON log, traffic, rowstart, harga, plan TO meter;
+sql "GRANT SELECT, INSERT, UPDATE, DELETE
+       ON log, traffic, rowstart, harga, plan, erasedrows, logrevision TO meter;
      GRANT SELECT ON dialtally_shared TO meter;
      GRANT USAGE ON SEQUENCE log_id_seq TO meter"
 # A foreign database is refused and left as it is.

@@ -9,6 +9,7 @@
 #include "promotionlabel.h"
 #include "reportcommand.h"
 #include "sharedmirror.h"
+#include "sharedsync.h"
 #include "simras.h"
 #include "testsupport.h"
 #include "textfit.h"
@@ -34,6 +35,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -959,6 +961,35 @@ private slots:
         list(QStringLiteral("This machine"));
         QCOMPARE(count->text(), QStringLiteral("1"));
         QCOMPARE(w.logPanel().heading().machine, QString());
+    }
+
+    // A shared log that cannot be reached: the window and the tray's tip say how many rows
+    // wait for it, and the machine's own log records as always.
+    void unreachableSharedLogIsSaid()
+    {
+        m_window.reset();
+        MainWindowServices s = services(true);
+        QSqlQuery q(s.database->connection());
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
+            "values ('10:00:00','Local','Home','0:0:0','3/1/26',0,'03','26',5)")));
+        QString error;
+        // Nothing listens on port 1: each try fails at once.
+        const std::optional<SharedLogAddress> address =
+            parseSharedLogAddress(QStringLiteral("postgresql://nobody@127.0.0.1:1/shared"), &error);
+        QVERIFY(address);
+        SharedLogSync sync(s.database->path(), QStringLiteral("config/shared.db"), *address,
+                           QStringLiteral("alpha"));
+        s.sharedLog = &sync;
+        TFmain w(std::move(s));
+        auto* line = w.findChild<QLabel*>(QStringLiteral("LogProblem"));
+        // The first try, on the sync's own thread; events are processed while it is waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(!line->isHidden(), 20000);
+        QCOMPARE(line->text(), QStringLiteral("shared log unreachable: 1 rows waiting"));
+        QVERIFY2(line->toolTip().contains(QLatin1String("cannot be reached")),
+                 qPrintable(line->toolTip()));
+        auto* tray = w.findChild<QSystemTrayIcon*>(QStringLiteral("tray"));
+        QVERIFY(tray->toolTip().contains(QLatin1String("shared log unreachable: 1 rows waiting")));
     }
 
     // Tab walks the window as it is read: the toolbar, the grid, the filter, "Sort log".

@@ -97,26 +97,33 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     bool ok = db.transaction();
     int copied = 0;
     qint64 last = revision;
+    StatementCache statements(db); // each prepared once for the batch
+    const auto put = [&](const QString& statement, const QVariantList& values) {
+        QSqlQuery* done = statements.run(statement, values);
+        if (done)
+            done->finish();
+        return done != nullptr;
+    };
     while (ok && rows.next()) {
         QVariantList values;
         for (int column = 0; column <= 10; ++column)
             values << rows.value(column);
-        ok = execWith(q,
-                      QStringLiteral("INSERT OR REPLACE INTO log (id, waktu, Usera, Entry, "
-                                     "Duration, tanggal, speed, bulan, tahun, waktua, machine) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values);
+        ok = put(QStringLiteral("INSERT OR REPLACE INTO log (id, waktu, Usera, Entry, Duration, "
+                                "tanggal, speed, bulan, tahun, waktua, machine) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 values);
         if (ok && (!rows.value(11).isNull() || !rows.value(12).isNull()))
-            ok = execWith(
-                q, QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
-                {rows.value(0), rows.value(11), rows.value(12)});
+            ok = put(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
+                     {rows.value(0), rows.value(11), rows.value(12)});
         if (ok && !rows.value(13).isNull())
-            ok = execWith(
-                q, QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
-                {rows.value(0), rows.value(13)});
+            ok = put(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
+                     {rows.value(0), rows.value(13)});
         last = rows.value(14).toLongLong();
         ++copied;
     }
+    if (!ok && error->isEmpty())
+        *error = QStringLiteral("the copy of the shared log cannot be kept: ") +
+                 statements.lastError().text().simplified();
     if (rows.lastError().isValid()) {
         *error = QStringLiteral("the shared log cannot be read: ") +
                  rows.lastError().text().simplified();

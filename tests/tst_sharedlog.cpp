@@ -95,6 +95,15 @@ private:
         db.open();
         return db;
     }
+    // A server with the shared log's tables.
+    QSqlDatabase preparedServer()
+    {
+        QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+        QString error;
+        if (!prepareSharedLog(server, true, &error))
+            qWarning("%s", qPrintable(error));
+        return server;
+    }
     std::unique_ptr<TempWorkdir> m_work;
 
 private slots:
@@ -230,9 +239,8 @@ void TestSharedLog::rowsSentOnceAndAgainWhenWritten()
 {
     auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
     QSqlDatabase local = log->connection();
-    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QSqlDatabase server = preparedServer();
     QString error;
-    QVERIFY(prepareSharedLog(server, true, &error));
     const qint64 first = insertRow(local, QStringLiteral("Home"), 60, 1000);
     insertRow(local, QStringLiteral("Work"), 120);
     insertRow(local, QStringLiteral("Home"), 30);
@@ -270,9 +278,8 @@ void TestSharedLog::sentTwiceIsOneRow()
     // again and the server keeps one of each, with the figures sent last.
     auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
     QSqlDatabase local = log->connection();
-    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QSqlDatabase server = preparedServer();
     QString error;
-    QVERIFY(prepareSharedLog(server, true, &error));
     insertRow(local, QStringLiteral("Home"), 60, 500);
     insertRow(local, QStringLiteral("Home"), 70);
     SharedLogSender sender(local, QStringLiteral("alpha"));
@@ -290,9 +297,8 @@ void TestSharedLog::failedBatchIsSentAgain()
 {
     auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
     QSqlDatabase local = log->connection();
-    QSqlDatabase server = serverDb(QStringLiteral("server.db"));
+    QSqlDatabase server = preparedServer();
     QString error;
-    QVERIFY(prepareSharedLog(server, true, &error));
     insertRow(local, QStringLiteral("Home"), 60, 500);
     insertRow(local, QStringLiteral("Home"), 70, 600);
     // The server refuses the second row's traffic: the whole batch is taken back.

@@ -945,6 +945,13 @@ private slots:
         list(QStringLiteral("beta"));
         QCOMPARE(count->text(), QStringLiteral("2"));
         QCOMPARE(w.logPanel().heading().machine, QStringLiteral("beta"));
+        // The chart draws what is listed: beta's rows of the copy.
+        w.openChart();
+        qint64 charted = 0;
+        for (const ChartBar& bar : w.chartWindow()->view()->chart().bars)
+            charted += bar.seconds;
+        QCOMPARE(charted, qint64(150));
+        w.chartWindow()->close();
         QCOMPARE(machines->count(), 4); // this machine, alpha, beta, All
 
         // "Clear log" asks the server to erase exactly the listed rows; the copy changes only

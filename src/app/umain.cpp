@@ -342,8 +342,9 @@ void TFmain::SpeedButton1Click()
         m_preview->activateWindow();
         return;
     }
-    prepareReport(*Fprintlog, m_log->heading(), logView().totals(), database(), logView().listed(),
-                  m_services.locale);
+    // From the log listed: this machine's, or the shared log's copy.
+    prepareReport(*Fprintlog, m_log->heading(), logView().totals(), logView().source(),
+                  logView().listed(), m_services.locale);
     m_preview = openReportPreview(*Fprintlog, this,
                                   [this] { m_services.prompter->message(this, printerMessage()); });
 }
@@ -434,8 +435,8 @@ void TFmain::openChart()
 
 void TFmain::refreshChart()
 {
-    if (const std::optional<UsageChart> chart = queryUsageChart(
-            m_services.database->connection(), m_log->view().FilterAliased(), m_services.locale))
+    if (const std::optional<UsageChart> chart =
+            queryUsageChart(logView().source(), logView().FilterAliased(), m_services.locale))
         m_chart->showChart(*chart);
 }
 

@@ -4,6 +4,7 @@
 #include "sharedmirror.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSysInfo>
 
@@ -67,11 +68,15 @@ SharedLogSync::SharedLogSync(const QString& localPath, const QString& mirrorPath
     connect(m_worker, &SharedLogWorker::state, this, &SharedLogSync::take);
     connect(m_worker, &SharedLogWorker::pulled, this, &SharedLogSync::mirrorUpdated);
     connect(m_worker, &SharedLogWorker::erased, this, &SharedLogSync::erased);
+    m_watch.setInterval(SharedLogWorker::silentAfterMs / 3);
+    connect(&m_watch, &QTimer::timeout, this, &SharedLogSync::watch);
+    m_watch.start();
     m_thread->start();
 }
 
 SharedLogSync::~SharedLogSync()
 {
+    m_watch.stop();
     disconnect(m_worker, nullptr, this, nullptr);
     // The last writes are sent first where the server is there; where it is not, they wait.
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
@@ -107,6 +112,13 @@ QString SharedLogSync::statusText() const
     return QStringLiteral("shared log unreachable: %1 rows waiting").arg(m_waiting);
 }
 
+void SharedLogSync::watch()
+{
+    const qint64 busy = m_worker->busyForMs();
+    if (busy >= SharedLogWorker::silentAfterMs)
+        take(m_waiting, QStringLiteral("the shared log's server does not answer"));
+}
+
 void SharedLogSync::take(qint64 waiting, const QString& problem)
 {
     if (problem != m_problem && !problem.isEmpty())
@@ -116,6 +128,28 @@ void SharedLogSync::take(qint64 waiting, const QString& problem)
     m_problem = problem;
     if (!same)
         emit changed();
+}
+
+// Marks a pass that may wait for the server, for SharedLogSync's watch.
+class SharedLogWorker::Busy {
+public:
+    explicit Busy(std::atomic<qint64>& since)
+        : m_since(since)
+    {
+        m_since = QDateTime::currentMSecsSinceEpoch();
+    }
+    ~Busy() { m_since = 0; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    std::atomic<qint64>& m_since;
+};
+
+qint64 SharedLogWorker::busyForMs() const
+{
+    const qint64 since = m_busySince;
+    return since == 0 ? 0 : QDateTime::currentMSecsSinceEpoch() - since;
 }
 
 SharedLogWorker::SharedLogWorker(const QString& localPath, const QString& mirrorPath,
@@ -213,6 +247,7 @@ bool SharedLogWorker::openServer(QString* problem)
 
 void SharedLogWorker::erase(const QList<qint64>& ids)
 {
+    const Busy busy(m_busySince);
     QString problem;
     if (openServer(&problem) &&
         !eraseSharedRows(QSqlDatabase::database(m_serverName, false), ids, &problem))
@@ -235,6 +270,7 @@ void SharedLogWorker::sync()
 {
     if (!m_sender)
         return;
+    const Busy busy(m_busySince);
     m_retry->stop();
     QString problem;
     bool more = false;

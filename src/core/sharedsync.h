@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 class SharedLogWorker;
@@ -67,8 +68,12 @@ signals:
 
 private:
     void take(qint64 waiting, const QString& problem);
+    // A call to the server that has not come back in time: said as the server being away
+    // (its thread goes on waiting; the window does not).
+    void watch();
 
     std::unique_ptr<QThread> m_thread;
+    QTimer m_watch;
     SharedLogWorker* m_worker = nullptr; // lives in m_thread, deleted there
     qint64 m_waiting = 0;
     QString m_problem;
@@ -88,6 +93,11 @@ public:
     void erase(const QList<qint64>& ids);
     // The program ends: what the last writes left is sent if the server is there.
     void finish();
+
+    // How long the pass in progress (a send, a copy, an erase) has been waiting for the
+    // server, in ms; 0 between passes. Read from any thread.
+    qint64 busyForMs() const;
+    static constexpr int silentAfterMs = 15000;
 
     // Rows copied from the server at a time, and how often other machines' rows are looked
     // for when this one writes none.
@@ -117,6 +127,8 @@ private:
     std::unique_ptr<SharedLogSender> m_sender;
     std::unique_ptr<LogDatabase> m_mirror; // the copy of the shared log, where it can be kept
     QTimer* m_pull = nullptr;
+    std::atomic<qint64> m_busySince{0}; // ms since the epoch
+    class Busy;
     QTimer* m_retry = nullptr;
     QTimer* m_soon = nullptr;
 };

@@ -158,6 +158,29 @@ e2e_check "the fourth machine's totals of m2" "$(export_total m2)" "2 $(seconds_
 pdftotext "$work/m4.pdf" - | grep -q "Machine" || e2e_fail "the report does not name the machine"
 echo "ok: a fourth machine lists all three"
 
+# A server that stops answering in the middle of a session (its processes stopped: the
+# kernel still takes what is sent): the copy keeps recording, says the server does not
+# answer, and ends in bounded time; once the server answers again, its rows reach it.
+online m5 1
+start_copy m5 "$(url_of meter)"
+wait_until 20 same_rows m5 || e2e_fail "m5's first row did not reach the server"
+server_pids=$(cat "$work/pg/data/postmaster.pid" | head -1)
+server_pids="$server_pids $(pgrep -P "$server_pids" | tr '\n' ' ')"
+kill -STOP $server_pids
+wait_until 50 grep -q "does not answer" "$work/m5.log" ||
+    { kill -CONT $server_pids; e2e_fail "m5 did not say the server does not answer"; }
+before=$(seconds_of m5)
+wait_until 10 grew m5 "$before" || { kill -CONT $server_pids; e2e_fail "m5 stopped recording"; }
+offline m5
+started=$SECONDS
+stop_copy m5
+((SECONDS - started <= 10)) || { kill -CONT $server_pids; e2e_fail "m5 took $((SECONDS - started)) s to end"; }
+kill -CONT $server_pids
+start_copy m5 "$(url_of meter)"
+wait_until 30 same_rows m5 || e2e_fail "m5's rows did not reach the server after it answered again"
+stop_copy m5
+echo "ok: a server that stops answering costs no row and no hang"
+
 # A refused password, a wrong address, and a server that takes the connection and never
 # answers: each copy records in its own log, says why, and ends at once when asked.
 python3 - "$work/blackhole.port" <<'EOF' &

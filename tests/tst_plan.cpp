@@ -1,6 +1,7 @@
 // Plans: their values as typed, their periods, what a period used and where it stands.
 #include "connectionrecords.h"
 #include "logdatabase.h"
+#include "logview.h"
 #include "money.h"
 #include "plan.h"
 #include "planperiod.h"
@@ -333,6 +334,68 @@ private slots:
         filter.entry.clear(); // every entry: no one plan
         chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 2));
         QVERIFY(!chart->allowanceADay(Measure::Time));
+    }
+
+    // An entry whose period begins on the 15th: its month is charted as the period that
+    // begins in it, whose bars add up to what the plan counts; the report's chart keeps the
+    // month's own days, which add up to the listing's totals. Across a year's end too.
+    void chartOfABillingPeriod()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        const QSqlDatabase db = log->connection();
+        for (const auto& [started, seconds] : {std::pair{"2026-03-14T10:00:00+01:00", 600},
+                                               {"2026-03-15T00:10:00+01:00", 1200},
+                                               {"2026-03-31T23:00:00+02:00", 60},
+                                               {"2026-04-01T10:00:00+02:00", 30},
+                                               {"2026-04-14T23:50:00+02:00", 300},
+                                               {"2026-04-15T10:00:00+02:00", 5000},
+                                               {"2026-12-20T10:00:00+01:00", 70},
+                                               {"2027-01-03T10:00:00+01:00", 80}})
+            insertStarted(db, QStringLiteral("Home"), QString::fromLatin1(started), seconds);
+        Plan plan = planOf(QStringLiteral("Home"), 15);
+        plan.allowedSeconds = 31 * 3600;
+        QString error;
+        QVERIFY(writePlan(db, plan, &error));
+        LogFilter filter;
+        filter.entry = QStringLiteral("Home");
+        filter.month = QStringLiteral("03");
+        filter.year = QStringLiteral("26");
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        const auto sum = [](const UsageChart& chart) {
+            qint64 seconds = 0;
+            for (const ChartBar& bar : chart.bars)
+                seconds += bar.seconds;
+            return seconds;
+        };
+
+        std::optional<UsageChart> chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 20));
+        QVERIFY(chart);
+        QCOMPARE(chart->heading, QStringLiteral("Home, 15 Mar \u2013 14 Apr 2026"));
+        QCOMPARE(chart->bars.size(), std::size_t(31));
+        QCOMPARE(chart->bars.front().title, QStringLiteral("15 Mar 2026"));
+        QCOMPARE(chart->bars.front().seconds, qint64(1200));
+        QCOMPARE(chart->bars[16].seconds, qint64(60)); // 31 Mar
+        QCOMPARE(chart->bars[17].label, QStringLiteral("1"));
+        QCOMPARE(chart->bars[17].seconds, qint64(30));
+        QCOMPARE(chart->bars.back().title, QStringLiteral("14 Apr 2026"));
+        QCOMPARE(chart->bars.back().seconds, qint64(300));
+        const BillingPeriod period = billingPeriod(15, QDate(2026, 3, 20));
+        QCOMPARE(sum(*chart), queryPeriodUsage(db, plan, period)->seconds);
+        QCOMPARE(chart->allowanceADay(Measure::Time), std::optional<qint64>(3600));
+        QCOMPARE(chart->daysSoFar, 6); // 15 to 20 March
+        QCOMPARE(chart->paceADay(Measure::Time), std::optional<qint64>(1200 / 6));
+
+        chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 20), ChartDays::Calendar);
+        QCOMPARE(chart->heading, QStringLiteral("Home, March 2026"));
+        QCOMPARE(chart->bars.size(), std::size_t(31));
+        QCOMPARE(sum(*chart), queryTotals(db, filter)->seconds);
+
+        filter.month = QStringLiteral("12");
+        chart = queryUsageChart(db, filter, locale, QDate(2027, 2, 1));
+        QCOMPARE(chart->heading, QStringLiteral("Home, 15 Dec 2026 \u2013 14 Jan 2027"));
+        QCOMPARE(sum(*chart), qint64(70 + 80));
+        QCOMPARE(chart->daysSoFar, 31); // all of a past period
     }
 
     // Where a period stands: per cents, warnings reached, what is left and the projection.

@@ -22,21 +22,26 @@ int twoDigits(const QString& pattern)
     return ok ? n : -1;
 }
 
-// The bars of the span, empty, in order: each day of the month, each month, or each year
-// from first to last.
-std::vector<ChartBar> emptyBars(UsageChart::Span span, int year, int month, int firstYear,
-                                int lastYear, const QLocale& locale)
+// A bar for each day from first to last, empty.
+std::vector<ChartBar> dayBars(QDate first, QDate last, const QLocale& locale)
 {
     std::vector<ChartBar> bars;
-    if (span == UsageChart::Days) {
-        const QDate first(year, month, 1);
-        for (int d = 1; d <= first.daysInMonth(); ++d) {
-            ChartBar bar;
-            bar.label = QString::number(d);
-            bar.title = locale.toString(QDate(year, month, d), QStringLiteral("d MMM yyyy"));
-            bars.push_back(bar);
-        }
-    } else if (span == UsageChart::Months) {
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        ChartBar bar;
+        bar.label = QString::number(day.day());
+        bar.title = locale.toString(day, QStringLiteral("d MMM yyyy"));
+        bars.push_back(bar);
+    }
+    return bars;
+}
+
+// The bars of months or years, empty, in order: each month of the year, or each year from
+// first to last.
+std::vector<ChartBar> emptyBars(UsageChart::Span span, int year, int firstYear, int lastYear,
+                                const QLocale& locale)
+{
+    std::vector<ChartBar> bars;
+    if (span == UsageChart::Months) {
         for (int m = 1; m <= 12; ++m) {
             ChartBar bar;
             bar.label = locale.standaloneMonthName(m, QLocale::ShortFormat);
@@ -120,20 +125,43 @@ std::optional<qint64> UsageChart::paceADay(Measure measure) const
 }
 
 std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
-                                          const QLocale& locale, QDate today)
+                                          const QLocale& locale, QDate today, ChartDays chartDays)
 {
     UsageChart chart;
     const int month = twoDigits(filter.month), yy = twoDigits(filter.year);
     const int year = yy >= 0 ? 2000 + yy : -1;
     chart.span = year < 0 ? UsageChart::Years : month < 0 ? UsageChart::Months : UsageChart::Days;
-
-    // Two grouped queries, whatever the number of bars: the log's seconds along the index on
-    // year, month, entry, user and seconds, which holds all they need (no row is read); then
-    // the bytes, from the traffic table's rows only. Each group is keyed by the day a
-    // connection began (else its month and year) and the entry; each entry is priced exactly
-    // below, as the totals price it.
     const bool days = chart.span == UsageChart::Days;
-    const SqlCondition where = logCondition(filter, QStringLiteral("a"));
+
+    // The days charted: the month's, or for one entry with a plan the billing period that
+    // begins in it (15 Mar to 14 Apr for a billing day of 15), read month by month.
+    const std::optional<Plan> plan =
+        days && !filter.entry.isEmpty() ? readPlan(db, filter.entry) : std::nullopt;
+    QDate first = days ? QDate(year, month, 1) : QDate();
+    QDate last = days ? first.addMonths(1).addDays(-1) : QDate();
+    const bool billing = plan && chartDays == ChartDays::BillingPeriod;
+    if (billing) {
+        const BillingPeriod period = billingPeriod(
+            plan->billingDay, QDate(year, month, std::min(plan->billingDay, first.daysInMonth())));
+        first = period.start;
+        last = period.end;
+    }
+    std::vector<LogFilter> months{filter};
+    if (days) {
+        months.clear();
+        for (QDate m(first.year(), first.month(), 1); m <= last; m = m.addMonths(1)) {
+            LogFilter part = filter;
+            part.month = m.toString(QStringLiteral("MM"));
+            part.year = m.toString(QStringLiteral("yy"));
+            months.push_back(part);
+        }
+    }
+
+    // Two grouped queries a month read, whatever the number of bars: the log's seconds along
+    // the index on year, month, entry, user and seconds, which holds all they need (no row is
+    // read); then the bytes, from the traffic table's rows only. Each group is keyed by the
+    // day a connection began (else its month and year) and the entry; each entry is priced
+    // exactly below, as the totals price it.
     const QString dayKey =
         days ? QStringLiteral("substr(s.started, 1, 10), a.tanggal") : QStringLiteral("NULL, NULL");
     const QString dayJoin =
@@ -145,22 +173,22 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
         qint64 seconds = 0, down = 0, up = 0;
         CostSum cost;
     };
-    std::map<int, Sums> byKey; // day of the month, month, or year
-    // The bar a group belongs to, or -1 when its day cannot be told.
+    std::map<int, Sums> byKey; // the day's place from the first, month, or year
+    // The bar a group belongs to, or -1 when its day cannot be told (or is not charted).
     const auto barOf = [&](const QSqlQuery& q) {
         if (days) {
             QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
             if (!day.isValid())
                 day =
                     storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
-            return day.isValid() && day.year() == year && day.month() == month ? day.day() : -1;
+            return day.isValid() && day >= first && day <= last ? int(first.daysTo(day)) : -1;
         }
         return chart.span == UsageChart::Months ? q.value(3).toInt() : 2000 + q.value(2).toInt();
     };
-    const auto read = [&](const QString& statement, const auto& add) {
+    const auto read = [&](const QString& statement, const SqlCondition& where, const auto& add) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!execWith(q, statement, where.values)) {
+        if (!execWith(q, statement.arg(where.text), where.values)) {
             qWarning("dialtally: the chart cannot be read: %s",
                      qUtf8Printable(q.lastError().text()));
             return false;
@@ -169,49 +197,60 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
             add(q, barOf(q), prices.of(q.value(4).toString()));
         return true;
     };
-    const bool ok =
-        read(QStringLiteral(
-                 "SELECT %1, a.tahun, a.bulan, a.Entry, SUM(a.waktua) FROM log a %2 %3 %4")
-                 .arg(dayKey, dayJoin, where.text, groups),
-             [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
-                 const qint64 seconds = q.value(5).toLongLong();
-                 if (at < 0) {
-                     chart.undated += seconds > 0 ? 1 : 0;
-                     return;
-                 }
-                 Sums& sums = byKey[at];
-                 sums.seconds += seconds;
-                 if (price.perHour)
-                     sums.cost.add(seconds, *price.perHour);
-             }) &&
-        // Over months and years the traffic table leads, read in its order, with no lookup
-        // for a row without bytes (all of a log written before they were kept); a month's
-        // few rows are found along the index and their bytes looked up.
-        read(QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(t.rx), SUM(t.tx) "
-                            "FROM %2 %3 %4 %5")
-                 .arg(dayKey,
-                      days ? QStringLiteral("log a JOIN traffic t ON t.id = a.id")
-                           : QStringLiteral("traffic t CROSS JOIN log a ON a.id = t.id"),
-                      dayJoin, where.text, groups),
-             [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
-                 if (at < 0)
-                     return;
-                 const qint64 down = q.value(5).toLongLong(), up = q.value(6).toLongLong();
-                 Sums& sums = byKey[at];
-                 sums.down += down;
-                 sums.up += up;
-                 if (price.perMegabyte)
-                     sums.cost.addVolume(down + up, *price.perMegabyte);
-             });
-    if (!ok)
-        return std::nullopt;
+    const auto addSeconds = [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
+        const qint64 seconds = q.value(5).toLongLong();
+        if (at < 0) {
+            // A row of the month that is in no day charted: undated, or (in a billing period)
+            // a day of the month outside it.
+            QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+            if (!day.isValid())
+                day =
+                    storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
+            chart.undated += !day.isValid() && seconds > 0 ? 1 : 0;
+            return;
+        }
+        Sums& sums = byKey[at];
+        sums.seconds += seconds;
+        if (price.perHour)
+            sums.cost.add(seconds, *price.perHour);
+    };
+    const auto addBytes = [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
+        if (at < 0)
+            return;
+        const qint64 down = q.value(5).toLongLong(), up = q.value(6).toLongLong();
+        Sums& sums = byKey[at];
+        sums.down += down;
+        sums.up += up;
+        if (price.perMegabyte)
+            sums.cost.addVolume(down + up, *price.perMegabyte);
+    };
+    // Over months and years the traffic table leads, read in its order, with no lookup for a
+    // row without bytes (all of a log written before they were kept); a month's few rows are
+    // found along the index and their bytes looked up.
+    const QString secondsQuery =
+        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(a.waktua) FROM log a %2 %3 %4")
+            .arg(dayKey, dayJoin, QStringLiteral("%1"), groups);
+    const QString bytesQuery =
+        QStringLiteral(
+            "SELECT %1, a.tahun, a.bulan, a.Entry, SUM(t.rx), SUM(t.tx) FROM %2 %3 %4 %5")
+            .arg(dayKey,
+                 days ? QStringLiteral("log a JOIN traffic t ON t.id = a.id")
+                      : QStringLiteral("traffic t CROSS JOIN log a ON a.id = t.id"),
+                 dayJoin, QStringLiteral("%1"), groups);
+    for (const LogFilter& part : months) {
+        const SqlCondition where = logCondition(part, QStringLiteral("a"));
+        if (!read(secondsQuery, where, addSeconds) || !read(bytesQuery, where, addBytes))
+            return std::nullopt;
+    }
 
     const int firstYear = byKey.empty() ? -1 : byKey.begin()->first;
     const int lastYear = byKey.empty() ? -1 : byKey.rbegin()->first;
-    chart.bars = emptyBars(chart.span, year, month, firstYear, lastYear, locale);
+    chart.bars = days ? dayBars(first, last, locale)
+                      : emptyBars(chart.span, year, firstYear, lastYear, locale);
     for (const auto& [at, sums] : byKey) {
-        const std::size_t i =
-            chart.span == UsageChart::Years ? std::size_t(at - firstYear) : std::size_t(at - 1);
+        const std::size_t i = chart.span == UsageChart::Years  ? std::size_t(at - firstYear)
+                              : chart.span == UsageChart::Days ? std::size_t(at)
+                                                               : std::size_t(at - 1);
         if (i >= chart.bars.size())
             continue;
         chart.bars[i].seconds = sums.seconds;
@@ -221,28 +260,34 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
     }
 
     const QString entry = filter.entry.isEmpty() ? QStringLiteral("All") : filter.entry;
-    chart.heading = chart.span == UsageChart::Days
-                        ? QStringLiteral("%1, %2 %3")
-                              .arg(entry, locale.standaloneMonthName(month, QLocale::LongFormat))
-                              .arg(year)
+    chart.heading = billing && first.day() != 1
+                        ? QStringLiteral("%1, %2 \u2013 %3")
+                              .arg(entry,
+                                   locale.toString(first, first.year() == last.year()
+                                                              ? QStringLiteral("d MMM")
+                                                              : QStringLiteral("d MMM yyyy")),
+                                   locale.toString(last, QStringLiteral("d MMM yyyy")))
+                    : days ? QStringLiteral("%1, %2 %3")
+                                 .arg(entry, locale.standaloneMonthName(month, QLocale::LongFormat))
+                                 .arg(year)
                     : chart.span == UsageChart::Months
                         ? QStringLiteral("%1, %2").arg(entry).arg(year)
                         : QStringLiteral("%1, every year").arg(entry);
 
-    // The days of one entry with a plan: its allowance spread over its period's days.
-    if (chart.span == UsageChart::Days && !filter.entry.isEmpty())
-        if (const std::optional<Plan> plan = readPlan(db, filter.entry)) {
-            const qint64 days = billingPeriod(plan->billingDay, QDate(year, month, 1)).days();
-            if (plan->allowedSeconds)
-                chart.allowedSecondsADay = *plan->allowedSeconds / days;
-            if (plan->allowedBytes)
-                chart.allowedBytesADay = *plan->allowedBytes / days;
-            if (plan->allowedMoney)
-                chart.allowedMoneyADay = Money::fromUnits(plan->allowedMoney->units() / days);
-            const QDate first(year, month, 1);
-            chart.daysSoFar = today < first                             ? 0
-                              : today.addDays(1 - today.day()) == first ? today.day()
-                                                                        : first.daysInMonth();
-        }
+    // The days of one entry with a plan: its allowance spread over its period's days, and
+    // how many of the charted days have passed.
+    if (plan) {
+        const qint64 periodDays =
+            billing ? first.daysTo(last) + 1 : billingPeriod(plan->billingDay, first).days();
+        if (plan->allowedSeconds)
+            chart.allowedSecondsADay = *plan->allowedSeconds / periodDays;
+        if (plan->allowedBytes)
+            chart.allowedBytesADay = *plan->allowedBytes / periodDays;
+        if (plan->allowedMoney)
+            chart.allowedMoneyADay = Money::fromUnits(plan->allowedMoney->units() / periodDays);
+        chart.daysSoFar = today < first  ? 0
+                          : today > last ? int(first.daysTo(last) + 1)
+                                         : int(first.daysTo(today) + 1);
+    }
     return chart;
 }

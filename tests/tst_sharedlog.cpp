@@ -62,11 +62,13 @@ QStringList serverRows(const QSqlDatabase& server)
         "SELECT a.machine, a.local_id, a.entry, a.waktua, t.rx, t.tx, s.started FROM log a "
         "LEFT JOIN traffic t ON t.id = a.id LEFT JOIN rowstart s ON s.id = a.id "
         "ORDER BY a.machine, a.local_log, a.local_id"));
+    // A NULL as empty: PostgreSQL's driver gives a typed null, whose text is "0".
+    const auto text = [&](int column) {
+        return q.isNull(column) ? QString() : q.value(column).toString();
+    };
     while (q.next())
         rows << QStringLiteral("%1 %2 %3 %4 %5/%6 %7")
-                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                         q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                         q.value(6).toString().left(10));
+                    .arg(text(0), text(1), text(2), text(3), text(4), text(5), text(6).left(10));
     return rows;
 }
 
@@ -88,12 +90,39 @@ private slots:
     void copyFollowsTheServer();
 
 private:
+    // The server: an SQLite file here; with $DIALTALLY_TEST_SHARED_LOG (the URL of a
+    // PostgreSQL database whose role may make databases, as the end-to-end test gives), a
+    // database made afresh on that server, so that every case checks the stand-in against
+    // the real thing.
     QSqlDatabase serverDb(const QString& file)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file);
-        db.setDatabaseName(m_work->file(file));
-        db.open();
-        return db;
+        const QString url = qEnvironmentVariable("DIALTALLY_TEST_SHARED_LOG");
+        if (url.isEmpty()) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file);
+            db.setDatabaseName(m_work->file(file));
+            db.open();
+            return db;
+        }
+        QString error;
+        std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+        if (!address)
+            qFatal("%s", qPrintable(error));
+        if (!QSqlDatabase::contains(QStringLiteral("admin")) &&
+            !openSharedLog(*address, QStringLiteral("admin"), &error))
+            qFatal("%s", qPrintable(error));
+        const QString name = QStringLiteral("case_") + QString(file).remove(QLatin1Char('.'));
+        QSqlQuery admin(QSqlDatabase::database(QStringLiteral("admin")));
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        address->database = name;
+        const std::optional<QSqlDatabase> db = openSharedLog(*address, file, &error);
+        if (!db)
+            qFatal("%s", qPrintable(error));
+        return *db;
+    }
+    static bool postgres(const QSqlDatabase& db)
+    {
+        return db.driverName() == QLatin1String("QPSQL");
     }
     // A server with the shared log's tables.
     QSqlDatabase preparedServer()
@@ -302,14 +331,23 @@ void TestSharedLog::failedBatchIsSentAgain()
     insertRow(local, QStringLiteral("Home"), 60, 500);
     insertRow(local, QStringLiteral("Home"), 70, 600);
     // The server refuses the second row's traffic: the whole batch is taken back.
-    exec(server, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON traffic WHEN new.rx = 600 "
-                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    if (postgres(server)) {
+        exec(server, QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+                                    "IF NEW.rx = 600 THEN RAISE EXCEPTION 'disk full'; END IF; "
+                                    "RETURN NEW; END $$ LANGUAGE plpgsql"));
+        exec(server, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON traffic FOR EACH ROW "
+                                    "EXECUTE FUNCTION refuse()"));
+    } else {
+        exec(server, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON traffic WHEN "
+                                    "new.rx = 600 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }
     SharedLogSender sender(local, QStringLiteral("alpha"));
     QVERIFY(!sender.sendSome(server, 10, &error));
     QVERIFY2(error.contains(QLatin1String("disk full")), qPrintable(error));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("0"));
     QCOMPARE(sender.waiting(&error), std::optional<qint64>(2));
-    exec(server, QStringLiteral("DROP TRIGGER refuse"));
+    exec(server, postgres(server) ? QStringLiteral("DROP TRIGGER refuse ON traffic")
+                                  : QStringLiteral("DROP TRIGGER refuse"));
     QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
     QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 60 500/7 2026-12-13"),
                                               QStringLiteral("alpha 2 Home 70 600/7 2026-12-13")}));

@@ -7,11 +7,14 @@
 # exactly one row per connection with every second the machines' own logs hold. A wrong
 # password, a wrong address and a server that takes the connection but never answers leave
 # the program recording in its own log and ending at once when asked.
-#   shared_log.sh DIALTALLY
+# The shared log's unit tests (TST_SHAREDLOG, when given) then run against the same server:
+# every case that runs on an SQLite stand-in is checked against the real thing.
+#   shared_log.sh DIALTALLY [TST_SHAREDLOG]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 program=$(realpath "$1")
+unit_tests=${2:+$(realpath "$2")}
 need_commands sqlite3 python3 pdftotext
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
@@ -59,6 +62,12 @@ sql "GRANT SELECT, INSERT, UPDATE, DELETE
        ON log, traffic, rowstart, harga, plan, erasedrows, logrevision TO meter;
      GRANT SELECT ON dialtally_shared TO meter;
      GRANT USAGE ON SEQUENCE log_id_seq TO meter"
+if [[ -n "$unit_tests" ]]; then
+    (cd "$work" && DIALTALLY_TEST_SHARED_LOG="postgresql://owner@/postgres?host=$work/pgsock" \
+        "$unit_tests" -silent) >"$work/unit.log" 2>&1 ||
+        e2e_fail "the shared log's unit tests failed on the real server: $(grep -A3 FAIL "$work/unit.log" | head -12)"
+    echo "ok: the shared log's unit tests pass on the real server ($(grep -o 'Totals: [0-9]* passed' "$work/unit.log"))"
+fi
 # A foreign database is refused and left as it is.
 db=postgres sql "CREATE DATABASE other"
 db=other sql "CREATE TABLE log (note text); INSERT INTO log VALUES ('theirs')"

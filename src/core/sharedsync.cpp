@@ -100,11 +100,6 @@ void SharedLogSync::erase(const QList<qint64>& ids)
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, ids] { worker->erase(ids); });
 }
 
-void SharedLogSync::retryNow()
-{
-    QMetaObject::invokeMethod(m_worker, &SharedLogWorker::sync);
-}
-
 QString SharedLogSync::statusText() const
 {
     if (m_problem.isEmpty())

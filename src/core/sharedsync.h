@@ -47,8 +47,6 @@ public:
 
     // A row of the machine's log was written.
     void rowWritten(qint64 id);
-    // Sends what waits now, without waiting for the next retry.
-    void retryNow();
     // Erases these rows (the copy's ids, which are the server's) from the shared log; erased()
     // says how it went.
     void erase(const QList<qint64>& ids);

@@ -921,6 +921,10 @@ private slots:
         QVERIFY(local.exec(QStringLiteral(
             "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "
             "values ('10:00:00','Local','Home','0:0:0','3/1/26',0,'03','26',5)")));
+        Plan shared;
+        shared.entry = QStringLiteral("Home");
+        shared.allowedSeconds = 600;
+        QVERIFY(writePlan(copy, shared, &error)); // as copied from the server's plans
         QList<qint64> erasedOnServer;
         s.eraseShared = [&](const QList<qint64>& ids) { erasedOnServer = ids; };
         TFmain w(std::move(s));
@@ -938,9 +942,15 @@ private slots:
             sort->click();
         };
         QCOMPARE(machines->currentText(), QStringLiteral("This machine"));
+        w.show();
+        auto* bar = w.findChild<QProgressBar*>(QStringLiteral("PlanBar"));
+        QVERIFY(bar->isHidden()); // this machine has no plan
         list(QStringLiteral("All"));
         QCOMPARE(count->text(), QStringLiteral("3"));
         QCOMPARE(time->text(), QStringLiteral("0:3:30"));
+        // The shared plan, as every machine used it.
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->format(), QStringLiteral("Home: 0:3:30 of 0:10:0 (35 %)"));
         QCOMPARE(w.logPanel().heading().machine, QStringLiteral("All"));
         list(QStringLiteral("beta"));
         QCOMPARE(count->text(), QStringLiteral("2"));
@@ -968,6 +978,7 @@ private slots:
         list(QStringLiteral("This machine"));
         QCOMPARE(count->text(), QStringLiteral("1"));
         QCOMPARE(w.logPanel().heading().machine, QString());
+        QVERIFY(bar->isHidden()); // this machine's own plans again: none
     }
 
     // A shared log that cannot be reached: the window and the tray's tip say how many rows

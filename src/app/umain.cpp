@@ -96,7 +96,13 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
                                 m_services.sharedLogProblem);
     }
     connect(&m_plans, &PlanWatcher::changed, this, &TFmain::showPlans);
-    connect(&m_log->view(), &LogView::shown, this, &TFmain::showPlans);
+    connect(&m_log->view(), &LogView::shown, this, [this] {
+        // Listing the shared log's copy: its plans as all machines used them.
+        if (m_log->listsSharedCopy())
+            m_sharedStandings =
+                currentStandings(logView().source(), m_services.clock->now().date());
+        showPlans();
+    });
     connect(&m_log->view(), &LogView::shown, this, [this] {
         if (m_chart && m_chart->isVisible()) // the chart follows the filter and the writes
             refreshChart();
@@ -417,8 +423,11 @@ void TFmain::trayUpdate()
 
 void TFmain::showPlans()
 {
-    if (seen()) // else when it comes into sight
-        m_planPanel->show(m_plans.standings(), m_log->view().FilterAliased().entry);
+    if (!seen()) // else when it comes into sight
+        return;
+    const bool shared = m_log->listsSharedCopy();
+    m_planPanel->show(shared ? m_sharedStandings : m_plans.standings(),
+                      m_log->view().FilterAliased().entry);
 }
 
 void TFmain::openChart()

@@ -171,6 +171,9 @@ private:
     ConnectionRecords m_records;
     ConnectionTracker m_tracker;
     PlanWatcher m_plans;
+    // The plans of the shared log's copy where it is listed: every machine's use of them,
+    // read again each time the copy is listed.
+    std::vector<PlanStanding> m_sharedStandings;
     bool m_ending = false;
 
     LogPanel* m_log = nullptr;

@@ -88,6 +88,7 @@ private slots:
     void failedBatchIsSentAgain();
     void freshLogNeverOverwritesTheOldOnesRows();
     void copyFollowsTheServer();
+    void erasingManyRowsTakesEveryOne();
 
 private:
     // The server: an SQLite file here; with $DIALTALLY_TEST_SHARED_LOG (the URL of a
@@ -437,6 +438,39 @@ void TestSharedLog::copyFollowsTheServer()
     QCOMPARE(queryTotals(mirror, all)->count, 0);
     QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(3)); // 2 and a mark
     QCOMPARE(queryTotals(mirror, all)->count, 2);
+}
+
+void TestSharedLog::erasingManyRowsTakesEveryOne()
+{
+    // More rows than one statement takes: every one goes, in one transaction, and a copy
+    // that had them has none left.
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    QSqlDatabase server = preparedServer();
+    QString error;
+    exec(log->connection(), QStringLiteral("BEGIN"));
+    for (int i = 0; i < 1201; ++i)
+        insertRow(log->connection(), QStringLiteral("Home"), i, i);
+    exec(log->connection(), QStringLiteral("COMMIT"));
+    SharedLogSender sender(log->connection(), QStringLiteral("alpha"));
+    while (sender.sendSome(server, 500, &error).value_or(0) > 0) {
+    }
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), nullptr);
+    QVERIFY(prepareSharedMirror(copy->connection(), QStringLiteral("postgresql://h/d"), &error));
+    QCOMPARE(pullSharedRows(server, copy->connection(), 5000, &error), std::optional<int>(1201));
+
+    QList<qint64> ids;
+    QSqlQuery q(server);
+    QVERIFY(q.exec(QStringLiteral("SELECT id FROM log")));
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    QCOMPARE(ids.size(), 1201);
+    QVERIFY2(eraseSharedRows(server, ids, &error), qPrintable(error));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("0"));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM traffic")), QStringLiteral("0"));
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM erasedrows")),
+             QStringLiteral("1201"));
+    QCOMPARE(pullSharedRows(server, copy->connection(), 5000, &error), std::optional<int>(1201));
+    QCOMPARE(queryTotals(copy->connection(), LogFilter{})->count, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSharedLog)

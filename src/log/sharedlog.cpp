@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 // Marks a database as this program's shared log, and says in which format.
@@ -149,22 +151,35 @@ std::optional<qint64> takeRevisions(const QSqlDatabase& db, qint64 count, QStrin
 bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString* error)
 {
     QSqlDatabase db = server;
-    QSqlQuery q(db);
-    bool ok = db.transaction();
-    const std::optional<qint64> last =
-        ok ? takeRevisions(db, qint64(ids.size()), error) : std::nullopt;
-    ok = ok && last;
+    if (!db.transaction()) {
+        *error = QStringLiteral("the shared log cannot be erased from: ") + failed(db.lastError());
+        return false;
+    }
+    const std::optional<qint64> last = takeRevisions(db, qint64(ids.size()), error);
+    bool ok = last.has_value();
     qint64 revision = last.value_or(0) - qint64(ids.size());
-    for (qsizetype i = 0; ok && i < ids.size(); ++i) {
-        // Each row's traffic and start go with it; the copies on other machines learn of it
-        // from its mark.
-        ok = execWith(q, QStringLiteral("DELETE FROM traffic WHERE id = ?"), {ids[i]}) &&
-             execWith(q, QStringLiteral("DELETE FROM rowstart WHERE id = ?"), {ids[i]}) &&
-             execWith(q, QStringLiteral("DELETE FROM log WHERE id = ?"), {ids[i]}) &&
+    QSqlQuery q(db);
+    // A few hundred ids a statement: each row's traffic and start go with it, and a mark
+    // tells the copies on every machine.
+    constexpr qsizetype chunk = 500;
+    for (qsizetype from = 0; ok && from < ids.size(); from += chunk) {
+        const qsizetype n = std::min(chunk, ids.size() - from);
+        QVariantList some, marks;
+        for (qsizetype i = from; i < from + n; ++i) {
+            some << ids[i];
+            marks << ids[i] << ++revision;
+        }
+        const QString in =
+            QStringLiteral("(") + QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?)");
+        ok = execWith(q, QStringLiteral("DELETE FROM traffic WHERE id IN ") + in, some) &&
+             execWith(q, QStringLiteral("DELETE FROM rowstart WHERE id IN ") + in, some) &&
+             execWith(q, QStringLiteral("DELETE FROM log WHERE id IN ") + in, some) &&
              execWith(q,
-                      QStringLiteral("INSERT INTO erasedrows (id, revision) VALUES (?, ?) "
-                                     "ON CONFLICT (id) DO UPDATE SET revision = excluded.revision"),
-                      {ids[i], ++revision});
+                      QStringLiteral("INSERT INTO erasedrows (id, revision) VALUES ") +
+                          QStringLiteral("(?, ?), ").repeated(n - 1) +
+                          QStringLiteral("(?, ?) ON CONFLICT (id) DO UPDATE SET "
+                                         "revision = excluded.revision"),
+                      marks);
     }
     ok = ok && db.commit();
     if (!ok) {

@@ -403,7 +403,6 @@ void TestSharedLog::copyFollowsTheServer()
     QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(0));
     QCOMPARE(mirroredMachines(mirror),
              QStringList({QStringLiteral("alpha"), QStringLiteral("beta")}));
-    QVERIFY(!mirrorUpdatedAt(mirror).isEmpty());
 
     // The running connection is written again on alpha: only it is copied again.
     exec(alpha->connection(),

@@ -2,11 +2,13 @@
 
 #include "sqlrun.h"
 
-#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,40 @@ bool setState(QSqlQuery& q, const QString& name, const QVariant& value)
     return execWith(
         q, QStringLiteral("INSERT OR REPLACE INTO mirrorstate (name, value) VALUES (?, ?)"),
         {name, value});
+}
+
+// A small table's rows, in the order they are read; nothing when it cannot be read.
+std::optional<std::vector<QVariantList>> tableRows(const QSqlDatabase& db, const QString& statement,
+                                                   int columns)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(statement))
+        return std::nullopt;
+    std::vector<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int column = 0; column < columns; ++column)
+            row << q.value(column);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The same rows, compared as their text (the server's numbers and NULLs come typed
+// otherwise than SQLite's).
+bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b)
+{
+    const auto text = [](const QVariant& v) {
+        return v.isNull() ? QStringLiteral("\u0000") : v.toString();
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](const QVariantList& x, const QVariantList& y) {
+                          return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                                            [&](const QVariant& v, const QVariant& w) {
+                                                return text(v) == text(w);
+                                            });
+                      });
 }
 
 } // namespace
@@ -67,11 +103,6 @@ QStringList mirroredMachines(const QSqlDatabase& mirror)
         while (q.next())
             machines << q.value(0).toString();
     return machines;
-}
-
-QString mirrorUpdatedAt(const QSqlDatabase& mirror)
-{
-    return stateValue(mirror, QStringLiteral("updated"));
 }
 
 std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
@@ -153,38 +184,43 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
         last = std::max(last, erased.value(1).toLongLong());
         ++copied;
     }
-    // The prices and plans every machine shares, whole each time: a few rows.
-    QSqlQuery shared(server);
-    shared.setForwardOnly(true);
+    // The prices and plans every machine shares: a few rows, read whole and written only
+    // when they changed.
+    bool pricesChanged = false;
     const auto copyTable = [&](const QString& table, const QString& columns, int count) {
         if (!ok)
             return;
-        if (!shared.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, table))) {
-            *error = QStringLiteral("the shared log cannot be read: ") +
-                     shared.lastError().text().simplified();
+        const std::optional<std::vector<QVariantList>> there =
+            tableRows(server, QStringLiteral("SELECT %1 FROM %2").arg(columns, table), count);
+        const std::optional<std::vector<QVariantList>> here = tableRows(
+            db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, table), count);
+        if (!there) {
+            *error = QStringLiteral("the shared log cannot be read: its table ") + table;
             ok = false;
             return;
         }
+        if (here && sameRows(*here, *there))
+            return;
+        pricesChanged = true;
         ok = q.exec(QStringLiteral("DELETE FROM %1").arg(table));
         const QString marks = QStringLiteral("?, ").repeated(count - 1) + QLatin1Char('?');
-        while (ok && shared.next()) {
-            QVariantList values;
-            for (int column = 0; column < count; ++column)
-                values << shared.value(column);
-            ok = execWith(
-                q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks),
-                values);
-        }
+        for (const QVariantList& values : *there)
+            ok =
+                ok &&
+                execWith(
+                    q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks),
+                    values);
     };
     copyTable(QStringLiteral("harga"), QStringLiteral("entry, harga"), 2);
     copyTable(QStringLiteral("plan"),
               QStringLiteral("entry, billing_day, per_mb, allowed_seconds, allowed_bytes, "
                              "allowed_money, warn_at"),
               7);
-    ok = ok && setState(q, QStringLiteral("revision"), last) &&
-         setState(q, QStringLiteral("updated"),
-                  QDateTime::currentDateTime().toString(Qt::ISODate)) &&
-         db.commit();
+    if (ok && copied == 0 && !pricesChanged) { // nothing new: the file is not written
+        db.rollback();
+        return 0;
+    }
+    ok = ok && setState(q, QStringLiteral("revision"), last) && db.commit();
     if (!ok) {
         if (error->isEmpty())
             *error = QStringLiteral("the copy of the shared log cannot be kept: ") +

@@ -19,11 +19,8 @@ bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QStr
 // The machines the copy holds rows of, in order.
 QStringList mirroredMachines(const QSqlDatabase& mirror);
 
-// When the copy was last brought up to date with the server (local time, ISO 8601); empty
-// when never.
-QString mirrorUpdatedAt(const QSqlDatabase& mirror);
-
-// Copies up to batch rows changed on the server since the last copy, and the server's
-// prices and plans; the number copied, or nothing with the reason in error.
+// Copies up to batch rows changed (or erased) on the server since the last copy, and the
+// server's prices and plans where they changed; the number of rows copied, or nothing with
+// the reason in error. Nothing changed: the copy's file is not written.
 std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
                                   QString* error);

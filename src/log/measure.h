@@ -9,6 +9,20 @@
 
 enum class Measure { Time, Cost, Traffic };
 
+// Of three figures, the one a measure counts: time's, cost's or traffic's.
+template <typename T> T inMeasure(Measure measure, T time, T cost, T traffic)
+{
+    switch (measure) {
+    case Measure::Time:
+        return time;
+    case Measure::Cost:
+        return cost;
+    case Measure::Traffic:
+        break;
+    }
+    return traffic;
+}
+
 // "time", "cost", "traffic"; nothing for another name.
 std::optional<Measure> measureNamed(const QString& name);
 QString measureName(Measure measure);

@@ -125,28 +125,15 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
 
 qint64 PlanStanding::usedIn(Measure measure) const
 {
-    switch (measure) {
-    case Measure::Time:
-        return used.seconds;
-    case Measure::Cost:
-        return used.cost.total().units();
-    case Measure::Traffic:
-        break;
-    }
-    return used.bytes;
+    return inMeasure(measure, used.seconds, used.cost.total().units(), used.bytes);
 }
 
 std::optional<qint64> PlanStanding::allowedIn(Measure measure) const
 {
-    switch (measure) {
-    case Measure::Time:
-        return plan.allowedSeconds;
-    case Measure::Cost:
-        return plan.allowedMoney ? std::optional<qint64>(plan.allowedMoney->units()) : std::nullopt;
-    case Measure::Traffic:
-        break;
-    }
-    return plan.allowedBytes;
+    return inMeasure(measure, plan.allowedSeconds,
+                     plan.allowedMoney ? std::optional<qint64>(plan.allowedMoney->units())
+                                       : std::nullopt,
+                     plan.allowedBytes);
 }
 
 qint64 PlanStanding::projectedIn(Measure measure) const

@@ -90,28 +90,15 @@ private:
 
 qint64 UsageChart::value(const ChartBar& bar, Measure measure)
 {
-    switch (measure) {
-    case Measure::Time:
-        return bar.seconds;
-    case Measure::Cost:
-        return bar.cost.total().units();
-    case Measure::Traffic:
-        break;
-    }
-    return bar.down + bar.up;
+    return inMeasure(measure, bar.seconds, bar.cost.total().units(), bar.down + bar.up);
 }
 
 std::optional<qint64> UsageChart::allowanceADay(Measure measure) const
 {
-    switch (measure) {
-    case Measure::Time:
-        return allowedSecondsADay;
-    case Measure::Cost:
-        return allowedMoneyADay ? std::optional<qint64>(allowedMoneyADay->units()) : std::nullopt;
-    case Measure::Traffic:
-        break;
-    }
-    return allowedBytesADay;
+    return inMeasure(measure, allowedSecondsADay,
+                     allowedMoneyADay ? std::optional<qint64>(allowedMoneyADay->units())
+                                      : std::nullopt,
+                     allowedBytesADay);
 }
 
 std::optional<qint64> UsageChart::paceADay(Measure measure) const

@@ -59,13 +59,12 @@ int setAutostart(int argc, char* argv[], bool on)
     return 0;
 }
 
-// The shared log's address: the command line's, else the settings file's; nothing (and no
-// error) when neither names one.
-std::optional<SharedLogAddress> sharedLogAddress(const QString& commandLineUrl, QString* error)
+// The shared log's address: the command line's, else the settings file's (url); nothing (and
+// no error) when neither names one.
+std::optional<SharedLogAddress> sharedLogAddress(const QString& commandLineUrl,
+                                                 const QString& settingsUrl, QString* error)
 {
-    const QString url = commandLineUrl.isEmpty()
-                            ? readSharedLogSettings(QString::fromLatin1(settingsPath)).url
-                            : commandLineUrl;
+    const QString url = commandLineUrl.isEmpty() ? settingsUrl : commandLineUrl;
     if (url.isEmpty())
         return std::nullopt;
     return parseSharedLogAddress(url, error);
@@ -86,7 +85,8 @@ int writeReport(int argc, char* argv[], const ReportRequest& request, const QStr
     QString logPath = QString::fromLatin1(LogDatabase::defaultPath);
     if (request.machine) {
         // Other machines' rows: from the copy of the shared log, brought up to date first.
-        const std::optional<SharedLogAddress> address = sharedLogAddress(sharedLog, &error);
+        const std::optional<SharedLogAddress> address = sharedLogAddress(
+            sharedLog, readSharedLogSettings(QString::fromLatin1(settingsPath)).url, &error);
         if (!address)
             return fail(error.isEmpty() ? QStringLiteral("--machine lists the shared log, and "
                                                          "none is set (--log URL, or sharedlog= "
@@ -211,7 +211,10 @@ int run(QApplication& app, const StartupOptions& options)
     services.useTray = QSystemTrayIcon::isSystemTrayAvailable();
     // The shared log: a wrong address is said, and the machine's own log records as always.
     std::unique_ptr<SharedLogSync> shared;
-    const std::optional<SharedLogAddress> address = sharedLogAddress(options.sharedLog, &error);
+    const SharedLogSettings sharedSettings =
+        readSharedLogSettings(QString::fromLatin1(settingsPath));
+    const std::optional<SharedLogAddress> address =
+        sharedLogAddress(options.sharedLog, sharedSettings.url, &error);
     if (address) {
         // The copy is ready before the window lists it and the sync thread fills it.
         services.sharedCopy = LogDatabase::open(QString::fromLatin1(sharedMirrorPath), &error);
@@ -220,10 +223,9 @@ int run(QApplication& app, const StartupOptions& options)
             services.sharedCopy.reset();
         if (!services.sharedCopy) // the rows are still sent; only the others' are not listed
             std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
-        const QString machine =
-            sharedMachineName(readSharedLogSettings(QString::fromLatin1(settingsPath)).machine);
-        shared = std::make_unique<SharedLogSync>(
-            services.database->path(), QString::fromLatin1(sharedMirrorPath), *address, machine);
+        shared = std::make_unique<SharedLogSync>(services.database->path(),
+                                                 QString::fromLatin1(sharedMirrorPath), *address,
+                                                 sharedMachineName(sharedSettings.machine));
         services.sharedLog = shared.get();
         services.eraseShared = [sync = shared.get()](const QList<qint64>& ids) {
             sync->erase(ids);

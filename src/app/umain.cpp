@@ -102,8 +102,6 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
             m_sharedStandings =
                 currentStandings(logView().source(), m_services.clock->now().date());
         showPlans();
-    });
-    connect(&m_log->view(), &LogView::shown, this, [this] {
         if (m_chart && m_chart->isVisible()) // the chart follows the filter and the writes
             refreshChart();
     });

@@ -50,20 +50,7 @@ logged() { sqlite3 config/log.db "SELECT Entry FROM log ORDER BY id" | tr '\n' '
 program_pid=$!
 pids+=("$program_pid")
 
-# Windows: found by their exact title; geometry of the client area and of the frame.
-window() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
-shown() { [[ -n $(window "$1") ]]; }
-gone() { [[ -z $(window "$1") ]]; }
-framed() { xprop -id "$(window "$1")" _NET_FRAME_EXTENTS | grep -q ' = '; }
-wait_window() { # waits until the window is shown and framed by the window manager
-    wait_until 10 shown "$1" || e2e_fail "no window \"$1\""
-    wait_until 10 framed "$1" || e2e_fail "the window manager did not frame \"$1\""
-    window "$1"
-}
-client() { # X Y W H of the client area
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
+# Where windows are, with their frames.
 outer() { # X Y W H with the window manager's frame
     local x y w h l r t b
     read -r x y w h <<<"$(client "$1")"
@@ -78,13 +65,6 @@ near() { # near WHAT "X Y" "X Y" TOLERANCE (in half pixels, as centre() doubles)
     ((ax - bx <= $4 && bx - ax <= $4 && ay - by <= $4 && by - ay <= $4)) ||
         e2e_fail "$1: centre (${ax}/2, ${ay}/2) is not at (${bx}/2, ${by}/2)"
     echo "ok: $1"
-}
-title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
-click() { # click WINDOW X Y: a left click at X, Y of the window's client area
-    local x y w h
-    read -r x y w h <<<"$(client "$1")"
-    xdotool mousemove $((x + $2)) $((y + $3)) click 1
-    sleep 0.3
 }
 
 main=$(wait_window Dialtally)
@@ -117,34 +97,11 @@ exit_button=(182 $((bar + 22)))
 choose_entry() {
     click "$main" "${grid_space[@]}"
     click "$main" "${entry_box[@]}"
-    local popup="" w x y pw ph
-    find_popup() { # the open list: a window the manager leaves alone, as wide as the box
-        popup=""
-        for w in $(xdotool search --onlyvisible --name ''); do
-            xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-            read -r x y pw ph <<<"$(client "$w")"
-            ((x >= 0 && ph > 30 && pw >= 100)) && popup=$w
-        done
-        [[ -n $popup ]]
-    }
-    wait_until 5 find_popup || e2e_fail "the entry list did not open"
-    find_popup
     mapfile -t items < <(printf 'All\n'; sqlite3 config/log.db "SELECT DISTINCT entry FROM log")
     local i
     for i in "${!items[@]}"; do [[ ${items[i]} == "$1" ]] && break; done
     [[ ${items[i]} == "$1" ]] || e2e_fail "$1 is not in the entry list"
-    read -r x y pw ph <<<"$(client "$popup")"
-    click "$popup" $((pw / 2)) $(((2 * i + 1) * ph / (2 * ${#items[@]})))
-    wait_until 5 bash -c "! xwininfo -id $popup | grep -q IsViewable" || e2e_fail "the list stayed open"
-    sleep 0.3
-}
-# Answers the confirmation with its default button, "&Yes", after checking its title.
-confirm_yes() {
-    local box
-    box=$(wait_window Confirm)
-    e2e_check "confirmation title" "$(title "$box")" "Confirm"
-    xdotool windowactivate --sync "$box" key Return
-    wait_until 5 gone Confirm || e2e_fail "the confirmation stayed open"
+    pick_in_list "$i" "${#items[@]}"
 }
 open_report_and_come_back() {
     click "$main" "${report[@]}"

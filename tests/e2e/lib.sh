@@ -72,6 +72,57 @@ e2e_start_desktop() {
     tray_pid=${pids[-1]}
 }
 
+# Windows of the desktop (e2e_start_desktop): found by their exact title; the geometry of
+# the client area; a click in it.
+window() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
+shown() { [[ -n $(window "$1") ]]; }
+gone() { [[ -z $(window "$1") ]]; }
+framed() { xprop -id "$(window "$1")" _NET_FRAME_EXTENTS | grep -q ' = '; }
+wait_window() { # waits until the window is shown and framed by the window manager
+    wait_until 10 shown "$1" || e2e_fail "no window \"$1\""
+    wait_until 10 framed "$1" || e2e_fail "the window manager did not frame \"$1\""
+    window "$1"
+}
+client() { # X Y W H of the client area
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+click() { # click WINDOW X Y: a left click at X, Y of the window's client area
+    local x y w h
+    read -r x y w h <<<"$(client "$1")"
+    xdotool mousemove $((x + $2)) $((y + $3)) click 1
+    sleep 0.3
+}
+# pick_in_list INDEX COUNT: clicks line INDEX (from 0) of the COUNT lines of the selection
+# list just opened: a window the manager leaves alone, at least 100 pixels wide.
+pick_in_list() {
+    local popup="" w x y pw ph
+    find_popup() {
+        popup=""
+        for w in $(xdotool search --onlyvisible --name ''); do
+            xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+            read -r x y pw ph <<<"$(client "$w")"
+            ((x >= 0 && ph > 30 && pw >= 100)) && popup=$w
+        done
+        [[ -n $popup ]]
+    }
+    wait_until 5 find_popup || e2e_fail "the list did not open"
+    find_popup
+    read -r x y pw ph <<<"$(client "$popup")"
+    click "$popup" $((pw / 2)) $(((2 * $1 + 1) * ph / (2 * $2)))
+    wait_until 5 bash -c "! xwininfo -id $popup | grep -q IsViewable" || e2e_fail "the list stayed open"
+    sleep 0.3
+}
+# Answers a confirmation with its default button, "&Yes", after checking its title.
+confirm_yes() {
+    local box
+    box=$(wait_window Confirm)
+    e2e_check "confirmation title" "$(title "$box")" "Confirm"
+    xdotool windowactivate --sync "$box" key Return
+    wait_until 5 gone Confirm || e2e_fail "the confirmation stayed open"
+}
+title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
 need_commands() {
     local c
     for c in "$@"; do

@@ -4,7 +4,9 @@
 # copies of the program, each with its own data folder and machine name, record simulated
 # connections at once, writing as a role that may only read and write the log's tables; the
 # server is stopped for 20 s in the middle and started again. Afterwards the server holds
-# exactly one row per connection with every second the machines' own logs hold. A wrong
+# exactly one row per connection with every second the machines' own logs hold. A fourth
+# copy lists them from the command line, and on a real desktop (Xvfb, openbox, trayer) picks
+# one machine in its machine list with the mouse and clears it from the server. A wrong
 # password, a wrong address and a server that takes the connection but never answers leave
 # the program recording in its own log and ending at once when asked.
 # The shared log's unit tests (TST_SHAREDLOG, when given) then run against the same server:
@@ -15,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 program=$(realpath "$1")
 unit_tests=${2:+$(realpath "$2")}
-need_commands sqlite3 python3 pdftotext
+need_commands sqlite3 python3 pdftotext Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
     e2e_skip "PostgreSQL is not installed (scripts/install-deps installs postgresql-15)"
@@ -166,6 +168,40 @@ e2e_check "the fourth machine's totals of m2" "$(export_total m2)" "2 $(seconds_
     e2e_fail "the report of machine m3 failed"
 pdftotext "$work/m4.pdf" - | grep -q "Machine" || e2e_fail "the report does not name the machine"
 echo "ok: a fourth machine lists all three"
+
+# On a real desktop, the fourth machine picks m2 in its machine list with the mouse and
+# clears what is listed: exactly m2's rows go from the server, and every machine's own log
+# keeps its rows.
+e2e_start_desktop
+printf '[general]\nstartminimized=0\ntipoftheday=0\nmachine=m4\nsharedlog=%s\n' \
+    "$(url_of meter)" >m4/config/config.ini
+: >m4.sim
+cp "$here/../../config/tip.cfg" "$here/../../config/iklan.cfg" m4/config/ # its texts, as shipped
+QT_QPA_PLATFORM=xcb "$program" --data "$work/m4" --ras "sim:$work/m4.sim" >>"$work/m4.log" 2>&1 &
+pid_m4=$!
+pids+=($!)
+main=$(wait_window Dialtally)
+sleep 1 # the frame settles
+read -r _ _ _ main_h <<<"$(client "$main")"
+bar=$((main_h - 544)) # the menu bar above the designed client area
+click "$main" 250 $((bar + 380))                       # the grid: the list is entered afresh
+click "$main" 369 $((bar + 525))                       # the machine list
+mapfile -t machines < <(printf 'This machine\n'
+    sqlite3 m4/config/shared.db "SELECT DISTINCT machine FROM log ORDER BY machine COLLATE NOCASE"
+    printf 'All\n')
+for i in "${!machines[@]}"; do [[ ${machines[i]} == m2 ]] && break; done
+[[ ${machines[i]} == m2 ]] || e2e_fail "m2 is not in the machine list: ${machines[*]}"
+pick_in_list "$i" "${#machines[@]}"
+click "$main" 474 $((bar + 526)) # "Sort log"
+click "$main" 82 $((bar + 22))   # "Clear log"
+confirm_yes
+server_count() { sql "SELECT COUNT(*) FROM log WHERE machine = '$1'"; }
+wait_until 15 test "$(server_count m2)" = 0 || e2e_fail "m2's rows were not erased from the server"
+for m in m1 m3; do e2e_check "$m's rows on the server after clearing m2" "$(server_count $m)" 2; done
+e2e_check "m2's own log after clearing it from the shared log" \
+    "$(sqlite3 m2/config/log.db "SELECT COUNT(*) FROM log")" 2
+stop_copy m4
+echo "ok: clearing another machine's rows from the window erases them from the shared log"
 
 # A server that stops answering in the middle of a session (its processes stopped: the
 # kernel still takes what is sent): the copy keeps recording, says the server does not

@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 program=$(realpath "$1")
 unit_tests=${2:+$(realpath "$2")}
-need_commands sqlite3 python3 pdftotext Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo
+need_commands sqlite3 python3 pdftotext pgrep Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
     e2e_skip "PostgreSQL is not installed (scripts/install-deps installs postgresql-15)"

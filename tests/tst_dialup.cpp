@@ -91,24 +91,84 @@ private slots:
                  (QStringList{QStringLiteral("Home ISP"), QStringLiteral("Work")}));
     }
 
-    void hundredEntriesFitAndOneMoreIsRefused()
+    // A phone book or connection list larger than the first buffer: the buffer grows to what
+    // the service asks for, and every record is listed, in order.
+    void listingsOfAnySizeAreWhole_data()
     {
+        QTest::addColumn<int>("records");
+        QTest::newRow("as many as the first buffer holds") << 100;
+        QTest::newRow("one more") << 101;
+        QTest::newRow("250") << 250;
+    }
+    void listingsOfAnySizeAreWhole()
+    {
+        QFETCH(int, records);
         Recorder r;
         r.attach(*m_probe);
-        for (int i = 0; i < 100; ++i)
-            m_sim.entry("isp " + QByteArray::number(i));
+        for (int i = 0; i < records; ++i)
+            m_sim.entry("isp " + QByteArray::number(i))
+                .conn(i + 1, 8192, "isp " + QByteArray::number(i));
         m_sim.rewrite();
         QCOMPARE(m_probe->GetEntries(), 0);
-        QCOMPARE(m_probe->Entries().size(), 100);
+        QCOMPARE(m_probe->Entries().size(), records);
         QCOMPARE(r.entryEvents, m_probe->Entries());
         QCOMPARE(m_probe->Entries().first(), QStringLiteral("isp 0"));
-        QCOMPARE(m_probe->Entries().last(), QStringLiteral("isp 99"));
+        QCOMPARE(m_probe->Entries().last(), QStringLiteral("isp %1").arg(records - 1));
+        QCOMPARE(m_probe->GetActiveConnections(), 0);
+        QCOMPARE(r.connections.size(), records);
+        QCOMPARE(r.connections.last().handle, records);
+        QCOMPARE(r.connections.last().entry, QStringLiteral("isp %1").arg(records - 1));
 
-        r.entryEvents.clear();
-        m_sim.entry("isp 100").rewrite();
-        QCOMPARE(m_probe->GetEntries(), 603);
-        QVERIFY(m_probe->Entries().isEmpty()); // the earlier names are gone
-        QVERIFY(r.entryEvents.isEmpty());
+        // Listed again, fewer: only those, from the grown buffer.
+        r.connections.clear();
+        m_sim.clear();
+        m_sim.conn(7, 8192, "isp 7").rewrite();
+        QCOMPARE(m_probe->GetActiveConnections(), 0);
+        QCOMPARE(r.connections.size(), 1);
+        QCOMPARE(r.connections.first().handle, 7);
+    }
+
+    // A service that needs more each time it is asked is asked a few times, not for ever, and
+    // its error is what the listing returns.
+    void everGrowingListingGivesUp()
+    {
+        struct Growing final : ras::RasApi {
+            int asked = 0;
+            std::uint32_t grow(std::uint32_t* lpcb, std::uint32_t* count, std::size_t record)
+            {
+                ++asked;
+                *lpcb += std::uint32_t(record);
+                *count = 0;
+                return ras::ERROR_BUFFER_TOO_SMALL;
+            }
+            std::uint32_t RasEnumEntriesA(const char*, const char*, ras::RASENTRYNAMEA*,
+                                          std::uint32_t* lpcb, std::uint32_t* count) override
+            {
+                return grow(lpcb, count, sizeof(ras::RASENTRYNAMEA));
+            }
+            std::uint32_t RasEnumConnectionsA(ras::RASCONNA*, std::uint32_t* lpcb,
+                                              std::uint32_t* count) override
+            {
+                return grow(lpcb, count, sizeof(ras::RASCONNA));
+            }
+            std::uint32_t RasGetConnectStatusA(std::int32_t, ras::RASCONNSTATUSA*) override
+            {
+                return 0;
+            }
+            std::uint32_t RasGetErrorStringA(std::uint32_t, char*, std::uint32_t) override
+            {
+                return 0;
+            }
+        };
+        auto api = std::make_unique<Growing>();
+        Growing* growing = api.get();
+        TDialUp probe(std::move(api));
+        QCOMPARE(probe.GetEntries(), 603);
+        QVERIFY(probe.Entries().isEmpty());
+        QCOMPARE(growing->asked, 4);
+        growing->asked = 0;
+        QCOMPARE(probe.GetActiveConnections(), 603);
+        QCOMPARE(growing->asked, 4);
     }
 
     void entriesFillWithoutAHandler()
@@ -184,17 +244,6 @@ private slots:
         QVERIFY(m_probe->Entries().isEmpty());
         QCOMPARE(m_probe->GetActiveConnections(), 5);
         QVERIFY(r.entryEvents.isEmpty());
-        QVERIFY(r.connections.isEmpty());
-    }
-
-    void tooManyConnectionsIsBufferTooSmall()
-    {
-        Recorder r;
-        r.attach(*m_probe);
-        for (int i = 1; i <= 101; ++i)
-            m_sim.conn(i, 8192, "Dial");
-        m_sim.rewrite();
-        QCOMPARE(m_probe->GetActiveConnections(), 603);
         QVERIFY(r.connections.isEmpty());
     }
 

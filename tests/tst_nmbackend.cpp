@@ -150,13 +150,14 @@ private slots:
                               QStringLiteral("DSL"), QStringLiteral("Ελλάδα CDMA")}));
     }
 
-    // More saved connections than one listing holds: the listing's error, as elsewhere.
-    void phoneBookBeyondItsLimit()
+    // More saved connections than the first buffer holds: all of them, as elsewhere.
+    void phoneBookBeyondTheFirstBuffer()
     {
         QCOMPARE(m_bus.drive({QStringLiteral("many"), QStringLiteral("101")}),
                  QStringLiteral("101"));
         makeProbe();
-        QCOMPARE(m_probe->GetEntries(), std::int32_t(ras::ERROR_BUFFER_TOO_SMALL));
+        QCOMPARE(m_probe->GetEntries(), 0);
+        QCOMPARE(m_probe->Entries().size(), 101);
     }
 
     // Activating, activated, removed: what the probe reports at each step, through either

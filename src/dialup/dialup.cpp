@@ -16,18 +16,44 @@ TDialUp::TDialUp(std::unique_ptr<RasApi> api)
 
 TDialUp::~TDialUp() = default;
 
+namespace {
+
+// Lists records through the service into buffer, first record's size set. Where the buffer is
+// too small the service says how many bytes it needs: the buffer grows to that and the
+// listing is asked again, a few times at most (more entries or connections may come between
+// two asks), and never past MaxListed records.
+template <typename Record, typename List>
+std::uint32_t listRecords(std::vector<Record>& buffer, std::uint32_t* count, List list)
+{
+    constexpr int attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        buffer[0].dwSize = sizeof(Record);
+        auto size = std::uint32_t(buffer.size() * sizeof(Record));
+        *count = 0;
+        const std::uint32_t result = list(buffer.data(), &size, count);
+        if (result != ERROR_BUFFER_TOO_SMALL || attempt == attempts)
+            return result;
+        const std::size_t needed = (std::size_t(size) + sizeof(Record) - 1) / sizeof(Record);
+        if (needed <= buffer.size() || needed > std::size_t(MaxListed))
+            return result;
+        buffer.resize(needed);
+    }
+}
+
+} // namespace
+
 std::int32_t TDialUp::GetEntries()
 {
     m_entries.clear();
     std::vector<RASENTRYNAMEA> buffer(MaxRecords);
-    buffer[0].dwSize = sizeof(RASENTRYNAMEA);
-    std::uint32_t size = MaxRecords * sizeof(RASENTRYNAMEA);
     std::uint32_t count = 0;
-    const std::uint32_t result =
-        m_api->RasEnumEntriesA(nullptr, nullptr, buffer.data(), &size, &count);
+    const std::uint32_t result = listRecords(
+        buffer, &count, [this](RASENTRYNAMEA* records, std::uint32_t* size, std::uint32_t* listed) {
+            return m_api->RasEnumEntriesA(nullptr, nullptr, records, size, listed);
+        });
     if (result != 0)
         return std::int32_t(result);
-    for (std::uint32_t i = 0; i < count && i < std::uint32_t(MaxRecords); ++i) {
+    for (std::uint32_t i = 0; i < count && i < buffer.size(); ++i) {
         const RASENTRYNAMEA& record = buffer[i];
         m_entries.append(fieldText(record.szEntryName));
         if (OnEntryGet)
@@ -38,23 +64,25 @@ std::int32_t TDialUp::GetEntries()
 
 std::int32_t TDialUp::GetActiveConnections()
 {
-    // The poll's buffer: made once, not cleared for every poll (the service writes the
-    // records it reports, and only those are read).
-    if (!m_connections)
-        m_connections = std::make_unique<RASCONNA[]>(MaxRecords);
-    RASCONNA* buffer = m_connections.get();
-    buffer[0].dwSize = sizeof(RASCONNA);
+    // The poll's buffer: kept from poll to poll, grown when the service needs more, not
+    // cleared for every poll (the service writes the records it reports, and only those are
+    // read).
+    if (m_connections.empty())
+        m_connections.resize(MaxRecords);
     RASCONNSTATUSA status;
     std::memset(&status, 0, sizeof status);
     status.dwSize = sizeof(RASCONNSTATUSA);
 
-    std::uint32_t size = MaxRecords * sizeof(RASCONNA);
     std::uint32_t count = 0;
-    const std::uint32_t result = m_api->RasEnumConnectionsA(buffer, &size, &count);
+    const std::uint32_t result =
+        listRecords(m_connections, &count,
+                    [this](RASCONNA* records, std::uint32_t* size, std::uint32_t* listed) {
+                        return m_api->RasEnumConnectionsA(records, size, listed);
+                    });
     if (result != 0)
         return std::int32_t(result);
-    for (std::uint32_t i = 0; i < count && i < std::uint32_t(MaxRecords); ++i) {
-        const RASCONNA& record = buffer[i];
+    for (std::uint32_t i = 0; i < count && i < m_connections.size(); ++i) {
+        const RASCONNA& record = m_connections[i];
         // A failed query (the connection ended meanwhile) leaves the record as it was.
         m_api->RasGetConnectStatusA(record.hrasconn, &status);
         const QString text = StatusText(status.rasconnstate, std::int32_t(status.dwError));

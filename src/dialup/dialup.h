@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDialUp {
 public:
@@ -51,7 +52,7 @@ public:
 private:
     std::unique_ptr<ras::RasApi> m_api;
     QStringList m_entries;
-    std::unique_ptr<ras::RASCONNA[]> m_connections;
+    std::vector<ras::RASCONNA> m_connections;
 };
 
 // The state texts of one language; an empty text for a state the table does not list.

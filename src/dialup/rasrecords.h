@@ -28,8 +28,10 @@ constexpr std::int32_t RASCS_DeviceConnected = 3;
 constexpr std::int32_t RASCS_Connected = 0x2000;
 constexpr std::int32_t RASCS_Disconnected = 0x2001;
 
-// One listing takes at most this many records; the buffer is never grown.
+// A listing's first buffer holds this many records; where the service needs more it says how
+// many bytes (ERROR_BUFFER_TOO_SMALL), and the program grows it (TDialUp) up to MaxListed.
 constexpr int MaxRecords = 100;
+constexpr int MaxListed = 65536;
 
 struct RASENTRYNAMEA {
     std::uint32_t dwSize;

@@ -1003,14 +1003,14 @@ private slots:
         auto* line = w.findChild<QLabel*>(QStringLiteral("LogProblem"));
         // The first try, on the sync's own thread; events are processed while it is waited for.
         QTRY_VERIFY_WITH_TIMEOUT(!line->isHidden(), 20000);
-        QCOMPARE(line->text(), QStringLiteral("shared log unreachable: 1 rows waiting"));
+        QCOMPARE(line->text(), QStringLiteral("shared log unreachable: 1 row waiting"));
         // Why, as this machine can tell: the server's silence, or no driver to ask it with.
         const QLatin1String why = QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))
                                       ? QLatin1String("cannot be reached")
                                       : QLatin1String("driver is not installed");
         QVERIFY2(line->toolTip().contains(why), qPrintable(line->toolTip()));
         auto* tray = w.findChild<QSystemTrayIcon*>(QStringLiteral("tray"));
-        QVERIFY(tray->toolTip().contains(QLatin1String("shared log unreachable: 1 rows waiting")));
+        QVERIFY(tray->toolTip().contains(QLatin1String("shared log unreachable: 1 row waiting")));
     }
 
     // Tab walks the window as it is read: the toolbar, the grid, the filter, "Sort log".

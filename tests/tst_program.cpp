@@ -1,6 +1,8 @@
 // The program as a whole process: its command line, a second copy, and ending on a signal.
 #include "duration.h"
 #include "logdatabase.h"
+#include "sharedlogaddress.h"
+#include "sharedmirror.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -526,6 +528,55 @@ private slots:
         }
         QCOMPARE(run(m_dir->file(QStringLiteral("config")), &out, &err), 1);
         QVERIFY2(err.contains("it is a folder"), err.constData());
+    }
+
+    // Listing other machines with a shared log that cannot be reached: never an empty listing
+    // passed off as the shared log's. Without a copy kept here it is an error with the reason;
+    // with one, a machine it does not hold is an error naming those it holds.
+    void otherMachinesFromACopyOrWhyNot()
+    {
+        // Nothing listens on port 1: the connection is refused at once.
+        const QString url = QStringLiteral("postgresql://meter@127.0.0.1:1/shared?sslmode=disable");
+        auto run = [&](const QString& machine, QByteArray* out, QByteArray* err) {
+            QProcess p;
+            launch(p, {QStringLiteral("--log"), url, QStringLiteral("--export"),
+                       QStringLiteral("-"), QStringLiteral("--format"), QStringLiteral("csv"),
+                       QStringLiteral("--machine"), machine});
+            if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+                return -1;
+            *out = p.readAllStandardOutput();
+            *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray out, err;
+        QCOMPARE(run(QStringLiteral("All"), &out, &err), 1);
+        QVERIFY2(err.contains("no copy of the shared log is kept here yet"), err.constData());
+        QVERIFY(out.isEmpty());
+
+        {
+            QString error;
+            const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+            QVERIFY2(address, qPrintable(error));
+            const std::unique_ptr<LogDatabase> copy =
+                LogDatabase::open(m_dir->file(QString::fromLatin1(sharedMirrorPath)), &error);
+            QVERIFY2(copy, qPrintable(error));
+            QVERIFY2(prepareSharedMirror(copy->connection(), address->text(), &error),
+                     qPrintable(error));
+            QSqlQuery q(copy->connection());
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO log (waktu, Usera, Entry, Duration, tanggal, bulan, tahun, waktua, "
+                "machine) VALUES ('10:00:00', 'u', 'Home', '0:1:0', '3/1/2026', 'March', "
+                "'2026', 60, 'm2')")));
+        }
+        QCOMPARE(run(QStringLiteral("nosuch"), &out, &err), 1);
+        QVERIFY2(err.contains("the shared log has no machine \"nosuch\"; it has: m2"),
+                 err.constData());
+        QVERIFY(out.isEmpty());
+        for (const QString& machine : {QStringLiteral("m2"), QStringLiteral("All")}) {
+            QCOMPARE(run(machine, &out, &err), 0);
+            QVERIFY2(err.contains("listing its copy as last brought up to date"), err.constData());
+            QVERIFY2(out.contains(",Home,0:1:0,60,"), out.constData());
+        }
     }
 
     // Deleting the lock file under a running copy lets no second copy in: the running one

@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSysInfo>
 
@@ -52,6 +53,15 @@ bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPa
     }
     QSqlDatabase::removeDatabase(name);
     return done;
+}
+
+QStringList copiedMachines(const QString& mirrorPath)
+{
+    if (!QFileInfo::exists(mirrorPath)) // opening would make an empty one
+        return {};
+    QString error;
+    const std::unique_ptr<LogDatabase> mirror = LogDatabase::open(mirrorPath, &error);
+    return mirror ? mirroredMachines(mirror->connection()) : QStringList{};
 }
 
 SharedLogSync::SharedLogSync(const QString& localPath, const QString& mirrorPath,
@@ -104,7 +114,9 @@ QString SharedLogSync::statusText() const
 {
     if (m_problem.isEmpty())
         return {};
-    return QStringLiteral("shared log unreachable: %1 rows waiting").arg(m_waiting);
+    return m_waiting == 1
+               ? QStringLiteral("shared log unreachable: 1 row waiting")
+               : QStringLiteral("shared log unreachable: %1 rows waiting").arg(m_waiting);
 }
 
 void SharedLogSync::watch()

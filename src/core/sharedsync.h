@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -32,6 +33,9 @@ QString sharedMachineName(const QString& setting);
 // that lists it; false, with the reason in error, when the server cannot be read (what was
 // copied before stays, and can be listed).
 bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString* error);
+
+// The machines whose rows the copy at mirrorPath holds; none where there is no copy.
+QStringList copiedMachines(const QString& mirrorPath);
 
 class SharedLogSync : public QObject {
     Q_OBJECT

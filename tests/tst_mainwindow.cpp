@@ -1,6 +1,7 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
 #include "autostart_xdg.h"
 #include "chartwindow.h"
+#include "duration.h"
 #include "entrycombobox.h"
 #include "helpwindow.h"
 #include "logdatabase.h"
@@ -547,7 +548,13 @@ private slots:
         m_window->Timer3Timer();
         QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:0"));
         m_window->showNormal();
-        QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:1"));
+        QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:2"));
+        QCOMPARE(model->index(0, 3).data().toString(),
+                 olahwaktu(selectRows(m_window->database(),
+                                      QStringLiteral("SELECT waktua FROM log ORDER BY id DESC"))
+                               .value(0)
+                               .value(0)
+                               .toLongLong()));
     }
 
     void deferredStartUpShowsTheWindowOnce()
@@ -583,7 +590,7 @@ private slots:
         QCOMPARE(m_window->state().Recording, yes ? 0 : 1);
         const auto rows =
             selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log"));
-        QCOMPARE(rows, (QList<QVariantList>{yes ? QVariantList{QStringLiteral("0:0:4"), 5}
+        QCOMPARE(rows, (QList<QVariantList>{yes ? QVariantList{QStringLiteral("0:0:5"), 5}
                                                 : QVariantList{QStringLiteral("0:0:0"), 0}}));
         if (!yes) {
             m_window->Timer3Timer(); // recording goes on
@@ -601,7 +608,7 @@ private slots:
         QCOMPARE(m_window->state().Recording, 0);
         QCOMPARE(
             selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log")),
-            (QList<QVariantList>{{QStringLiteral("0:0:2"), 3}}));
+            (QList<QVariantList>{{QStringLiteral("0:0:3"), 3}}));
         m_window->show();
         QVERIFY(m_window->close()); // the window then closes without a question
         QVERIFY(m_prompter.asked.isEmpty());
@@ -633,7 +640,7 @@ private slots:
         m_window->Timer3Timer();
         QCOMPARE(
             selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log")),
-            (QList<QVariantList>{{QStringLiteral("0:0:4"), 5}}));
+            (QList<QVariantList>{{QStringLiteral("0:0:5"), 5}}));
     }
 
     // The end of the program and a poll that was already due, handled in the same pass of
@@ -665,7 +672,7 @@ private slots:
         QCOMPARE(m_window->state().Recording, 0);
         QCOMPARE(
             selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log")),
-            (QList<QVariantList>{{QStringLiteral("0:0:2"), 3}}));
+            (QList<QVariantList>{{QStringLiteral("0:0:3"), 3}}));
     }
 
     // While the log cannot be written the window says so, without a box; it clears when the

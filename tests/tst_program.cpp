@@ -220,12 +220,12 @@ private slots:
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
-        // Only the last rewrite stores N seconds with the duration text of N - 1.
+        // The last rewrite, at the signal, stores the duration text of the seconds it stores.
         const auto last =
             selectRows(db, QStringLiteral("SELECT waktua,Duration FROM log ORDER BY id DESC"));
         const int seconds = last.value(0).value(0).toInt();
         QVERIFY(seconds > 0);
-        QCOMPARE(last.value(0).value(1).toString(), olahwaktu(seconds - 1));
+        QCOMPARE(last.value(0).value(1).toString(), olahwaktu(seconds));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("reader"));

@@ -127,11 +127,12 @@ private slots:
         QTest::addColumn<int>("polls");
         QTest::addColumn<QString>("duration");
         QTest::addColumn<int>("writes");
-        QTest::newRow("one poll") << 1 << QStringLiteral("0:0:0") << 2;
-        QTest::newRow("59 polls") << 59 << QStringLiteral("0:0:58") << 2;
-        QTest::newRow("60 polls") << 60 << QStringLiteral("0:0:59") << 2;
-        QTest::newRow("61 polls") << 61 << QStringLiteral("0:1:0") << 3;
-        QTest::newRow("125 polls") << 125 << QStringLiteral("0:2:4") << 4;
+        // The row's duration text is that of its seconds, after its last rewrite too.
+        QTest::newRow("one poll") << 1 << QStringLiteral("0:0:1") << 2;
+        QTest::newRow("59 polls") << 59 << QStringLiteral("0:0:59") << 2;
+        QTest::newRow("60 polls") << 60 << QStringLiteral("0:1:0") << 2;
+        QTest::newRow("61 polls") << 61 << QStringLiteral("0:1:1") << 3;
+        QTest::newRow("125 polls") << 125 << QStringLiteral("0:2:5") << 4;
     }
     void wholeConnection()
     {

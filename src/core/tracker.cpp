@@ -68,7 +68,7 @@ void ConnectionTracker::showSession(const Session* shown)
     s.OnlineEntry = shown->now.entry;
     s.Recording = shown->recording;
     s.OnlineSeconds = std::int32_t(shown->now.seconds);
-    s.DurationText = shown->now.durationText;
+    s.DurationText = shown->durationText;
     s.TrafficDown = shown->now.down;
     s.TrafficUp = shown->now.up;
 }
@@ -123,7 +123,7 @@ void ConnectionTracker::poll()
         Session& c = *session;
         c.now.entry = report.entry; // shown as listed now; the row keeps the name it began with
         countTraffic(c);
-        c.now.durationText = olahwaktu(c.now.seconds);
+        c.durationText = olahwaktu(c.now.seconds);
         if (c.recording == 0) {
             m_records.write(c.handle, ConnectionRecords::Insert, c.now);
             c.recording = 1;

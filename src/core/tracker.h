@@ -54,8 +54,10 @@ private:
         int recording = 0; // 1 once its row is in the log
         TrafficMeter traffic;
         // What its row is written with: the entry as listed now, the connected polls counted
-        // (seconds), their duration text at the last connected poll, and the traffic.
+        // (seconds), and the traffic.
         ConnectionRecords::Figures now;
+        // The duration shown: that of the seconds counted before the last connected poll.
+        QString durationText;
     };
     // What one poll's probe reported of one connection.
     struct Report {

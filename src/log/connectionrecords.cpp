@@ -2,6 +2,7 @@
 // keeps what the log could not take are written together, in one order, so that nothing is
 // lost or written twice whichever step fails; split, that order would be spread over files.
 #include "connectionrecords.h"
+#include "duration.h"
 
 #include "storeddate.h"
 
@@ -77,7 +78,6 @@ void ConnectionRecords::writelog(int mode)
 {
     Figures figures;
     figures.entry = m_state.OnlineEntry;
-    figures.durationText = m_state.DurationText;
     figures.seconds = m_state.OnlineSeconds;
     figures.down = m_state.TrafficDown;
     figures.up = m_state.TrafficUp;
@@ -112,7 +112,8 @@ void ConnectionRecords::write(std::int32_t key, int mode, const Figures& figures
         return; // nothing is being recorded
     }
     Row& row = open->second;
-    row.duration = figures.durationText;
+    // The text of the seconds written, at every write: a row's two figures never disagree.
+    row.duration = olahwaktu(figures.seconds);
     row.waktua = figures.seconds;
     if (figures.down >= 0 && figures.up >= 0) {
         row.down = figures.down;

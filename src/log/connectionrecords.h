@@ -40,9 +40,8 @@ public:
 
     // What one connection's row holds at a write.
     struct Figures {
-        QString entry; // the phone-book entry (taken at the insert)
-        QString durationText;
-        qint64 seconds = 0;
+        QString entry;             // the phone-book entry (taken at the insert)
+        qint64 seconds = 0;        // the row's duration text is always that of these seconds
         qint64 down = -1, up = -1; // its traffic, -1 when not counted
     };
     // The same for each of several connections at once, told apart by key (their handle):

@@ -69,8 +69,8 @@ e2e_check "entry name from pppd's call argument" "$entry" "My ISP"
 diff=$((seconds - up_seconds))
 ((diff >= -2 && diff <= 1)) || e2e_fail "recorded $seconds s for a link up $up_seconds s"
 echo "ok: recorded $seconds s for a link up $up_seconds s"
-# The duration text is the one shown at the last connected poll, before its second was counted.
-e2e_check "duration text" "$duration" "0:0:$((seconds - 1))"
+# The duration text is that of the seconds recorded.
+e2e_check "duration text" "$duration" "0:0:$seconds"
 IFS='|' read -r rx tx <<<"$(sqlite3 config/log.db "SELECT rx || '|' || tx FROM traffic")"
 # The stand-in echoes them: they come back as received.
 ((tx >= 1280 && tx <= kernel_tx)) ||

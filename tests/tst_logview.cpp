@@ -1,6 +1,7 @@
 // The listed rows: filter patterns, totals computed by the database, and clearing.
 #include "connectionrecords.h"
 #include "costsettings.h"
+#include "entryprice.h"
 #include "logdatabase.h"
 #include "logpagemodel.h"
 #include "logview.h"
@@ -498,6 +499,57 @@ private slots:
 
     // The chart's bars add up to exactly what the totals say for the same filter: seconds,
     // traffic and money, by day, month or year, with prices per hour and per MB.
+    // An entry with several price rows (an older log, another program, names differing only
+    // in case): every surface counts the one the dialog shows, the first written, and saving
+    // it in the dialog leaves that one row.
+    void anEntryHasOnePriceEverywhere()
+    {
+        const QSqlDatabase db = m_log->connection();
+        insertLogRows(db, {{"Home", "03", "26", 3600}, {"home", "03", "26", 1800}});
+        price(db, QStringLiteral("Home"), QStringLiteral("12.5"));
+        price(db, QStringLiteral("HOME"), QStringLiteral("100"));
+        price(db, QStringLiteral("home"), QStringLiteral("50"));
+        const auto surfaces = [&](const QString& expectedTotal) {
+            m_view->sortlog(choice(QString(), 0, 0));
+            QVERIFY(m_view->showlog());
+            QCOMPARE(m_view->totals().cost, expectedTotal);
+            // The grid's cells add up to the total.
+            LogPageModel* model = m_view->model();
+            Money cells = Money::fromUnits(0);
+            for (int r = 0; r < model->rowCount(); ++r)
+                cells = Money::fromUnits(
+                    cells.units() +
+                    Money::fromDecimal(model->index(r, LogPageModel::Cost).data().toString())
+                        ->units());
+            QCOMPARE(cells.display(QLocale(QLocale::English, QLocale::UnitedStates)),
+                     expectedTotal);
+            // So do the chart's bars.
+            const std::optional<UsageChart> chart =
+                queryUsageChart(db, ::sortlog(choice(QString(), 0, 0)),
+                                QLocale(QLocale::English, QLocale::UnitedStates));
+            QVERIFY(chart);
+            CostSum bars;
+            for (const ChartBar& bar : chart->bars)
+                bars.add(bar.cost);
+            QCOMPARE(bars.total().display(QLocale(QLocale::English, QLocale::UnitedStates)),
+                     expectedTotal);
+        };
+        surfaces(QStringLiteral("18.75")); // 5400 s at 12.5 an hour
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(showcost(db, QStringLiteral("HOME")), QStringLiteral("12.5"));
+        QCOMPARE(entryPricePerHour(db, QStringLiteral("home")),
+                 Money::fromDecimal(QStringLiteral("12.5")));
+
+        QVERIFY(writecost(db, QStringLiteral("home"), QStringLiteral("20")));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT harga FROM harga")),
+                 (QList<QVariantList>{{20.0}}));
+        surfaces(QStringLiteral("30.00"));
+        QVERIFY(writecost(db, QStringLiteral("Office"), QStringLiteral("1")));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT COUNT(*) FROM harga")),
+                 (QList<QVariantList>{{2}}));
+    }
+
     void chartFiguresEqualTheTotals_data()
     {
         QTest::addColumn<QString>("entry");

@@ -181,7 +181,7 @@ private slots:
         m_rig->offline();
         m_rig->polls(1);
         QCOMPARE(m_rig->rows(),
-                 (QList<QVariantList>{row("First", "0:0:2", 3), row("Second", "0:0:1", 2)}));
+                 (QList<QVariantList>{row("First", "0:0:3", 3), row("Second", "0:0:2", 2)}));
         QCOMPARE(m_rig->promotionReloads, 2);
     }
 
@@ -232,7 +232,7 @@ private slots:
         m_rig->offline();
         m_rig->polls(1);
         QCOMPARE(m_rig->rows(),
-                 (QList<QVariantList>{row("Up", "0:0:4", 5), row("Second", "0:0:3", 4)}));
+                 (QList<QVariantList>{row("Up", "0:0:5", 5), row("Second", "0:0:4", 4)}));
         // Each row's own traffic: the first from its first reading (it was up before the
         // program started), the second from zero (it came up while the program ran).
         QCOMPARE(selectRows(m_rig->log->connection(),
@@ -248,7 +248,7 @@ private slots:
         m_rig->polls(2);
         m_rig->offline();
         m_rig->polls(1);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("First", "0:0:3", 4)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("First", "0:0:4", 4)}));
     }
 
     void connectionUpBeforeTheProgramCountsFromTheFirstPoll()
@@ -266,7 +266,7 @@ private slots:
         m_rig->polls(10);
         WriteCounter counter(*m_rig->records);
         m_rig->tracker->finish();
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:9", 10)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:10", 10)}));
         QCOMPARE(m_rig->state.Recording, 0);
         m_rig->tracker->finish(); // a second end request writes nothing more
         QCOMPARE(counter.count, 1);
@@ -277,12 +277,12 @@ private slots:
         m_rig->online();
         m_rig->polls(10);
         m_rig->tracker->checkpoint();
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:9", 10)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:10", 10)}));
         QCOMPARE(m_rig->state.Recording, 1);
         m_rig->polls(5);
         m_rig->offline();
         m_rig->polls(1);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:14", 15)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:15", 15)}));
     }
 
     void unreachableServiceEndsTheRecording()
@@ -292,7 +292,7 @@ private slots:
         m_rig->sim.raw("fail\tconnections\t5").rewrite();
         m_rig->polls(1);
         QCOMPARE(m_rig->state.Recording, 0);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:3", 3)}));
     }
 
     // Once ended, the tracker records nothing more, not even a poll that was already due.
@@ -302,9 +302,9 @@ private slots:
         m_rig->polls(3);
         m_rig->tracker->finish();
         m_rig->polls(2);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:3", 3)}));
         m_rig->tracker->checkpoint();
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:3", 3)}));
     }
 
     // A log that cannot take the connection's row for a while: the count goes on, the row is
@@ -347,7 +347,7 @@ private slots:
         m_rig->polls(2);
         m_rig->offline();
         m_rig->polls(1);
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:6", 7)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:7", 7)}));
         QCOMPARE(told.size(), 2);
         QVERIFY(!told[0][0].toString().isEmpty());
         QVERIFY(told[1][0].toString().isEmpty());
@@ -377,7 +377,7 @@ private slots:
         QVERIFY(m_rig->records->hasPending());
         QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
         m_rig->polls(1);
-        QCOMPARE(selectRows(other, rows), (QList<QVariantList>{row("Home ISP", "0:0:2", 3)}));
+        QCOMPARE(selectRows(other, rows), (QList<QVariantList>{row("Home ISP", "0:0:3", 3)}));
         q.finish();
         other.close();
         other = {};
@@ -394,7 +394,7 @@ private slots:
         m_rig->offline();
         m_rig->polls(1);
         QVERIFY(QFile::exists(QStringLiteral("config/log.db")));
-        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:4", 5)}));
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:5", 5)}));
     }
 
     // The log replaced by another copy of it while a connection is recorded (a backup put
@@ -429,7 +429,7 @@ private slots:
         m_rig->offline();
         m_rig->polls(1);
         QCOMPARE(m_rig->rows(),
-                 (QList<QVariantList>{row("Backup", "1:0:0", 3600), row("Home ISP", "0:1:0", 61)}));
+                 (QList<QVariantList>{row("Backup", "1:0:0", 3600), row("Home ISP", "0:1:1", 61)}));
     }
 
     // The interface's counters, one reading a poll ("HANDLE RX TX", or "-" for no reading),

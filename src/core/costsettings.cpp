@@ -1,5 +1,6 @@
 #include "costsettings.h"
 
+#include "entryprice.h"
 #include "money.h"
 
 #include <QRegularExpression>
@@ -36,36 +37,21 @@ QString invalidNumberMessage()
 
 QString showcost(const QSqlDatabase& db, const QString& entry)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT harga FROM harga WHERE entry = ?"));
-    q.addBindValue(entry);
-    if (!q.exec() || !q.next() || q.value(0).isNull())
+    const QVariant stored = storedEntryPrice(db, entry);
+    if (stored.isNull())
         return QStringLiteral("0");
     // In plain decimal notation, as typed: a REAL reads back as "1e-05" otherwise, which
     // the dialog's own check would then refuse.
     bool number = false;
-    const double value = q.value(0).toDouble(&number);
-    return number ? plainDecimal(value) : q.value(0).toString();
+    const double value = stored.toDouble(&number);
+    return number ? plainDecimal(value) : stored.toString();
 }
 
 bool writecost(const QSqlDatabase& db, const QString& entry, const QString& cost)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE harga SET harga = ? WHERE entry = ?"));
-    q.addBindValue(cost);
-    q.addBindValue(entry);
-    if (!q.exec()) {
-        qWarning("dialtally: the cost was not saved: %s", qUtf8Printable(q.lastError().text()));
-        return false;
-    }
-    if (q.numRowsAffected() > 0)
+    QString error;
+    if (setEntryPrice(db, entry, cost, &error))
         return true;
-    q.prepare(QStringLiteral("INSERT INTO harga (entry,harga) VALUES (?,?)"));
-    q.addBindValue(entry);
-    q.addBindValue(cost);
-    if (!q.exec()) {
-        qWarning("dialtally: the cost was not saved: %s", qUtf8Printable(q.lastError().text()));
-        return false;
-    }
-    return true;
+    qWarning("dialtally: the cost was not saved: %s", qUtf8Printable(error));
+    return false;
 }

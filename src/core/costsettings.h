@@ -17,5 +17,5 @@ QString invalidNumberMessage();
 // The entry's cost as text, "0" when it has none.
 QString showcost(const QSqlDatabase& db, const QString& entry);
 
-// Updates the entry's price row, or inserts it when there is none.
+// Sets the entry's one price row (entryprice.h), inserting it when there is none.
 bool writecost(const QSqlDatabase& db, const QString& entry, const QString& cost);

@@ -1,5 +1,6 @@
 #include "listedrows.h"
 
+#include "entryprice.h"
 #include "sqlrun.h"
 
 #include <QSqlError>
@@ -17,8 +18,7 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
         const bool started = tables.contains(QStringLiteral("rowstart"));
         select =
             QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %1, %2, "
-                           "a.bulan, a.tahun, (SELECT b.harga FROM harga b WHERE b.entry = "
-                           "a.entry LIMIT 1) AS harga, %5 AS per_mb, a.id FROM log a %3 %4 ")
+                           "a.bulan, a.tahun, %6 AS harga, %5 AS per_mb, a.id FROM log a %3 %4 ")
                 .arg(traffic ? QStringLiteral("t.rx, t.tx")
                              : QStringLiteral("NULL AS rx, NULL AS tx"),
                      started ? QStringLiteral("s.started") : QStringLiteral("NULL AS started"),
@@ -26,7 +26,8 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
                      started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString(),
                      tables.contains(QStringLiteral("plan"))
                          ? QStringLiteral("(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry)")
-                         : QStringLiteral("NULL"));
+                         : QStringLiteral("NULL"),
+                     entryPriceSql(QStringLiteral("a.Entry")));
     }
     where.text = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
     if (limit > 0)

@@ -2,6 +2,7 @@
 // sort key and id), so they stay together.
 #include "logpagemodel.h"
 
+#include "entryprice.h"
 #include "sqlrun.h"
 #include "traffic.h"
 
@@ -15,10 +16,10 @@ namespace {
 
 // The columns every query reads, in this order, then the sort key.
 const QString selectedColumns =
-    QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, "
-                   "(SELECT b.harga FROM harga b WHERE b.entry = a.Entry LIMIT 1), t.rx, t.tx, "
-                   "(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1 "
-                   "FROM log a LEFT JOIN traffic t ON t.id = a.id ");
+    QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %2, t.rx, "
+                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1 "
+                   "FROM log a LEFT JOIN traffic t ON t.id = a.id ")
+        .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")));
 
 } // namespace
 
@@ -186,10 +187,10 @@ QString LogPageModel::sortKey() const
     case Duration:
         return QStringLiteral("COALESCE(a.waktua, 0)");
     case Cost:
-        return QStringLiteral(
-            "COALESCE(a.waktua, 0) * COALESCE((SELECT b.harga FROM harga b WHERE b.entry = "
-            "a.Entry LIMIT 1), 0) / 3600.0 + (COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * "
-            "COALESCE((SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), 0) / 1e10");
+        return QStringLiteral("COALESCE(a.waktua, 0) * COALESCE(%1, 0) / 3600.0 + "
+                              "(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * COALESCE((SELECT "
+                              "p.per_mb FROM plan p WHERE p.entry = a.Entry), 0) / 1e10")
+            .arg(entryPriceSql(QStringLiteral("a.Entry")));
     case Traffic:
         return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
     default:

@@ -1,6 +1,7 @@
 #include "logview.h"
 
 #include "duration.h"
+#include "entryprice.h"
 #include "erasedrows.h"
 #include "sqlrun.h"
 
@@ -48,17 +49,20 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     totals.maxId = q.value(2).toLongLong(); // 0 when nothing is listed
 
     // Rows of an entry without a price add nothing to the cost. The seconds are summed per
-    // price by SQL; the money is computed here, exactly.
+    // entry by SQL, each entry priced once; the money is computed here, exactly.
     if (!execWith(q,
-                  QStringLiteral("SELECT b.harga, SUM(a.waktua) FROM log a, harga b ") +
-                      where.text + QStringLiteral(" AND a.entry = b.entry GROUP BY b.harga"),
+                  QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("g.entry")) +
+                      QStringLiteral(", g.seconds FROM (SELECT a.Entry AS entry, SUM(a.waktua) "
+                                     "AS seconds FROM log a ") +
+                      where.text + QStringLiteral(" GROUP BY a.Entry) g"),
                   where.values)) {
         warn("the total cost cannot be read", q);
         return std::nullopt;
     }
     while (q.next())
-        if (const std::optional<Money> price = storedPrice(q.value(0)))
-            totals.cost.add(q.value(1).toLongLong(), *price);
+        if (!q.value(0).isNull())
+            if (const std::optional<Money> price = storedPrice(q.value(0)))
+                totals.cost.add(q.value(1).toLongLong(), *price);
     // And the traffic of the entries whose plan prices it, the same way.
     if (!execWith(q,
                   QStringLiteral("SELECT p.per_mb, SUM(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) "
@@ -171,12 +175,11 @@ bool LogView::listedRowMatches(const LogWrite& write) const
            (f.entry.isEmpty() ? !write.entry.isNull() : sameName(write.entry, f.entry));
 }
 
-// The cost of seconds and bytes more (or fewer) of an entry, at each price the log's joins
-// find for it.
+// The cost of seconds and bytes more (or fewer) of an entry, at its price.
 void LogView::addCost(const QString& entry, qint64 seconds, qint64 bytes)
 {
-    QSqlQuery* q = m_statements.run(
-        QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE"), {entry});
+    QSqlQuery* q =
+        m_statements.run(QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("?")), {entry});
     if (!q) {
         qWarning("dialtally: the cost per hour cannot be read: %s",
                  qUtf8Printable(m_statements.lastError().text()));

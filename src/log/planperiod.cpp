@@ -1,5 +1,7 @@
 #include "planperiod.h"
 
+#include "entryprice.h"
+
 #include "sqlrun.h"
 #include "storeddate.h"
 
@@ -65,18 +67,6 @@ void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes)
         cost.add(moreSeconds, *perHour);
     if (perMegabyte)
         cost.addVolume(moreBytes, *perMegabyte);
-}
-
-std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& entry)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!execWith(q,
-                  QStringLiteral("SELECT harga FROM harga WHERE entry = ? COLLATE NOCASE LIMIT 1"),
-                  {entry}) ||
-        !q.next() || q.value(0).isNull())
-        return std::nullopt;
-    return Money::fromStored(q.value(0).toDouble());
 }
 
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,

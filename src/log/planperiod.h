@@ -36,8 +36,6 @@ struct PeriodUsage {
 // What the entry's connections of the period used; nothing when the log cannot be read.
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
                                             const BillingPeriod& period);
-// The entry's cost per hour as the cost of its rows counts it; nothing without one.
-std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& entry);
 
 // Where a period stands on a day: per cents of each allowance set (the highest counts), what
 // is left a day until the period ends, and where the period ends at the pace so far.

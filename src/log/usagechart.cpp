@@ -1,5 +1,6 @@
 #include "usagechart.h"
 
+#include "entryprice.h"
 #include "plan.h"
 #include "planperiod.h"
 #include "sqlrun.h"
@@ -59,8 +60,8 @@ std::vector<ChartBar> emptyBars(UsageChart::Span span, int year, int firstYear, 
     return bars;
 }
 
-// Each entry's prices as a row's cost takes them: its first cost per hour and its plan's price
-// per MB, read once; names compared as the log compares them (ASCII letters in any case).
+// Each entry's prices as a row's cost takes them: its cost per hour and its plan's price per
+// MB, read once; names compared as the log compares them (ASCII letters in any case).
 class EntryPrices {
 public:
     struct Of {
@@ -70,9 +71,10 @@ public:
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT entry, harga FROM harga ORDER BY rowid")))
+        if (q.exec(QStringLiteral("SELECT e.entry, ") + entryPriceSql(QStringLiteral("e.entry")) +
+                   QStringLiteral(" FROM (SELECT DISTINCT entry FROM harga) e")))
             while (q.next())
-                if (!m_prices.contains(foldedName(q.value(0).toString())) && !q.value(1).isNull())
+                if (!q.value(1).isNull())
                     m_prices[foldedName(q.value(0).toString())].perHour =
                         Money::fromStored(q.value(1).toDouble());
         if (q.exec(QStringLiteral("SELECT entry, per_mb FROM plan")))

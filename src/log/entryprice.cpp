@@ -1,0 +1,60 @@
+#include "entryprice.h"
+
+#include "sqlrun.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+QString entryPriceSql(const QString& entryExpression)
+{
+    // The index on harga's entry orders each name's rows by rowid: one seek, no sorting.
+    return QStringLiteral("(SELECT hp.harga FROM harga hp WHERE hp.entry = %1 "
+                          "ORDER BY hp.rowid LIMIT 1)")
+        .arg(entryExpression);
+}
+
+QVariant storedEntryPrice(const QSqlDatabase& db, const QString& entry)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execWith(q, QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("?")), {entry}) ||
+        !q.next())
+        return {};
+    return q.value(0);
+}
+
+std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& entry)
+{
+    const QVariant stored = storedEntryPrice(db, entry);
+    if (stored.isNull())
+        return std::nullopt;
+    return Money::fromStored(stored.toDouble());
+}
+
+bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& cost,
+                   QString* error)
+{
+    QSqlDatabase log = db;
+    QSqlQuery q(log);
+    bool ok = log.transaction() &&
+              execWith(q,
+                       QStringLiteral("SELECT rowid FROM harga WHERE entry = ? ORDER BY rowid "
+                                      "LIMIT 1"),
+                       {entry});
+    if (ok && q.next()) {
+        const QVariant first = q.value(0);
+        ok = execWith(q, QStringLiteral("UPDATE harga SET harga = ? WHERE rowid = ?"),
+                      {cost, first}) &&
+             execWith(q, QStringLiteral("DELETE FROM harga WHERE entry = ? AND rowid <> ?"),
+                      {entry, first});
+    } else if (ok) {
+        ok = execWith(q, QStringLiteral("INSERT INTO harga (entry, harga) VALUES (?, ?)"),
+                      {entry, cost});
+    }
+    if (ok && log.commit())
+        return true;
+    if (error)
+        *error = (q.lastError().isValid() ? q.lastError() : log.lastError()).text().simplified();
+    log.rollback();
+    return false;
+}

@@ -476,10 +476,12 @@ private slots:
         auto watcher = std::make_unique<PlanWatcher>(db, clock);
         connect(&records, &ConnectionRecords::written, watcher.get(), &PlanWatcher::follow);
         QList<QPair<QString, int>> warned;
+        QStringList texts;
         const auto listen = [&](PlanWatcher* w) {
             connect(w, &PlanWatcher::warning, this,
-                    [&](const QString& entry, int percent, const QString&) {
+                    [&](const QString& entry, int percent, const QString& text) {
                         warned.append({entry, percent});
+                        texts.append(text);
                     });
         };
         listen(watcher.get());
@@ -506,23 +508,49 @@ private slots:
         for (int s = 1; s <= 79; ++s)
             poll("Home", s);
         QVERIFY(warned.isEmpty());
-        poll("Home", 95); // 80 and 90 in one poll, before the row's next write
-        QCOMPARE(warned, (QList<QPair<QString, int>>{{home.entry, 80}, {home.entry, 90}}));
+        // 80 and 90 in one poll, before the row's next write: one warning, the higher, with
+        // the per cent used; both kept as given.
+        poll("Home", 95);
+        QCOMPARE(warned, (QList<QPair<QString, int>>{{home.entry, 90}}));
+        QCOMPARE(texts.last(), QStringLiteral("Home has used 95 % of its plan: 0:1:35 of "
+                                              "0:1:40, until 31 Mar"));
         QCOMPARE(watcher->standing(QStringLiteral("home"))->percent(), 95.0);
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT percent FROM planwarning ORDER BY percent")),
+                 (QList<QVariantList>{{80}, {90}}));
         poll("Home", 120); // written: 120 s of 100
-        QCOMPARE(warned.size(), 3);
+        QCOMPARE(warned.size(), 2);
         QCOMPARE(warned.last(), (QPair<QString, int>{home.entry, 100}));
+        QCOMPARE(texts.last(), QStringLiteral("Home has used 120 % of its plan: 0:2:0 of "
+                                              "0:1:40, until 31 Mar"));
         state.Recording = 0;
         watcher->observe(state);
         QCOMPARE(watcher->standing(QStringLiteral("Home"))->used.seconds, qint64(120));
 
         // A restart finds them given.
         warned.clear();
+        texts.clear();
         watcher = std::make_unique<PlanWatcher>(db, clock);
         listen(watcher.get());
         watcher->reload();
         QVERIFY(warned.isEmpty());
         QVERIFY(watcher->standing(QStringLiteral("Home"))->exceeded());
+
+        // A plan found over at the start (its allowance lowered by another copy meanwhile):
+        // one warning, the highest per cent, with the real figure.
+        home.allowedSeconds = 60;
+        home.warnAt = {80, 90, 100};
+        QVERIFY(writePlan(db, home, &error));
+        QSqlQuery forget(db);
+        QVERIFY(forget.exec(QStringLiteral("DELETE FROM planwarning")));
+        watcher = std::make_unique<PlanWatcher>(db, clock);
+        listen(watcher.get());
+        watcher->reload();
+        QCOMPARE(warned, (QList<QPair<QString, int>>{{home.entry, 100}}));
+        QCOMPARE(texts.last(), QStringLiteral("Home has used 200 % of its plan: 0:2:0 of "
+                                              "0:1:0, until 31 Mar"));
+        warned.clear();
+        home.allowedSeconds = 100;
+        QVERIFY(writePlan(db, home, &error));
 
         // The next period starts from nothing and warns again.
         clock.at = QDateTime(QDate(2026, 4, 1), QTime(0, 0, 5));

@@ -113,14 +113,12 @@ QString standingOutlook(const PlanStanding& s, const QLocale& locale)
     return text;
 }
 
-QString warningText(const PlanStanding& s, int percent, const QLocale& locale)
+QString warningText(const PlanStanding& s, const QLocale& locale)
 {
     // Warned of only where an allowance is set.
     const Measure kind = binding(s).value_or(Measure::Time);
-    return QStringLiteral("%1 has used %2 % of its plan: %3 of %4, until %5")
-        .arg(s.plan.entry)
-        .arg(percent)
-        .arg(measureText(s.usedIn(kind), kind, locale),
+    return QStringLiteral("%1 has used %2 of its plan: %3 of %4, until %5")
+        .arg(s.plan.entry, percentText(s.percent()), measureText(s.usedIn(kind), kind, locale),
              measureText(s.allowedIn(kind).value_or(0), kind, locale),
              dayText(s.period.end, locale));
 }

@@ -20,8 +20,9 @@ QString standingUse(const PlanStanding& standing, const QLocale& locale);
 QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
 // "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".
 QString standingOutlook(const PlanStanding& standing, const QLocale& locale);
-// A warning's text: "Home has used 82 % of its plan: 4.1 GB of 5.0 GB, until 14 Apr".
-QString warningText(const PlanStanding& standing, int percent, const QLocale& locale);
+// A warning's text, with the per cent used now: "Home has used 82 % of its plan: 4.1 GB of
+// 5.0 GB, until 14 Apr".
+QString warningText(const PlanStanding& standing, const QLocale& locale);
 
 // --status as text: each entry's period, use, allowances, per cent, what is left and the
 // projection.

@@ -150,11 +150,15 @@ void PlanWatcher::warnOfReached(std::size_t i)
 {
     Watched& w = m_watched[i];
     const PlanStanding& s = m_shown[i];
+    // Every per cent reached since the last look is kept as given, and one warning is shown:
+    // the highest, so that a plan found already over at the start does not give three warnings
+    // that contradict each other.
+    int highest = -1;
     for (const int percent : s.plan.warnAt) {
+        if (!s.reaches(percent))
+            break; // nor any higher one
         if (w.warned.contains(percent))
             continue;
-        if (!s.reaches(percent))
-            break;                // nor any higher one
         w.warned.insert(percent); // once, even when the log cannot keep it
         QSqlQuery q(m_db);
         if (!execWith(q,
@@ -163,6 +167,8 @@ void PlanWatcher::warnOfReached(std::size_t i)
                       {s.plan.entry, s.period.start.toString(Qt::ISODate), percent}))
             qWarning("dialtally: the warning given cannot be kept in the log: %s",
                      qUtf8Printable(q.lastError().text()));
-        emit warning(s.plan.entry, percent, warningText(s, percent, m_locale));
+        highest = percent;
     }
+    if (highest >= 0)
+        emit warning(s.plan.entry, highest, warningText(s, m_locale));
 }

@@ -65,10 +65,10 @@ printf 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
 wait_until 20 notified_at_least 1 || e2e_fail "no notification at 80 %"
 main_window_shown && e2e_fail "the main window is shown; it should be in the tray"
 e2e_check "one notification at 80 %" "$(notified)" 1
-grep ' Notify ' "$work/notify.log" | grep -q 'Home ISP has used 80 % of its plan: 0:1:2[0-9] of 0:1:40' ||
+grep ' Notify ' "$work/notify.log" | grep -q 'Home ISP has used 8[0-9] % of its plan: 0:1:2[0-9] of 0:1:40' ||
     e2e_fail "the first notification does not say the entry and its figures: $(cat "$work/notify.log")"
 wait_until 20 notified_at_least 2 || e2e_fail "no notification at 100 %"
-grep ' Notify ' "$work/notify.log" | tail -1 | grep -q 'Home ISP has used 100 % of its plan' ||
+grep ' Notify ' "$work/notify.log" | tail -1 | grep -qE 'Home ISP has used 1[0-9]{2} % of its plan' ||
     e2e_fail "the second notification is not the 100 %: $(cat "$work/notify.log")"
 sleep 1
 e2e_check "still two notifications while over" "$(notified)" 2

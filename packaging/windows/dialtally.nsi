@@ -3,7 +3,13 @@
 ; and help), the layout by which the program knows it is installed: it then keeps its data in
 ; %LOCALAPPDATA%\dialtally, copying the shipped texts in when absent. The uninstaller removes
 ; what was installed and the login Run value, never the user's data.
+; The 64-bit installer is a 64-bit program itself, so that it runs where no 32-bit program
+; can (a 64-bit Windows without its 32-bit layer); the 32-bit one stays a 32-bit Unicode stub.
+!if ${ARCH} == "x64"
+Target amd64-unicode
+!else
 Unicode true
+!endif
 !include "x64.nsh"
 
 !define PRODUCT "Dialtally"

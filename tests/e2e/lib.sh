@@ -232,3 +232,36 @@ wine_login_starts() {
     pids+=($!)
     wait_until 90 test -s "$4/config/log.db"
 }
+
+# A PostgreSQL server of the test's own, in $work/pg, run as an unprivileged user (PostgreSQL
+# refuses root), with scram passwords; its owner role is "owner" with the password
+# owner-secret. pg_find skips where PostgreSQL or psql is missing; pg_init makes the cluster;
+# pg_start OPTIONS starts it with the server options given (where it listens), pg_stop ends it.
+pg_find() {
+    pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+    [[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
+        e2e_skip "PostgreSQL is not installed (scripts/install-deps installs postgresql-15)"
+    psql=$(command -v psql) || e2e_skip "psql is not installed (scripts/install-deps installs it)"
+}
+pg_init() {
+    as_server=()
+    if [[ $(id -u) -eq 0 ]]; then
+        id nobody >/dev/null 2>&1 || e2e_skip "no unprivileged user (nobody) to run PostgreSQL as"
+        as_server=(runuser -u nobody --)
+    fi
+    chmod 755 "$work"
+    mkdir -p "$work/pg"
+    echo owner-secret >"$work/pg/pwfile"
+    [[ ${#as_server[@]} -eq 0 ]] || chown -R nobody "$work/pg"
+    "${as_server[@]}" "$pg_bin/initdb" -D "$work/pg/data" -U owner --pwfile="$work/pg/pwfile" \
+        --auth=scram-sha-256 >"$work/initdb.log" 2>&1 ||
+        e2e_fail "initdb failed: $(tail -3 "$work/initdb.log")"
+}
+pg_start() {
+    pg_options=${1:-${pg_options:-}}
+    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 30 \
+        -o "$pg_options" start >/dev/null || e2e_fail "the PostgreSQL server did not start"
+}
+pg_stop() {
+    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null
+}

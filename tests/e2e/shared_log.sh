@@ -18,34 +18,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
 unit_tests=${2:+$(realpath "$2")}
 need_commands sqlite3 python3 pdftotext pgrep Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-[[ -n "$pg_bin" && -x "$pg_bin/initdb" ]] ||
-    e2e_skip "PostgreSQL is not installed (scripts/install-deps installs postgresql-15)"
-psql=$(command -v psql) || e2e_skip "psql is not installed (scripts/install-deps installs it)"
+pg_find
 
 e2e_enter_workdir
-chmod 755 "$work"
 E2E_LOGS="$work/pg/server.log $work/m1.log $work/m2.log $work/m3.log"
-
-# The server runs as an unprivileged user: PostgreSQL refuses to run as root.
-as_server=()
-if [[ $(id -u) -eq 0 ]]; then
-    id nobody >/dev/null 2>&1 || e2e_skip "no unprivileged user (nobody) to run PostgreSQL as"
-    as_server=(runuser -u nobody --)
-fi
-mkdir pg pgsock
-echo owner-secret >pg/pwfile
-[[ ${#as_server[@]} -eq 0 ]] || chown -R nobody pg pgsock
-"${as_server[@]}" "$pg_bin/initdb" -D "$work/pg/data" -U owner --pwfile="$work/pg/pwfile" \
-    --auth=scram-sha-256 >"$work/initdb.log" 2>&1 || e2e_fail "initdb failed: $(tail -3 "$work/initdb.log")"
-server_start() {
-    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 30 \
-        -o "-c listen_addresses='' -k $work/pgsock" start >/dev/null ||
-        e2e_fail "the PostgreSQL server did not start"
-}
-server_stop() {
-    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null
-}
+pg_init
+mkdir pgsock
+[[ ${#as_server[@]} -eq 0 ]] || chown nobody pgsock
+server_start() { pg_start "-c listen_addresses='' -k $work/pgsock"; }
+server_stop() { pg_stop; }
 server_start
 trap 'server_stop 2>/dev/null; e2e_leave_workdir' EXIT
 

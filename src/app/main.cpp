@@ -76,11 +76,12 @@ int writeReport(int argc, char* argv[], const ReportRequest& request, const QStr
 {
     preferOffscreenGraphics();
     std::unique_ptr<QCoreApplication> app;
-    if (request.kind == ReportRequest::Pdf || request.kind == ReportRequest::Chart)
+    if (request.kind == ReportRequest::Pdf || request.kind == ReportRequest::Chart) {
         app = std::make_unique<QGuiApplication>(argc, argv);
-    else
+        substituteMissingFonts(); // the pages' text; an export draws nothing
+    } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    substituteMissingFonts();
+    }
     QString error;
     QString logPath = QString::fromLatin1(LogDatabase::defaultPath);
     if (request.machine) {
@@ -93,13 +94,22 @@ int writeReport(int argc, char* argv[], const ReportRequest& request, const QStr
                                                          "in the settings file)")
                                         : error);
         logPath = QString::fromLatin1(sharedMirrorPath);
-        if (!updateSharedMirror(*address, logPath, &error)) {
-            if (!QFileInfo::exists(logPath))
-                return fail(error);
+        const bool updated = updateSharedMirror(*address, logPath, &error);
+        const QStringList machines = copiedMachines(logPath);
+        if (!updated) {
+            // A copy never brought up to date would list nothing, as if no machine had a row.
+            if (machines.isEmpty())
+                return fail(error + QStringLiteral("; no copy of the shared log is kept here yet"));
             std::fprintf(stderr, "dialtally: %s; listing its copy as last brought up to date\n",
                          qUtf8Printable(error));
             error.clear();
         }
+        if (*request.machine != QLatin1String("All") &&
+            !machines.contains(*request.machine, Qt::CaseInsensitive))
+            return fail(QStringLiteral("the shared log has no machine \"%1\"; it has: %2")
+                            .arg(*request.machine, machines.isEmpty()
+                                                       ? QStringLiteral("none")
+                                                       : machines.join(QStringLiteral(", "))));
     }
     const int status = writeRequestedReport(request, logPath, &error);
     if (status != 0)
@@ -265,11 +275,9 @@ int run(QApplication& app, const StartupOptions& options)
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    StartupResult startup = parseStartup(arguments, qEnvironmentVariable("DIALTALLY_RAS"),
-                                         qEnvironmentVariable("DIALTALLY_POLL_MS"));
+    StartupResult startup =
+        parseStartup(commandLineArguments(argc, argv), qEnvironmentVariable("DIALTALLY_RAS"),
+                     qEnvironmentVariable("DIALTALLY_POLL_MS"));
     // A file named on the command line is the caller's: found from the folder the command was
     // started in, not from the data folder the program then works in.
     if (startup.options.report && startup.options.report->pdfPath != QLatin1String("-"))

@@ -13,19 +13,23 @@ QString programVersion()
 
 namespace {
 
+// Where the installed program keeps its data, as the user would find it.
+#ifdef Q_OS_WIN
+constexpr char installedDataFolderHelp[] = "%LOCALAPPDATA%\\dialtally";
+#else
+constexpr char installedDataFolderHelp[] = "$XDG_DATA_HOME/dialtally";
+#endif
+
 // The command line's options, as --help lists them.
 struct CommandLine {
     CommandLine();
 
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
-    QCommandLineOption ras{
-        QStringLiteral("ras"),
-        QStringLiteral(
-            "Dial-up backend: auto (NetworkManager when it is on the system bus, else ppp), nm, "
-            "ppp, ppp:ROOT or sim:FILE (default: $DIALTALLY_RAS, else %1).")
-            .arg(ras::defaultBackendSpec()),
-        QStringLiteral("SPEC")};
+    QCommandLineOption ras{QStringLiteral("ras"),
+                           QStringLiteral("Dial-up backend: %1 (default: $DIALTALLY_RAS, else %2).")
+                               .arg(ras::backendSpecHelp(), ras::defaultBackendSpec()),
+                           QStringLiteral("SPEC")};
     QCommandLineOption reportPdf{
         QStringLiteral("report-pdf"),
         QStringLiteral("Write the usage report to FILE as PDF and exit, without starting."),
@@ -77,7 +81,8 @@ struct CommandLine {
     QCommandLineOption data{
         QStringLiteral("data"),
         QStringLiteral("Keep the log, the settings and the texts in DIR (default: this folder, "
-                       "or $XDG_DATA_HOME/dialtally for the installed program)."),
+                       "or %1 for the installed program).")
+            .arg(QLatin1String(installedDataFolderHelp)),
         QStringLiteral("DIR")};
     QCommandLineOption sharedLog{
         QStringLiteral("log"),

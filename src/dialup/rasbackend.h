@@ -18,6 +18,8 @@ namespace ras {
 // The option's value when given, else the environment's DIALTALLY_RAS, else the default.
 QString chooseBackendSpec(const QString& option, const QString& environment);
 QString defaultBackendSpec();
+// The backends this platform offers, as --help describes them.
+QString backendSpecHelp();
 
 // Whether spec names a backend; when not, why in error. Connects to nothing.
 bool checkBackendSpec(const QString& spec, QString* error);

@@ -26,6 +26,13 @@ QString defaultBackendSpec()
     return QStringLiteral("auto");
 }
 
+QString backendSpecHelp()
+{
+    return QStringLiteral(
+        "auto (NetworkManager when it is on the system bus, else ppp), nm, ppp, ppp:ROOT or "
+        "sim:FILE");
+}
+
 bool isPlatformBackend(const QString& spec)
 {
     return spec == QStringLiteral("auto") || spec == QStringLiteral("nm") ||

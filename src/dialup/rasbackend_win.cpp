@@ -13,6 +13,11 @@ QString defaultBackendSpec()
     return QStringLiteral("win");
 }
 
+QString backendSpecHelp()
+{
+    return QStringLiteral("win (the system's remote access service) or sim:FILE");
+}
+
 bool isPlatformBackend(const QString& spec)
 {
     return spec == QStringLiteral("win");

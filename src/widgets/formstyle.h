@@ -17,7 +17,7 @@ constexpr int formFontPixels = 11;
 
 // The families formFont tries, in order (textfit.cpp). On Windows without MS Sans Serif (wine,
 // where Qt's stand-in at this size drops glyphs such as "I"), its TrueType successor or the
-// system's own UI font.
+// system's own UI fonts, else the sans face shipped beside the program.
 QStringList formFontFamilies();
 
 inline QFont formFont()

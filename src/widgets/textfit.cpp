@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -34,6 +36,22 @@ public:
     }
 };
 
+// The sans face shipped beside the program (fonts/*.ttf), registered with the application;
+// its family, or nothing where none is shipped or it cannot be read.
+QString loadShippedSansFont()
+{
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    QString family;
+    for (const QString& file :
+         fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (family.isEmpty() && !families.isEmpty())
+            family = families.first();
+    }
+    return family;
+}
+
 int widestItem(const QComboBox* box, const QFont& font)
 {
     const QFontMetrics metrics(font);
@@ -53,14 +71,17 @@ QStringList formFontFamilies()
             return QStringList{classic, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                QStringLiteral("Helvetica")};
         // Windows: the first installed of the classic font, its TrueType successor of the same
-        // measures and the system's UI fonts; else the system's message font. One family,
-        // found installed: under wine, both the family list's next members (Liberation Sans)
-        // and whatever the system's font mapper picks for a missing family drop the one-pixel
-        // stem of "I" at this size, while the message font draws every glyph.
+        // measures and the system's UI fonts. One family, found installed: whatever the
+        // system's font mapper picks for a missing family may drop the one-pixel stem of "I"
+        // at this size. Where none is there (wine, a stripped-down system), the sans face
+        // shipped in fonts/ beside the program: the system's message font may be a serif, too
+        // wide for the designed boxes.
         const QStringList installed = QFontDatabase::families();
         for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Segoe UI"})
             if (installed.contains(QLatin1String(family)))
                 return QStringList{QLatin1String(family)};
+        if (const QString shipped = loadShippedSansFont(); !shipped.isEmpty())
+            return QStringList{shipped};
         return QStringList{QGuiApplication::font().family()};
     }();
     return families;

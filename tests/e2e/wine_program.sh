@@ -7,7 +7,9 @@
 #   records exactly one row with the entry's name and its connected seconds, keeps a name of
 #   256 bytes whole, and records nothing when the service refuses its record size;
 # - --report-pdf writes a report whose text pdftotext reads (wine has no Arial: the program
-#   has Liberation Sans stand in for it);
+#   has Liberation Sans stand in for it); --export writes CSV and JSON, to a file and to
+#   standard output; an argument outside the ANSI code page (Cyrillic) arrives whole;
+# - the phone book is listed whole with 101 and 250 entries (more than the first buffer);
 # - on wine's own rasapi32 (a stub: no entries, no connections) it starts without an error;
 # - --autostart on writes the Run value, and exactly the command it holds starts the program
 #   with its data folder; --autostart off removes it;
@@ -17,7 +19,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 source_dir=$(realpath "$1")
-need_commands sqlite3 pdftotext Xvfb
+need_commands sqlite3 pdftotext python3 Xvfb
 
 wine_enter_workdir
 E2E_LOGS="$work/program.log $work/login.log"
@@ -70,6 +72,34 @@ try_architecture() { # try_architecture BITS LABEL
     done
     echo "ok: $bits-bit: the report reads back with pdftotext"
 
+    # The export, CSV and JSON, to a file and to standard output: the row recorded, its seconds.
+    local seconds format out
+    seconds=$(sqlite3 -readonly config/log.db 'SELECT waktua FROM log')
+    for format in csv json; do
+        wine_run "$bits" "$prefix" dialtally.exe --export "rows.$format" >"$work/program.log" 2>&1 ||
+            e2e_fail "$bits-bit: --export rows.$format failed under wine: $(cat "$work/program.log")"
+        out=$(wine_run "$bits" "$prefix" dialtally.exe --export - --format $format 2>"$work/program.log") ||
+            e2e_fail "$bits-bit: --export - --format $format failed under wine: $(cat "$work/program.log")"
+        e2e_check "$bits-bit: the $format export to standard output, as to a file" \
+            "$(tr -d '\r' <<<"$out")" "$(tr -d '\r' <"rows.$format")"
+    done
+    e2e_check "$bits-bit: the JSON export's row and totals" "$(python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"]["seconds"])' rows.json)" \
+        "1 Home ISP $seconds $seconds"
+    e2e_check "$bits-bit: the CSV export's row" "$(tr -d '\r' <rows.csv | sed -n 2p | cut -d, -f4,6)" \
+        "Home ISP,$seconds"
+
+    # An argument outside the ANSI code page arrives whole (the wide command line).
+    local name='Café Интернет €'
+    printf 'entry\t%s\n' "$name" >dialup.sim
+    wine_run "$bits" "$prefix" dialtally.exe --ras sim:dialup.sim --plan "$name" time=10h \
+        >"$work/program.log" 2>&1 || e2e_fail "$bits-bit: --plan \"$name\" failed: $(cat "$work/program.log")"
+    e2e_check "$bits-bit: the plan's entry, from a Cyrillic argument" \
+        "$(sqlite3 -readonly config/log.db 'SELECT entry FROM plan')" "$name"
+    rm -f dialup.sim
+
     # The stand-in service: dialling for 3 polls, connected for 5, then gone.
     rm -f config/log.db dialup.sim
     cp "$standin" .
@@ -90,6 +120,15 @@ try_architecture() { # try_architecture BITS LABEL
     wait_until 120 long_row || e2e_fail "$bits-bit: a 256-byte name was not kept whole: $(rows)"
     echo "ok: $bits-bit: a 256-byte entry name kept whole"
     stop_program
+
+    # Phone books larger than the first buffer are listed whole.
+    local entries
+    for entries in 101 250; do
+        RASSTANDIN_ENTRIES=$entries wine_run "$bits" "$prefix" dialtally.exe --plan "Entry $entries" \
+            time=1h >"$work/program.log" 2>&1 ||
+            e2e_fail "$bits-bit: entry $entries of $entries is not in the phone book: $(cat "$work/program.log")"
+    done
+    echo "ok: $bits-bit: phone books of 101 and 250 entries listed whole"
 
     rm -f config/log.db
     RASSTANDIN_CONNSIZE=676 DIALTALLY_POLL_MS=200 start_program "$bits"
@@ -158,6 +197,8 @@ for label in x86 x64; do
         e2e_fail "$label: the version resource does not say $version"
     wrestool -x --raw --type=24 "$dist/dialtally.exe" | grep -qaF 'level="asInvoker"' ||
         e2e_fail "$label: the manifest does not ask for asInvoker"
+    wrestool -x --raw --type=24 "$dist/dialtally.exe" | grep -qaF '<longPathAware' ||
+        e2e_fail "$label: the manifest does not declare the program long-path aware"
     for file in "$dist"/*.dll "$dist"/*/*.dll "$dist/dialtally.exe"; do
         ! objdump -h "$file" | grep -q '\.debug_' || e2e_fail "$label: $(basename "$file") is not stripped"
     done

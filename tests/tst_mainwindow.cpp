@@ -134,7 +134,8 @@ private slots:
         QTRY_VERIFY2(line->toolTip().startsWith(QStringLiteral(
                          "Home ISP has used 50 % of its plan: 0:0:50 of 0:1:40, until 31 Mar")),
                      qPrintable(line->toolTip()));
-        QCOMPARE(line->styleSheet(), QStringLiteral("color: red"));
+        QCOMPARE(line->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(line->styleSheet().isEmpty()); // a style sheet would colour its tip too
 
         // Another entry listed: no plan of its own to show.
         const auto filter = [&](const QString& entry) {
@@ -146,6 +147,22 @@ private slots:
         filter(QStringLiteral("home isp"));
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->format(), QStringLiteral("0:1:1 of 0:1:40 (61 %)"));
+
+        // An entry of 60 characters: its bar's text is cut to one line of the bar.
+        plan.entry = QString(60, QLatin1Char('W'));
+        plan.allowedSeconds = 1; // the nearest its allowance: the one shown
+        QVERIFY(writePlan(m_window->database(), plan, &error));
+        QSqlQuery q(m_window->database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Entry, tanggal, bulan, tahun, waktua) "
+                                      "VALUES ('%1', '3/2/26', '03', '26', 5)")
+                           .arg(plan.entry)));
+        filter(QString());
+        m_window->showlog(); // as the dialog does after a change
+        QVERIFY2(bar->format().startsWith(plan.entry.left(10)), qPrintable(bar->format()));
+        QVERIFY(bar->fontMetrics().horizontalAdvance(bar->format()) < bar->width());
+        QVERIFY(bar->toolTip().contains(plan.entry + QStringLiteral(": ")));
+        QVERIFY(removePlan(m_window->database(), plan.entry, &error));
+        filter(QStringLiteral("home isp"));
 
         // Started again, with a tray: the warning was given.
         m_window.reset();

@@ -5,6 +5,7 @@
 #include "money.h"
 #include "plan.h"
 #include "planperiod.h"
+#include "plantext.h"
 #include "planwatch.h"
 #include "testsupport.h"
 #include "usagechart.h"
@@ -301,6 +302,17 @@ private slots:
         QVERIFY(used);
         QCOMPARE(used->seconds, qint64(60 + 3600 + 1 + 10));
         QCOMPARE(used->bytes, qint64(2'000'000 + 3));
+        // Two of them without counted traffic: the period's traffic is not known, said as
+        // null in the status, as the export says it of their rows.
+        QCOMPARE(used->uncounted, qint64(2));
+        plan.allowedBytes = 5'000'000;
+        PlanStanding standing{plan, period, QDate(2026, 4, 1), *used};
+        const QByteArray json = statusJson({standing});
+        QVERIFY2(json.contains("\"used_bytes\": null,") && json.contains("\"percent\": 0,") &&
+                     json.contains("\"projected_bytes\": null,"),
+                 json.constData());
+        QVERIFY(
+            statusText({standing}, QLocale::c()).contains(QLatin1String("traffic not counted")));
         // 3671 s at 3.6 an hour = 3.671; 2,000,003 bytes at 1 a MB = 2.000003.
         QCOMPARE(used->cost.total().units(), qint64(36'710 + 20'000));
     }
@@ -408,24 +420,33 @@ private slots:
         QTest::addColumn<double>("percent");
         QTest::addColumn<QList<int>>("reached");
         QTest::addColumn<bool>("exceeded");
-        QTest::newRow("nothing used")
-            << qint64(3600) << qint64(-1) << qint64(0) << qint64(0) << 0.0 << QList<int>{} << false;
+        QTest::addColumn<qint64>("uncounted"); // connections whose traffic is not counted
+        QTest::newRow("nothing used") << qint64(3600) << qint64(-1) << qint64(0) << qint64(0) << 0.0
+                                      << QList<int>{} << false << qint64(0);
+        // Traffic not counted: a traffic allowance is not measured, the others are.
+        QTest::newRow("traffic not counted, time counts")
+            << qint64(3600) << qint64(1000) << qint64(2880) << qint64(0) << 80.0 << QList<int>{80}
+            << false << qint64(1);
+        QTest::newRow("traffic not counted, nothing else")
+            << qint64(-1) << qint64(1000) << qint64(2880) << qint64(0) << 0.0 << QList<int>{}
+            << false << qint64(2);
         QTest::newRow("just at 80") << qint64(3600) << qint64(-1) << qint64(2880) << qint64(0)
-                                    << 80.0 << QList<int>{80} << false;
+                                    << 80.0 << QList<int>{80} << false << qint64(0);
         QTest::newRow("80 and 90 at once")
             << qint64(3600) << qint64(-1) << qint64(3300) << qint64(0) << 3300 * 100.0 / 3600
-            << QList<int>{80, 90} << false;
+            << QList<int>{80, 90} << false << qint64(0);
         QTest::newRow("the highest counts")
             << qint64(3600) << qint64(1000) << qint64(100) << qint64(1000) << 100.0
-            << QList<int>{80, 90, 100} << false;
+            << QList<int>{80, 90, 100} << false << qint64(0);
         QTest::newRow("over") << qint64(-1) << qint64(1000) << qint64(0) << qint64(1001) << 100.1
-                              << QList<int>{80, 90, 100} << true;
+                              << QList<int>{80, 90, 100} << true << qint64(0);
         QTest::newRow("no allowance") << qint64(-1) << qint64(-1) << qint64(99999) << qint64(99999)
-                                      << 0.0 << QList<int>{} << false;
-        QTest::newRow("zero allowance, unused")
-            << qint64(0) << qint64(-1) << qint64(0) << qint64(5) << 0.0 << QList<int>{} << false;
-        QTest::newRow("zero allowance, used") << qint64(0) << qint64(-1) << qint64(1) << qint64(0)
-                                              << 1000.0 << QList<int>{80, 90, 100} << true;
+                                      << 0.0 << QList<int>{} << false << qint64(0);
+        QTest::newRow("zero allowance, unused") << qint64(0) << qint64(-1) << qint64(0) << qint64(5)
+                                                << 0.0 << QList<int>{} << false << qint64(0);
+        QTest::newRow("zero allowance, used")
+            << qint64(0) << qint64(-1) << qint64(1) << qint64(0) << 1000.0
+            << QList<int>{80, 90, 100} << true << qint64(0);
     }
     void standing()
     {
@@ -436,6 +457,7 @@ private slots:
         QFETCH(double, percent);
         QFETCH(QList<int>, reached);
         QFETCH(bool, exceeded);
+        QFETCH(qint64, uncounted);
         PlanStanding s;
         s.plan = planOf(QStringLiteral("Home"), 1);
         if (allowedSeconds >= 0)
@@ -446,7 +468,10 @@ private slots:
         s.period = billingPeriod(1, s.today);
         s.used.seconds = usedSeconds;
         s.used.bytes = usedBytes;
+        s.used.uncounted = uncounted;
         QCOMPARE(s.percent(), percent);
+        QCOMPARE(standingUse(s, QLocale::c()).endsWith(QLatin1String("; traffic not counted")),
+                 uncounted > 0);
         QCOMPARE(s.reached(), reached);
         QCOMPARE(s.exceeded(), exceeded);
         // Ten days of thirty so far: the period ends at three times the pace.

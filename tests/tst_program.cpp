@@ -596,7 +596,8 @@ private slots:
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock),
+                                 30000); // within a second; more on a loaded machine
 
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(30000));

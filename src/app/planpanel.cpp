@@ -3,6 +3,7 @@
 #include "plantext.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -56,8 +57,12 @@ void PlanPanel::show(const std::vector<PlanStanding>& standings, const QString& 
     // The entry's name where the filter does not name it.
     const QString use =
         entry.isEmpty() ? standingHeadline(*shown, m_locale) : standingUse(*shown, m_locale);
-    if (PlanBar->format() != use) // every second while online: mostly the same
-        PlanBar->setFormat(use);
+    // On one line, cut to the bar: a long entry name would wrap into two half-cut lines (the
+    // whole text is in the tip).
+    const QString fitted =
+        PlanBar->fontMetrics().elidedText(use, Qt::ElideRight, PlanBar->width() - 6);
+    if (PlanBar->format() != fitted) // every second while online: mostly the same
+        PlanBar->setFormat(fitted);
     const int percent = int(std::min(100.0, std::floor(shown->percent())));
     if (PlanBar->value() != percent)
         PlanBar->setValue(percent);
@@ -80,7 +85,12 @@ void PlanPanel::setLine(const QString& text, const QString& tip, bool alarming)
     m_alarming = alarming;
     PlanLine->setText(PlanLine->fontMetrics().elidedText(text, Qt::ElideRight, PlanLine->width()));
     PlanLine->setToolTip(tip);
-    PlanLine->setStyleSheet(alarming ? QStringLiteral("color: red") : QString());
+    // The line's own colour: a style sheet would colour its tip too.
+    QPalette palette = PlanLine->palette();
+    palette.setColor(QPalette::WindowText,
+                     alarming ? QColor(Qt::red)
+                              : PlanLine->parentWidget()->palette().color(QPalette::WindowText));
+    PlanLine->setPalette(palette);
 }
 
 void PlanPanel::showWarning(const QString& text)

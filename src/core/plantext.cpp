@@ -77,13 +77,22 @@ std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
 QString standingUse(const PlanStanding& s, const QLocale& locale)
 {
     const std::optional<Measure> kind = binding(s);
+    // A traffic allowance whose traffic is not counted is said so, never read as 0 %.
+    const QString uncounted = s.plan.allowedBytes && !s.used.trafficCounted()
+                                  ? QStringLiteral("; %1").arg(trafficNotCountedText())
+                                  : QString();
     if (!kind)
-        return QStringLiteral("%1, %2 since %3")
+        return QStringLiteral("%1, %2 since %3%4")
             .arg(olahwaktu(s.used.seconds), s.used.cost.total().display(locale),
-                 dayText(s.period.start, locale));
-    return QStringLiteral("%1 of %2 (%3)")
+                 dayText(s.period.start, locale), uncounted);
+    return QStringLiteral("%1 of %2 (%3)%4")
         .arg(measureText(s.usedIn(*kind), *kind, locale),
-             measureText(*s.allowedIn(*kind), *kind, locale), percentText(s.percent()));
+             measureText(*s.allowedIn(*kind), *kind, locale), percentText(s.percent()), uncounted);
+}
+
+QString trafficNotCountedText()
+{
+    return QStringLiteral("traffic not counted");
 }
 
 QString standingHeadline(const PlanStanding& s, const QLocale& locale)
@@ -133,7 +142,9 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
                     .arg(s.plan.entry, s.period.start.toString(Qt::ISODate),
                          s.period.end.toString(Qt::ISODate));
         text += QStringLiteral("  used: %1, %2, %3\n")
-                    .arg(olahwaktu(s.used.seconds), trafficText(std::uint64_t(s.used.bytes)),
+                    .arg(olahwaktu(s.used.seconds),
+                         s.used.trafficCounted() ? trafficText(std::uint64_t(s.used.bytes))
+                                                 : trafficNotCountedText(),
                          s.used.cost.total().display(locale));
         QStringList allowances;
         if (s.plan.allowedSeconds)
@@ -195,7 +206,12 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         field("period_end", text(s.period.end.toString(Qt::ISODate)));
         field("days_left", QByteArray::number(days));
         field("used_seconds", QByteArray::number(s.used.seconds));
-        field("used_bytes", QByteArray::number(s.used.bytes));
+        // Traffic that is not counted is null, as in the export.
+        const bool counted = s.used.trafficCounted();
+        const auto bytes = [counted](std::optional<qint64> v) {
+            return counted ? v : std::nullopt;
+        };
+        field("used_bytes", number(bytes(s.used.bytes)));
         field("used_cost", money(s.used.cost.total()));
         field("allowance_seconds", number(s.plan.allowedSeconds));
         field("allowance_bytes", number(s.plan.allowedBytes));
@@ -203,11 +219,12 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         field("percent", percent(s.percent()));
         field("projected_percent", percent(s.projectedPercent()));
         field("projected_seconds", QByteArray::number(s.projectedIn(Measure::Time)));
-        field("projected_bytes", QByteArray::number(s.projectedIn(Measure::Traffic)));
+        field("projected_bytes", number(bytes(s.projectedIn(Measure::Traffic))));
         field("projected_cost", money(Money::fromUnits(s.projectedIn(Measure::Cost))));
         field("per_day_left",
               "{\"seconds\": " + number(perDayLeft(s.plan.allowedSeconds, s.used.seconds, days)) +
-                  ", \"bytes\": " + number(perDayLeft(s.plan.allowedBytes, s.used.bytes, days)) +
+                  ", \"bytes\": " +
+                  number(bytes(perDayLeft(s.plan.allowedBytes, s.used.bytes, days))) +
                   ", \"cost\": " + money(moneyLeft) + "}");
         field("exceeded", s.exceeded() ? "true" : "false", true);
         out += "\n  }";

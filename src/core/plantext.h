@@ -16,6 +16,8 @@ std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& 
 
 // "4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed.
 QString standingUse(const PlanStanding& standing, const QLocale& locale);
+// What a plan says of traffic that is not counted: "traffic not counted".
+QString trafficNotCountedText();
 // The same after the entry's name: "Home: 4.1 GB of 5.0 GB (82 %)".
 QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
 // "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".

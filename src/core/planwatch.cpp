@@ -58,8 +58,9 @@ void PlanWatcher::follow(const LogWrite& write)
     const int i = indexOf(write.entry);
     if (i < 0 || !m_watched[std::size_t(i)].logged.period.contains(write.day))
         return;
-    m_watched[std::size_t(i)].logged.used.add(write.seconds - write.previousSeconds,
-                                              write.bytes - write.previousBytes);
+    PeriodUsage& used = m_watched[std::size_t(i)].logged.used;
+    used.add(write.seconds - write.previousSeconds, write.bytes - write.previousBytes);
+    used.uncounted += int(!write.counted) - int(!write.previousCounted);
     update();
 }
 

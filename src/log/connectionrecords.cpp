@@ -332,11 +332,14 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     write.previousSeconds = inserted ? 0 : row.inLog;
     write.seconds = row.waktua;
     write.previousBytes = inserted ? 0 : row.inLogBytes;
-    write.bytes = row.down >= 0 && row.up >= 0 ? row.down + row.up : 0;
+    write.counted = row.down >= 0 && row.up >= 0;
+    write.bytes = write.counted ? row.down + row.up : 0;
+    write.previousCounted = inserted || row.inLogCounted;
     write.day =
         QDate::fromString(rowIsoDate(row.started, row.tanggal, row.bulan, row.tahun), Qt::ISODate);
     row.inLog = row.waktua;
     row.inLogBytes = write.bytes;
+    row.inLogCounted = write.counted;
     row.unwritten = false;
     setProblem({});
     emit written(write);

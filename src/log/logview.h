@@ -35,7 +35,8 @@ struct LogWrite {
     qint64 previousSeconds = 0; // what the row held before (0 for a new row)
     qint64 seconds = 0;
     qint64 previousBytes = 0, bytes = 0; // its traffic both ways, the same way (0: not counted)
-    QDate day;                           // the day the connection began
+    bool previousCounted = true, counted = false; // whether its traffic was and is counted
+    QDate day;                                    // the day the connection began
 };
 
 // The totals as the main window shows them.

@@ -82,7 +82,8 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
     const QVariant none(QMetaType(QMetaType::QString));
     const QString select = QStringLiteral(
         "SELECT substr(s.started, 1, 10), a.tanggal, a.bulan, a.tahun, SUM(a.waktua), "
-        "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END) "
+        "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
+        "SUM(t.rx IS NULL OR t.tx IS NULL) "
         "FROM log a LEFT JOIN traffic t ON t.id = a.id LEFT JOIN rowstart s ON s.id = a.id "
         "WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ? GROUP BY 1, 2, 3, 4");
     QSqlQuery q(db);
@@ -106,6 +107,7 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
         if (period.contains(day)) {
             seconds += q.value(4).toLongLong();
             bytes += q.value(5).toLongLong();
+            usage.uncounted += q.value(6).toLongLong();
         }
     }
     // Summed first, then priced: exactly what pricing each row and adding would give.
@@ -123,7 +125,7 @@ std::optional<qint64> PlanStanding::allowedIn(Measure measure) const
     return inMeasure(measure, plan.allowedSeconds,
                      plan.allowedMoney ? std::optional<qint64>(plan.allowedMoney->units())
                                        : std::nullopt,
-                     plan.allowedBytes);
+                     used.trafficCounted() ? plan.allowedBytes : std::nullopt);
 }
 
 qint64 PlanStanding::projectedIn(Measure measure) const

@@ -26,7 +26,12 @@ BillingPeriod billingPeriod(int billingDay, QDate day);
 struct PeriodUsage {
     qint64 seconds = 0;
     qint64 bytes = 0; // both ways, where counted
-    CostSum cost;     // time at the entry's cost per hour, traffic at the plan's price per MB
+    // The connections whose traffic is not counted (their backend keeps no counters): while
+    // there is one, the period's traffic is not known, and a traffic allowance cannot be
+    // measured.
+    qint64 uncounted = 0;
+    bool trafficCounted() const { return uncounted == 0; }
+    CostSum cost; // time at the entry's cost per hour, traffic at the plan's price per MB
     // The prices the use is counted at, each where there is one.
     std::optional<Money> perHour, perMegabyte;
     // More (or less) use, priced as the rest.
@@ -57,8 +62,9 @@ struct PlanStanding {
     QList<int> reached() const;
     qint64 daysLeft() const; // today included
 
-    // In a measure: the period's use, its allowance (none where the plan sets none), and the
-    // use at the period's end at the pace of its days so far.
+    // In a measure: the period's use, its allowance (none where the plan sets none, or where
+    // the use is not counted: traffic that is not), and the use at the period's end at the
+    // pace of its days so far.
     qint64 usedIn(Measure measure) const;
     std::optional<qint64> allowedIn(Measure measure) const;
     qint64 projectedIn(Measure measure) const;

@@ -237,30 +237,65 @@ private slots:
     }
 
     // Each line carries its traffic and cost between the entry and the duration, aligned on
-    // the right of their boxes; a cost too wide for its box is narrowed, never over the
-    // duration.
+    // the right of their boxes; the widest figures a line can hold (a long name, a thousand
+    // hours at the highest price, the most traffic) stay in their columns, each at least a
+    // millimetre from the next, the headings too.
     void linesCarryTheirTrafficAndCost()
     {
+        const QByteArray longName = "Internet " + QByteArray(51, 'W');
         insertLogRows(m_log->connection(),
-                      {{"Home", "03", "26", 3601}, {"Dear", "03", "26", 359999}});
+                      {{"Home", "03", "26", 3601},
+                       {"Dear", "03", "26", 359999, "99:59:59"},
+                       {longName.constData(), "03", "26", 3'600'000, "1000:0:0"}});
         QSqlQuery q(m_log->connection());
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) VALUES (1,1200000,50000)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) VALUES (1,1200000,50000), "
+                                      "(3, 999000000000000, 0)")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO harga (entry,harga) VALUES ('Home', "
-                                      "'12345.9876'), ('Dear', '99999999.9999')")));
+                                      "'12345.9876'), ('Dear', '99999999.9999'), ('%1', "
+                                      "'99999999.9999')")
+                           .arg(QString::fromLatin1(longName))));
         const QList<PdfWord> words = report({QString(), 0, QString(), 0, QString()}, {});
-        const PdfWord duration = find(words, QStringLiteral("Duration")).value(0);
-        const PdfWord cost = find(words, QStringLiteral("12,349.42")).value(0);
-        const PdfWord megabytes = find(words, QStringLiteral("MB")).value(0);
+        const auto word = [&](const QString& text) {
+            const PdfWord w = find(words, text).value(0);
+            if (w.text.isEmpty())
+                qWarning("no word \"%s\" in the report", qPrintable(text));
+            return w;
+        };
+        const PdfWord cost = word(QStringLiteral("12,349.42"));
+        const PdfWord megabytes = word(QStringLiteral("MB"));
         QVERIFY(!cost.text.isEmpty() && !megabytes.text.isEmpty());
-        QVERIFY2(qAbs(cost.right - 153.5 * mmToPt - 12.7 * mmToPt) < 1.5, qPrintable(cost.text));
-        QVERIFY(qAbs(megabytes.right - 135.5 * mmToPt - 12.7 * mmToPt) < 1.5);
+        QVERIFY2(qAbs(cost.right - 155.5 * mmToPt - 12.7 * mmToPt) < 1.5, qPrintable(cost.text));
+        QVERIFY(qAbs(megabytes.right - 132.5 * mmToPt - 12.7 * mmToPt) < 1.5);
         QCOMPARE(find(words, QStringLiteral("Traffic")).size(), 1);
         QCOMPARE(find(words, QStringLiteral("Cost")).size(), 1);
-        // Nearly 100 hours at the highest price, narrowed inside its box.
-        const PdfWord dear = find(words, QStringLiteral("9,999,972,222.21")).value(0);
-        QVERIFY2(!dear.text.isEmpty(), "the highest cost is cut");
-        QVERIFY(dear.x >= 136.0 * mmToPt + 12.7 * mmToPt - 0.5);
-        QVERIFY(dear.right < duration.x);
+
+        // Left to right on one line, each word ends a millimetre before the next begins.
+        const auto apart = [](const QList<PdfWord>& line) {
+            for (qsizetype i = 1; i < line.size(); ++i)
+                if (line[i].text.isEmpty() || line[i - 1].text.isEmpty() ||
+                    line[i].x - line[i - 1].right < 1.0 * mmToPt || line[i].page != line[0].page ||
+                    qAbs(line[i].y - line[0].y) > 3)
+                    return QStringLiteral("\"%1\" and \"%2\"").arg(line[i - 1].text, line[i].text);
+            return QString();
+        };
+        const QString headings =
+            apart({word(QStringLiteral("entry")), word(QStringLiteral("Traffic")),
+                   word(QStringLiteral("Cost")), word(QStringLiteral("Duration"))});
+        QVERIFY2(headings.isEmpty(), qPrintable(headings));
+        // Nearly 100 hours at the highest price, whole.
+        const QString dear =
+            apart({word(QStringLiteral("Dear")), word(QStringLiteral("9,999,972,222.21")),
+                   word(QStringLiteral("99:59:59"))});
+        QVERIFY2(dear.isEmpty(), qPrintable(dear));
+        // A thousand hours at the highest price and a long name: narrowed, whole, apart.
+        const PdfWord name = word(QStringLiteral("Internet"));
+        // (The traffic's figure and its unit are one column.)
+        const QString widest =
+            apart({name, word(QStringLiteral("999.0"))}) +
+            apart({word(QStringLiteral("TB")), word(QStringLiteral("99,999,999,999.90")),
+                   word(QStringLiteral("1000:0:0"))});
+        QVERIFY2(widest.isEmpty(), qPrintable(widest));
+        QVERIFY(word(QStringLiteral("1000:0:0")).right < (183.89 + 12.7) * mmToPt);
     }
 
     void commandLineReport()

@@ -94,12 +94,13 @@ UsageReport::UsageReport()
     r.header.controls = {
         label("QRLabel3", QStringLiteral("Date"), 4.23, 0.26, 26.46, 4.50, bold10),
         label("QRLabel4", QStringLiteral("Time"), 35.98, 0.26, 21.43, 4.50, bold10),
-        label("QRLabel6", QStringLiteral("Dial up entry"), 74.35, 1.06, 48.68, 4.50, bold10),
-        label("QRLabel8", QStringLiteral("Duration"), 153.99, 0.26, 18.52, 4.50, bold10),
-        // Each connection's traffic and cost, between the entry and the duration.
+        label("QRLabel6", QStringLiteral("Dial up entry"), 74.35, 1.06, 43.73, 4.50, bold10),
+        label("QRLabel8", QStringLiteral("Duration"), 158.0, 0.26, 18.52, 4.50, bold10),
+        // Each connection's traffic and cost, between the entry and the duration, each box
+        // at least a millimetre and a half from the next.
         toTheRight(
-            label("LabelTraffic", QStringLiteral("Traffic"), 124.0, 0.26, 11.5, 4.50, bold10)),
-        toTheRight(label("LabelCost", QStringLiteral("Cost"), 136.0, 0.26, 17.5, 4.50, bold10)),
+            label("LabelTraffic", QStringLiteral("Traffic"), 119.5, 0.26, 13.0, 4.50, bold10)),
+        toTheRight(label("LabelCost", QStringLiteral("Cost"), 134.0, 0.26, 21.5, 4.50, bold10)),
     };
 
     r.detail.name = QStringLiteral("QRSubDetail1");
@@ -107,11 +108,12 @@ UsageReport::UsageReport()
     r.detail.controls = {
         dataText("QRDBText1", "tanggal", 4.23, 0.53, 26.46, 4.50, regular),
         dataText("QRDBText2", "waktu", 35.45, 0.53, 21.43, 4.50, regular),
-        dataText("QRDBText4", "entry", 74.08, 0.26, 48.95, 4.50, regular),
-        dataText("QRDBText6", "duration", 153.99, 0.53, 18.52, 4.50, regular),
-        // Room for the highest cost of a line (100 hours at the highest price), narrowed.
-        toTheRight(dataText("TextTraffic", "traffic", 124.0, 0.53, 11.5, 4.50, arial(8))),
-        toTheRight(dataText("TextCost", "cost", 136.0, 0.53, 17.5, 4.50, arial(8))),
+        dataText("QRDBText4", "entry", 74.08, 0.26, 44.0, 4.50, regular),
+        dataText("QRDBText6", "duration", 158.0, 0.53, 18.52, 4.50, regular),
+        // Room for the highest cost of a line (thousands of hours at the highest price),
+        // narrowed.
+        toTheRight(dataText("TextTraffic", "traffic", 119.5, 0.53, 13.0, 4.50, arial(8))),
+        toTheRight(dataText("TextCost", "cost", 134.0, 0.53, 21.5, 4.50, arial(8))),
     };
 
     r.summary.name = QStringLiteral("QRBand3");

@@ -1,6 +1,7 @@
 // The main window: its controls, the poll's display, start-up, closing and ending.
 #include "autostart_xdg.h"
 #include "chartwindow.h"
+#include "costsettings.h"
 #include "duration.h"
 #include "entrycombobox.h"
 #include "helpwindow.h"
@@ -178,6 +179,42 @@ private slots:
         QVERIFY(again.findChild<QLabel*>(QStringLiteral("PlanLine"))
                     ->toolTip()
                     .startsWith(QStringLiteral("Home ISP: ")));
+    }
+
+    // A plan or a price set by another copy of the program (--plan, a second window) while
+    // this one runs: taken at the next poll, its totals and plan bar as they are now; this
+    // copy's own writes, or rows of another, do not count.
+    void plansAndPricesSetElsewhereAreTakenAtThePoll()
+    {
+        insertLogRows(m_window->database(), {{"Home ISP", "03", "26", 3600}});
+        QSqlQuery q(m_window->database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE log SET tanggal = '3/2/26'")));
+        m_window->logView().sortlog({QString(), 0, QString(), 0, QString()});
+        m_window->showlog();
+        m_window->show();
+        m_window->Timer3Timer(); // takes note of the log as it is
+        auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
+        auto* totalCost = m_window->findChild<QLabel*>(QStringLiteral("Label33"));
+        QVERIFY(bar->isHidden());
+        QCOMPARE(totalCost->text(), QStringLiteral("0.00"));
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(m_window->database().databaseName());
+            QVERIFY(other.open());
+            Plan plan;
+            plan.entry = QStringLiteral("Home ISP");
+            plan.allowedSeconds = 7200;
+            QString error;
+            QVERIFY2(writePlan(other, plan, &error), qPrintable(error));
+            QVERIFY(writecost(other, QStringLiteral("home isp"), QStringLiteral("2.5")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        m_window->Timer3Timer();
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->format(), QStringLiteral("Home ISP: 1:0:0 of 2:0:0 (50 %)"));
+        QCOMPARE(totalCost->text(), QStringLiteral("2.50"));
     }
 
     // The keys people expect: Ctrl+Q ends through the question closing always asks, Ctrl+P

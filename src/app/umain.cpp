@@ -57,6 +57,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     , m_records(*m_services.database, m_state, *m_services.clock, m_services.locale)
     , m_tracker(m_state, *m_services.dialUp, m_records)
     , m_plans(m_services.database->connection(), *m_services.clock, m_services.locale)
+    , m_outside(m_services.database->connection())
 {
     setObjectName(QStringLiteral("Fmain"));
     buildWindow();
@@ -187,6 +188,8 @@ QString TFmain::closeQuestion()
 void TFmain::Timer3Timer()
 {
     m_tracker.poll();
+    if (m_outside.pricesOrPlansChanged())
+        showlog(); // their totals, costs and plans as they are now
     m_plans.observe(m_state);
     trayUpdate();
     m_status->showOnline(m_state);

@@ -12,6 +12,7 @@
 #include "helpwindow.h"
 #include "logdatabase.h"
 #include "logpanel.h"
+#include "outsidechanges.h"
 #include "planwatch.h"
 #include "promotionpanel.h"
 #include "sharedstate.h"
@@ -171,6 +172,7 @@ private:
     ConnectionRecords m_records;
     ConnectionTracker m_tracker;
     PlanWatcher m_plans;
+    OutsideChanges m_outside; // plans and prices set by another copy (--plan) meanwhile
     // The plans of the shared log's copy where it is listed: every machine's use of them,
     // read again each time the copy is listed.
     std::vector<PlanStanding> m_sharedStandings;

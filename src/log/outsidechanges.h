@@ -1,0 +1,23 @@
+#pragma once
+// Prices and plans changed by another program on the same log (another copy of this program
+// run with --plan, a tool): noticed at a look that costs one pragma while nothing else wrote.
+
+#include <QSqlDatabase>
+#include <QString>
+
+class OutsideChanges {
+public:
+    explicit OutsideChanges(QSqlDatabase db);
+
+    // Whether another connection changed the prices or the plans since the last look (the
+    // first look only takes note). Writes of this connection never count; another's rows,
+    // or what the shared log's sync notes, change nothing here.
+    bool pricesOrPlansChanged();
+
+private:
+    QString fingerprint() const;
+
+    QSqlDatabase m_db;
+    qint64 m_version = -1;
+    QString m_fingerprint;
+};

@@ -1,0 +1,365 @@
+// Every surface that shows a figure of the log shows the same one: for generated logs (several
+// entries and their case variants, one or several price rows, prices per MB, rows with and
+// without traffic, dates written in other locales, plans with billing days 1, 15 and 31 across
+// a year's end), the grid, the totals, the chart, the export, the report read back from its
+// PDF and the plans' standings are computed for every filter and compared with what the rows
+// themselves add up to. A disagreement names the seed, the filter and the first figure.
+#include "duration.h"
+#include "exportcommand.h"
+#include "logdatabase.h"
+#include "logpagemodel.h"
+#include "logview.h"
+#include "money.h"
+#include "plan.h"
+#include "plantext.h"
+#include "planwatch.h"
+#include "reportcli.h"
+#include "testsupport.h"
+#include "usagechart.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+const QLocale usLocale(QLocale::English, QLocale::UnitedStates);
+
+// What one generated row is, as the rows themselves say it.
+struct GeneratedRow {
+    qint64 id = 0;
+    QString entry;
+    QDate day;
+    qint64 seconds = 0;
+    std::optional<qint64> bytes; // none: its traffic not counted
+};
+
+// The generated log and what each entry costs, as the test itself prices it.
+struct GeneratedLog {
+    std::vector<GeneratedRow> rows;
+    std::map<QString, Money> perHour;     // by folded name: the first price row written
+    std::map<QString, Money> perMegabyte; // by folded name: the plan's price per MB
+    std::vector<Plan> plans;
+
+    static QString fold(const QString& name) { return name.toLower(); }
+    // Adds the row's exact cost to sum.
+    void addCost(CostSum& sum, const GeneratedRow& r) const
+    {
+        if (const auto price = perHour.find(fold(r.entry)); price != perHour.end())
+            sum.add(r.seconds, price->second);
+        if (const auto price = perMegabyte.find(fold(r.entry)); price != perMegabyte.end())
+            sum.addVolume(r.bytes.value_or(0), price->second);
+    }
+    bool priced(const GeneratedRow& r) const
+    {
+        return perHour.count(fold(r.entry)) || perMegabyte.count(fold(r.entry));
+    }
+    Money cost(const GeneratedRow& r) const
+    {
+        CostSum sum;
+        addCost(sum, r);
+        return sum.total();
+    }
+};
+
+// A log of a few hundred rows from seed, written into db.
+void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
+{
+    QRandomGenerator random(seed);
+    const QStringList entries = {QStringLiteral("Home"), QStringLiteral("HOME"),
+                                 QStringLiteral("Office"), QStringLiteral("Café Net"),
+                                 QStringLiteral("Mobile")};
+    QSqlQuery q(db);
+    // Prices: Home's first row counts, whatever comes after it (a second row in another case
+    // in every other log); Café Net has none; Mobile's traffic is priced per MB.
+    const auto price = [&](const QString& entry, const char* perHour) {
+        QVERIFY(execWith(q, QStringLiteral("INSERT INTO harga (entry, harga) VALUES (?, ?)"),
+                         {entry, QString::fromLatin1(perHour)}));
+        log.perHour.emplace(GeneratedLog::fold(entry),
+                            *Money::fromDecimal(QString::fromLatin1(perHour)));
+    };
+    price(QStringLiteral("Home"), "12.5");
+    if (seed % 2)
+        price(QStringLiteral("HOME"), "100");
+    price(QStringLiteral("Office"), "0.3333");
+    price(QStringLiteral("Mobile"), "1.2");
+    // Plans with each kind of billing day.
+    const int billingDays[] = {1, 15, 31};
+    for (int i = 0; i < 3; ++i) {
+        Plan plan;
+        plan.entry = QStringList{QStringLiteral("Home"), QStringLiteral("Office"),
+                                 QStringLiteral("Mobile")}[i];
+        plan.billingDay = billingDays[(i + int(seed)) % 3];
+        plan.allowedSeconds = 40 * 3600;
+        plan.allowedBytes = 5'000'000'000;
+        if (plan.entry == QLatin1String("Mobile"))
+            plan.perMegabyte = Money::fromUnits(500); // 0.05 a MB
+        QString error;
+        QVERIFY2(writePlan(db, plan, &error), qPrintable(error));
+        if (plan.perMegabyte)
+            log.perMegabyte.emplace(GeneratedLog::fold(plan.entry), *plan.perMegabyte);
+        log.plans.push_back(plan);
+    }
+
+    const QDate first(2025, 11, 20);
+    const int count = 200 + int(random.bounded(150));
+    QVERIFY(QSqlDatabase(db).transaction());
+    for (int i = 0; i < count; ++i) {
+        GeneratedRow r;
+        r.id = i + 1;
+        r.entry = entries[random.bounded(entries.size())];
+        r.day = first.addDays(random.bounded(110)); // into March 2026
+        r.seconds = random.bounded(4) == 0 ? random.bounded(60) : random.bounded(20'000);
+        if (random.bounded(10) < 7)
+            r.bytes = qint64(random.bounded(50'000'000));
+        // Dates as the locale of the day wrote them; some rows without a kept start.
+        const bool german = random.bounded(5) == 0;
+        const QString date = german ? r.day.toString(QStringLiteral("dd.MM.yy"))
+                                    : r.day.toString(QStringLiteral("M/d/yy"));
+        QVERIFY(execWith(q,
+                         QStringLiteral("INSERT INTO log (id, waktu, Usera, Entry, Duration, "
+                                        "tanggal, speed, bulan, tahun, waktua) VALUES (?, "
+                                        "'10:00:00', 'Local', ?, ?, ?, 0, ?, ?, ?)"),
+                         {r.id, r.entry, olahwaktu(r.seconds), date,
+                          r.day.toString(QStringLiteral("MM")),
+                          r.day.toString(QStringLiteral("yy")), r.seconds}));
+        if (r.bytes)
+            QVERIFY(execWith(q, QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
+                             {r.id, *r.bytes / 3, *r.bytes - *r.bytes / 3}));
+        if (random.bounded(4) != 0)
+            QVERIFY(execWith(
+                q, QStringLiteral("INSERT INTO rowstart (id, started) VALUES (?, ?)"),
+                {r.id,
+                 QDateTime(r.day, QTime(10, 0), Qt::OffsetFromUTC, 3600).toString(Qt::ISODate)}));
+        log.rows.push_back(r);
+    }
+    QVERIFY(QSqlDatabase(db).commit());
+}
+
+// The report's text, read back from its PDF.
+QString reportText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString summaryValue(const QString& text, const char* label)
+{
+    QString pattern = QRegularExpression::escape(QLatin1String(label));
+    pattern.replace(QStringLiteral("\\ "), QStringLiteral("\\s+"));
+    const QRegularExpression line(pattern + QStringLiteral("\\s*:\\s*(\\S+)"));
+    return line.match(text).captured(1);
+}
+
+} // namespace
+
+class TestAgreement : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everySurfaceShowsTheSameFigures_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void everySurfaceShowsTheSameFigures()
+    {
+        QFETCH(quint32, seed);
+        TempWorkdir dir;
+        auto database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        QVERIFY(database);
+        const QSqlDatabase db = database->connection();
+        GeneratedLog log;
+        generate(db, seed, log);
+        if (QTest::currentTestFailed())
+            return;
+        LogView view(db, usLocale);
+        const QString pdf = dir.file(QStringLiteral("report.pdf"));
+
+        for (const QString& entry : {QString(), QStringLiteral("Home"), QStringLiteral("office")})
+            for (const int month : {0, 12, 1, 2})
+                for (const int year : {0, 25, 26}) {
+                    const QString where = QStringLiteral("seed %1, entry \"%2\", month %3, year %4")
+                                              .arg(seed)
+                                              .arg(entry)
+                                              .arg(month)
+                                              .arg(year);
+                    // What the rows themselves add up to.
+                    std::map<qint64, const GeneratedRow*> listed;
+                    qint64 seconds = 0, bytes = 0;
+                    CostSum cost;
+                    for (const GeneratedRow& r : log.rows)
+                        if ((entry.isEmpty() ||
+                             GeneratedLog::fold(r.entry) == GeneratedLog::fold(entry)) &&
+                            (month == 0 || r.day.month() == month) &&
+                            (year == 0 || r.day.year() % 100 == year)) {
+                            listed.emplace(r.id, &r);
+                            seconds += r.seconds;
+                            bytes += r.bytes.value_or(0);
+                            log.addCost(cost, r);
+                        }
+                    const auto text = [](const auto& v) {
+                        return QVariant::fromValue(v).toString();
+                    };
+                    QString disagreement; // the first
+                    const auto agree = [&](const QString& what, const QString& shown,
+                                           const QString& expected) {
+                        if (shown != expected && disagreement.isEmpty())
+                            disagreement =
+                                QStringLiteral("%1: %2 shows \"%3\", the rows add up to \"%4\"")
+                                    .arg(where, what, shown, expected);
+                    };
+                    const QString countText =
+                        listed.empty() ? QStringLiteral("0") : QString::number(listed.size());
+                    const QString timeText =
+                        listed.empty() ? QStringLiteral("0") : olahwaktu(seconds);
+                    const QString costText = cost.total().display(usLocale);
+
+                    // The grid and its totals.
+                    const FilterChoice choice{entry, month,
+                                              month ? QString::number(month) : QString(), year,
+                                              year ? QString::number(year) : QString()};
+                    view.sortlog(choice);
+                    QVERIFY(view.showlog());
+                    agree(QStringLiteral("the count"), view.totals().count, countText);
+                    agree(QStringLiteral("the total time"), view.totals().time, timeText);
+                    agree(QStringLiteral("the total cost"), view.totals().cost, costText);
+                    LogPageModel* grid = view.model();
+                    agree(QStringLiteral("the grid's rows"), QString::number(grid->rowCount()),
+                          QString::number(listed.size()));
+                    for (int i = 0; i < grid->rowCount(); ++i) {
+                        const qint64 id = grid->index(i, 0).data(LogPageModel::IdRole).toLongLong();
+                        const auto found = listed.find(id);
+                        if (found == listed.end()) {
+                            agree(QStringLiteral("the grid"), QStringLiteral("row %1").arg(id),
+                                  QStringLiteral("no such row"));
+                            break;
+                        }
+                        const GeneratedRow& r = *found->second;
+                        agree(QStringLiteral("row %1's duration").arg(id),
+                              grid->index(i, LogPageModel::Duration).data().toString(),
+                              olahwaktu(r.seconds));
+                        const Money rowCost = log.cost(r);
+                        agree(QStringLiteral("row %1's cost").arg(id),
+                              grid->index(i, LogPageModel::Cost).data().toString(),
+                              log.priced(r) ? rowCost.display(usLocale) : QString());
+                    }
+
+                    // The chart of the same days.
+                    const std::optional<UsageChart> chart =
+                        queryUsageChart(db, view.FilterAliased(), usLocale, QDate(2026, 3, 31),
+                                        ChartDays::Calendar);
+                    QVERIFY(chart);
+                    qint64 chartSeconds = 0, chartBytes = 0;
+                    CostSum chartCost;
+                    for (const ChartBar& bar : chart->bars) {
+                        chartSeconds += bar.seconds;
+                        chartBytes += bar.down + bar.up;
+                        chartCost.add(bar.cost);
+                    }
+                    agree(QStringLiteral("the chart's time"), text(chartSeconds), text(seconds));
+                    agree(QStringLiteral("the chart's traffic"), text(chartBytes), text(bytes));
+                    agree(QStringLiteral("the chart's cost"), chartCost.total().display(usLocale),
+                          costText);
+
+                    // The export.
+                    const std::optional<LogTotals> totals = queryTotals(db, view.FilterAliased());
+                    QVERIFY(totals);
+                    QString error;
+                    const QByteArray json =
+                        exportListed(db, view.listed(), *totals, ExportFormat::Json, &error);
+                    QVERIFY2(!json.isEmpty(), qPrintable(error));
+                    const QJsonObject exported = QJsonDocument::fromJson(json).object();
+                    const QJsonArray rows = exported.value(QStringLiteral("rows")).toArray();
+                    agree(QStringLiteral("the export's rows"), text(rows.size()),
+                          text(listed.size()));
+                    qint64 exportedSeconds = 0;
+                    for (const QJsonValue& v : rows) {
+                        const QJsonObject row = v.toObject();
+                        exportedSeconds += row.value(QStringLiteral("seconds")).toInteger();
+                        agree(QStringLiteral("an exported row's duration"),
+                              row.value(QStringLiteral("duration")).toString(),
+                              olahwaktu(row.value(QStringLiteral("seconds")).toInteger()));
+                    }
+                    agree(QStringLiteral("the exported rows' seconds"), text(exportedSeconds),
+                          text(seconds));
+                    const QJsonObject exportedTotals =
+                        exported.value(QStringLiteral("totals")).toObject();
+                    agree(QStringLiteral("the export's total seconds"),
+                          text(exportedTotals.value(QStringLiteral("seconds")).toInteger()),
+                          text(seconds));
+                    agree(QStringLiteral("the export's total cost"),
+                          QString::number(exportedTotals.value(QStringLiteral("cost")).toDouble(),
+                                          'f', 2),
+                          QString::number(double(cost.total().cents()) / 100, 'f', 2));
+
+                    // The report, read back from its PDF.
+                    ReportRequest request;
+                    request.pdfPath = pdf;
+                    if (month)
+                        request.month = month;
+                    if (year)
+                        request.year = 2000 + year;
+                    if (!entry.isEmpty())
+                        request.entry = entry;
+                    QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error),
+                             0);
+                    const QString report = reportText(pdf);
+                    agree(QStringLiteral("the report's count"),
+                          summaryValue(report, "Connection count"), countText);
+                    agree(QStringLiteral("the report's total time"),
+                          summaryValue(report, "Total Time"), timeText);
+                    agree(QStringLiteral("the report's total cost"),
+                          summaryValue(report, "Total cost"),
+                          cost.total().display(QLocale::system())); // the report's locale
+                    static const QRegularExpression line(QStringLiteral("^\\s*\\S+\\s+10:00:00\\s"),
+                                                         QRegularExpression::MultilineOption);
+                    qint64 lines = 0;
+                    for (auto it = line.globalMatch(report); it.hasNext(); it.next())
+                        ++lines;
+                    agree(QStringLiteral("the report's lines"), text(lines), text(listed.size()));
+                    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+                }
+
+        // The plans: the --status standings, the window's and the rows of their periods.
+        FixedClock clock;
+        clock.at = QDateTime(QDate(2026, 1, 10), QTime(12, 0));
+        PlanWatcher watcher(db, clock, usLocale);
+        watcher.reload();
+        for (const PlanStanding& status : currentStandings(db, clock.at.date())) {
+            const QString where =
+                QStringLiteral("seed %1, plan of %2").arg(seed).arg(status.plan.entry);
+            const PlanStanding* shown = watcher.standing(status.plan.entry);
+            QVERIFY2(shown, qPrintable(where));
+            qint64 seconds = 0, bytes = 0;
+            for (const GeneratedRow& r : log.rows)
+                if (GeneratedLog::fold(r.entry) == GeneratedLog::fold(status.plan.entry) &&
+                    status.period.contains(r.day)) {
+                    seconds += r.seconds;
+                    bytes += r.bytes.value_or(0);
+                }
+            QVERIFY2(status.used.seconds == seconds && shown->used.seconds == seconds,
+                     qPrintable(QStringLiteral("%1: seconds %2 (status), %3 (window), %4 (rows)")
+                                    .arg(where)
+                                    .arg(status.used.seconds)
+                                    .arg(shown->used.seconds)
+                                    .arg(seconds)));
+            QVERIFY2(status.used.bytes == bytes && shown->used.bytes == bytes, qPrintable(where));
+            QVERIFY2(status.used.cost.total() == shown->used.cost.total(), qPrintable(where));
+            QCOMPARE(standingUse(status, usLocale), standingUse(*shown, usLocale));
+        }
+    }
+};
+
+QTEST_MAIN(TestAgreement)
+#include "tst_agreement.moc"

@@ -14,15 +14,20 @@ QString programVersion()
 namespace {
 
 // Where the installed program keeps its data, as the user would find it.
+constexpr const char* linuxDataFolder = "$XDG_DATA_HOME/dialtally";
+constexpr const char* windowsDataFolder = "%LOCALAPPDATA%\\dialtally";
 #ifdef Q_OS_WIN
-constexpr char installedDataFolderHelp[] = "%LOCALAPPDATA%\\dialtally";
+constexpr const char* installedDataFolderHelp = windowsDataFolder;
 #else
-constexpr char installedDataFolderHelp[] = "$XDG_DATA_HOME/dialtally";
+constexpr const char* installedDataFolderHelp = linuxDataFolder;
 #endif
 
-// The command line's options, as --help lists them.
+// The command line's options, as --help lists them; the manual page and the help page are made
+// from them too (commandLineManual, commandLineHelpPage).
 struct CommandLine {
-    CommandLine();
+    // For: this platform's --help, or a page that describes every platform.
+    enum Audience { ThisPlatform, EveryPlatform };
+    explicit CommandLine(Audience audience = ThisPlatform);
 
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
@@ -84,6 +89,13 @@ struct CommandLine {
                        "or %1 for the installed program).")
             .arg(QLatin1String(installedDataFolderHelp)),
         QStringLiteral("DIR")};
+    // Every option --help lists after --help itself, in its order.
+    QList<QCommandLineOption> listed() const
+    {
+        return {ras,   reportPdf, exportFile, chart,         measure,   format,
+                month, year,      entry,      data,          autostart, plan,
+                clear, status,    sharedLog,  initSharedLog, machine,   version};
+    }
     QCommandLineOption sharedLog{
         QStringLiteral("log"),
         QStringLiteral("Also keep the rows in the shared log at URL, postgresql://[user@]host"
@@ -112,13 +124,22 @@ struct CommandLine {
     QString value(const QCommandLineOption& option) const { return parser.value(option); }
 };
 
-CommandLine::CommandLine()
+CommandLine::CommandLine(Audience audience)
 {
+    if (audience == EveryPlatform) {
+        ras.setDescription(
+            QStringLiteral("Dial-up backend: on Linux %1 (default auto); on Windows %2 (default "
+                           "win); $DIALTALLY_RAS sets it too.")
+                .arg(ras::backendSpecHelpOf(ras::HelpPlatform::Linux),
+                     ras::backendSpecHelpOf(ras::HelpPlatform::Windows)));
+        data.setDescription(
+            QStringLiteral("Keep the log, the settings and the texts in DIR (default: this "
+                           "folder, or for the installed program %1 on Linux, %2 on Windows).")
+                .arg(QLatin1String(linuxDataFolder), QLatin1String(windowsDataFolder)));
+    }
     parser.setApplicationDescription(
         QStringLiteral("Records how long each dial-up connection is online and what it costs."));
-    parser.addOption(ras);
-    parser.addOptions({reportPdf, exportFile, chart, measure, format, month, year, entry, data,
-                       autostart, plan, clear, status, sharedLog, initSharedLog, machine, version});
+    parser.addOptions(listed());
     parser.addPositionalArgument(QStringLiteral("name=value"),
                                  QStringLiteral("With --plan: the plan's values."),
                                  QStringLiteral("[name=value...]"));
@@ -351,4 +372,63 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
                 QStringLiteral("DIALTALLY_POLL_MS must be a positive number of milliseconds");
     }
     return result;
+}
+
+namespace {
+
+// An option's forms as typed: "--export FILE", "-h, --help".
+QString optionForms(const QCommandLineOption& option)
+{
+    QStringList forms;
+    for (const QString& name : option.names())
+        forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString text = forms.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty())
+        text += QLatin1Char(' ') + option.valueName();
+    return text;
+}
+
+QString roffEscaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\e"));
+    text.replace(QLatin1Char('-'), QStringLiteral("\\-"));
+    if (text.startsWith(QLatin1Char('.')) || text.startsWith(QLatin1Char('\'')))
+        text.prepend(QStringLiteral("\\&"));
+    return text;
+}
+
+QList<QCommandLineOption> documentedOptions(const CommandLine& line)
+{
+    return QList<QCommandLineOption>{line.help} + line.listed();
+}
+
+} // namespace
+
+QString commandLineManual()
+{
+    const CommandLine line;
+    QString roff;
+    for (const QCommandLineOption& option : documentedOptions(line)) {
+        QStringList forms;
+        for (const QString& name : option.names())
+            forms << QStringLiteral("\\fB%1\\fR")
+                         .arg(roffEscaped(
+                             (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
+                             name));
+        roff += QStringLiteral(".TP\n") + forms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            roff += QStringLiteral(" \\fI%1\\fR").arg(roffEscaped(option.valueName()));
+        roff += QLatin1Char('\n') + roffEscaped(option.description()) + QLatin1Char('\n');
+    }
+    return roff;
+}
+
+QString commandLineHelpPage()
+{
+    const CommandLine line(CommandLine::EveryPlatform);
+    QString html = QStringLiteral("<dl>\n");
+    for (const QCommandLineOption& option : documentedOptions(line))
+        html += QStringLiteral("<dt><code>%1</code></dt>\n<dd>%2</dd>\n")
+                    .arg(optionForms(option).toHtmlEscaped(), option.description().toHtmlEscaped());
+    return html + QStringLiteral("</dl>\n");
 }

@@ -35,3 +35,9 @@ QString programVersion();
 // rasEnvironment, pollEnvironment: DIALTALLY_RAS and DIALTALLY_POLL_MS.
 StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvironment,
                            const QString& pollEnvironment);
+
+// The command line's options as the manual page lists them (roff, this platform's) and as the
+// help page does (HTML, every platform's): made from the parser's own options, so that neither
+// can drift from --help (tests/tst_settings compares the pages with them).
+QString commandLineManual();
+QString commandLineHelpPage();

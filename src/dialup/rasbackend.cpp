@@ -25,6 +25,14 @@ QString simFile(const QString& spec)
 
 } // namespace
 
+QString backendSpecHelpOf(HelpPlatform platform)
+{
+    if (platform == HelpPlatform::Windows)
+        return QStringLiteral("win (the system's remote access service) or sim:FILE");
+    return QStringLiteral("auto (NetworkManager when it is on the system bus, else ppp), nm, ppp, "
+                          "ppp:ROOT or sim:FILE");
+}
+
 bool checkBackendSpec(const QString& spec, QString* error)
 {
     if (!simFile(spec).isEmpty() || isPlatformBackend(spec))

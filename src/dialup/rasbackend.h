@@ -20,6 +20,9 @@ QString chooseBackendSpec(const QString& option, const QString& environment);
 QString defaultBackendSpec();
 // The backends this platform offers, as --help describes them.
 QString backendSpecHelp();
+// The same of a platform, for pages that describe every platform.
+enum class HelpPlatform { Linux, Windows };
+QString backendSpecHelpOf(HelpPlatform platform);
 
 // Whether spec names a backend; when not, why in error. Connects to nothing.
 bool checkBackendSpec(const QString& spec, QString* error);

@@ -28,9 +28,7 @@ QString defaultBackendSpec()
 
 QString backendSpecHelp()
 {
-    return QStringLiteral(
-        "auto (NetworkManager when it is on the system bus, else ppp), nm, ppp, ppp:ROOT or "
-        "sim:FILE");
+    return backendSpecHelpOf(HelpPlatform::Linux);
 }
 
 bool isPlatformBackend(const QString& spec)

@@ -15,7 +15,7 @@ QString defaultBackendSpec()
 
 QString backendSpecHelp()
 {
-    return QStringLiteral("win (the system's remote access service) or sim:FILE");
+    return backendSpecHelpOf(HelpPlatform::Windows);
 }
 
 bool isPlatformBackend(const QString& spec)

@@ -464,7 +464,7 @@ private slots:
         QVERIFY(help && help->isVisible());
         QCOMPARE(help->currentPage(), QStringLiteral("index.html"));
         auto* contents = help->findChild<QListWidget*>(QStringLiteral("contents"));
-        QCOMPARE(contents->count(), 8);
+        QCOMPARE(contents->count(), 11); // every page of the contents
         QCOMPARE(contents->currentItem()->text(), QStringLiteral("Welcome to Dialtally"));
         auto* page = help->findChild<QTextBrowser*>(QStringLiteral("page"));
         QVERIFY(page->toPlainText().contains(QStringLiteral("Dialtally")));

@@ -471,7 +471,7 @@ private slots:
         emit page->anchorClicked(QUrl(QStringLiteral("costs.html"))); // a link on the page
         QCOMPARE(help->currentPage(), QStringLiteral("costs.html"));
         QCOMPARE(contents->currentItem()->text(), QStringLiteral("How time and cost are counted"));
-        contents->setCurrentRow(7);
+        contents->setCurrentRow(10);
         QCOMPARE(help->currentPage(), QStringLiteral("trying.html"));
 
         // A viewer declared for the help's type: the file goes to it.

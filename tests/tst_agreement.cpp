@@ -3,7 +3,8 @@
 // without traffic, dates written in other locales, plans with billing days 1, 15 and 31 across
 // a year's end), the grid, the totals, the chart, the export, the report read back from its
 // PDF and the plans' standings are computed for every filter and compared with what the rows
-// themselves add up to. A disagreement names the seed, the filter and the first figure.
+// themselves add up to; so does the listing of the same rows from a shared log's copy. A
+// disagreement names the seed, the filter and the first figure.
 #include "duration.h"
 #include "exportcommand.h"
 #include "logdatabase.h"
@@ -14,6 +15,9 @@
 #include "plantext.h"
 #include "planwatch.h"
 #include "reportcli.h"
+#include "sharedlog.h"
+#include "sharedmirror.h"
+#include "sqlrun.h"
 #include "testsupport.h"
 #include "usagechart.h"
 
@@ -330,6 +334,73 @@ private slots:
                     agree(QStringLiteral("the report's lines"), text(lines), text(listed.size()));
                     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
                 }
+
+        // The shared log: the rows sent to a server (an SQLite stand-in) with the office's
+        // prices and plans as this machine has them, and listed from the copy kept here, for
+        // this machine and for All, show the machine's own figures.
+        {
+            QSqlDatabase server =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server"));
+            server.setDatabaseName(dir.file(QStringLiteral("server.db")));
+            QVERIFY(server.open());
+            QString error;
+            QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
+            QSqlQuery local(db), remote(server);
+            QVERIFY(local.exec(QStringLiteral("SELECT entry, harga FROM harga ORDER BY rowid")));
+            while (local.next())
+                QVERIFY(execWith(remote, QStringLiteral("INSERT INTO harga VALUES (?, ?)"),
+                                 {local.value(0), local.value(1)}));
+            QVERIFY(local.exec(QStringLiteral("SELECT entry, billing_day, per_mb, allowed_seconds, "
+                                              "allowed_bytes, allowed_money, warn_at FROM plan")));
+            while (local.next()) {
+                QVariantList values;
+                for (int i = 0; i < 7; ++i)
+                    values << local.value(i);
+                QVERIFY(execWith(remote,
+                                 QStringLiteral("INSERT INTO plan VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                 values));
+            }
+            SharedLogSender sender(db, QStringLiteral("m1"));
+            while (sender.sendSome(server, 500, &error).value_or(0) > 0) {
+            }
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), nullptr);
+            QVERIFY(copy);
+            QVERIFY2(
+                prepareSharedMirror(copy->connection(), QStringLiteral("postgresql://h/d"), &error),
+                qPrintable(error));
+            while (pullSharedRows(server, copy->connection(), 500, &error).value_or(0) > 0) {
+            }
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            LogView shared(copy->connection(), usLocale);
+            for (const QString& machine : {QStringLiteral("m1"), QString()})
+                for (const QString& entry : {QString(), QStringLiteral("home")})
+                    for (const int month : {0, 1}) {
+                        const FilterChoice choice{
+                            entry, month, month ? QString::number(month) : QString(), 0, QString()};
+                        view.sortlog(choice);
+                        QVERIFY(view.showlog());
+                        shared.sortlog(choice);
+                        shared.setMachine(machine);
+                        QVERIFY(shared.showlog());
+                        const QString where =
+                            QStringLiteral("seed %1, machine \"%2\", entry \"%3\", month %4")
+                                .arg(seed)
+                                .arg(machine, entry)
+                                .arg(month);
+                        QVERIFY2(
+                            shared.totals().count == view.totals().count &&
+                                shared.totals().time == view.totals().time &&
+                                shared.totals().cost == view.totals().cost,
+                            qPrintable(QStringLiteral("%1: the shared listing shows %2, %3, "
+                                                      "%4; the machine's own log %5, %6, %7")
+                                           .arg(where, shared.totals().count, shared.totals().time,
+                                                shared.totals().cost, view.totals().count,
+                                                view.totals().time, view.totals().cost)));
+                    }
+            server.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("server"));
 
         // The plans: the --status standings, the window's and the rows of their periods.
         FixedClock clock;

@@ -47,6 +47,15 @@ QIODevice* OutputFile::device()
 bool OutputFile::commit(QString* error)
 {
     if (m_replacing) {
+        // The last buffered bytes are written here, and a full disk says so here: the commit
+        // itself would close the file without looking, and put an empty one in place.
+        if (!m_replacing->flush()) {
+            if (error)
+                *error = failure(m_replacing->errorString());
+            m_replacing->cancelWriting();
+            m_replacing->commit(); // only drops the temporary file
+            return false;
+        }
         if (m_replacing->commit())
             return true;
         if (error)

@@ -2,7 +2,8 @@
 # A real full disk under the log: in a private mount namespace the data folder's config/ is a
 # small tmpfs, filled up while a (simulated) connection starts. The program must keep counting,
 # say on standard error that the log cannot be written, and write the row with the connection's
-# full time once space is free again; one row, never two.
+# full time once space is free again; one row, never two. Exports, charts and reports written
+# there meanwhile fail with the reason and leave a file they would replace as it was.
 #   disk_full.sh DIALTALLY
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,6 +37,7 @@ program_pid=$!
 wait_until 10 test -s config/log.db || e2e_fail "the program did not create its log"
 sleep 1
 
+printf 'kept\n' >config/old.csv # an earlier export, for the outputs below
 dd if=/dev/zero of=config/filler bs=4k 2>/dev/null || true # until the disk is full
 printf 'conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
 told() { grep -q "the usage log cannot be written" "$work/program.log"; }
@@ -43,6 +45,21 @@ wait_until 10 told || e2e_fail "nothing said the log cannot be written"
 sleep 2
 e2e_check "rows while the disk is full" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 0
 echo "ok: the full disk is reported: $(grep -m1 'cannot be written' "$work/program.log")"
+
+# Outputs on the full disk: each fails with the reason, and a file it would replace keeps
+# what it held.
+for output in "--export config/old.csv" "--export config/small.json" "--chart config/c.png" \
+    "--report-pdf config/r.pdf"; do
+    # shellcheck disable=SC2086
+    if "$program" --ras "sim:$work/dialup.sim" $output >"$work/output.log" 2>&1; then
+        e2e_fail "$output on a full disk exited 0"
+    fi
+    grep -q "No space left on device\|cannot write" "$work/output.log" ||
+        e2e_fail "$output on a full disk did not say why: $(cat "$work/output.log")"
+done
+e2e_check "the export's old file after a failed export" "$(cat config/old.csv)" kept
+[[ ! -s config/small.json && ! -s config/c.png ]] || e2e_fail "a failed output left a file: $(ls -l config)"
+echo "ok: outputs on the full disk fail with the reason: $(tail -1 "$work/output.log")"
 
 rm config/filler
 written() { [[ $(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log' 2>/dev/null) == 1 ]]; }

@@ -36,6 +36,9 @@ public:
         m_previous = QDir::currentPath();
         QDir(m_dir.path()).mkpath(QStringLiteral("config"));
         QDir::setCurrent(m_dir.path());
+        // The user's state folder (where rows wait when config/ cannot be written): this
+        // folder's, never the real one; the program started by a test inherits it.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
     }
     ~TempWorkdir() { QDir::setCurrent(m_previous); }
     QString path() const { return m_dir.path(); }

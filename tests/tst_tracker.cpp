@@ -2,12 +2,18 @@
 #include "connectionrecords.h"
 #include "duration.h"
 #include "logdatabase.h"
+#include "pendingstore.h"
 #include "simras.h"
 #include "testsupport.h"
 #include "tracker.h"
 #include "traffic.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -378,6 +384,111 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
         m_rig->polls(1);
         QCOMPARE(selectRows(other, rows), (QList<QVariantList>{row("Home ISP", "0:0:3", 3)}));
+        q.finish();
+        other.close();
+        other = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    // What the pending file beside the log holds at a start: a sound row is written once; a
+    // damaged file or a row no connection can have is said, left out and kept aside, never
+    // deleted; something that is not a file there is never opened (a FIFO would block).
+    void pendingFileIsCheckedAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "fifo", "folder", or the file's bytes
+        QTest::addColumn<int>("rows");           // written to the log
+        QTest::addColumn<QString>("said");
+        const auto record = [](qint64 seconds, const char* tanggal, bool seal) {
+            QJsonObject o{{QStringLiteral("waktu"), QStringLiteral("10:00:00")},
+                          {QStringLiteral("usera"), QStringLiteral("Local")},
+                          {QStringLiteral("entry"), QStringLiteral("Home ISP")},
+                          {QStringLiteral("tanggal"), QLatin1String(tanggal)},
+                          {QStringLiteral("bulan"), QStringLiteral("03")},
+                          {QStringLiteral("tahun"), QStringLiteral("26")},
+                          {QStringLiteral("speed"), 0},
+                          {QStringLiteral("waktua"), seconds},
+                          {QStringLiteral("down"), -1},
+                          {QStringLiteral("up"), -1},
+                          {QStringLiteral("id"), -1},
+                          {QStringLiteral("started"), QString()}};
+            if (seal)
+                o = PendingStore::sealed(o);
+            return QJsonDocument(QJsonObject{{QStringLiteral("rows"), QJsonArray{o}}}).toJson();
+        };
+        QTest::newRow("a sound row") << record(42, "3/7/26", true) << 1 << QString();
+        QTest::newRow("cut short")
+            << record(42, "3/7/26", true).left(60) << 0 << QStringLiteral("is damaged");
+        QTest::newRow("random bytes")
+            << QByteArray("\x93\x11zz\x00\x01", 6) << 0 << QStringLiteral("is damaged");
+        QTest::newRow("empty") << QByteArray() << 0 << QStringLiteral("is damaged");
+        QTest::newRow("a changed row")
+            << record(42, "3/7/26", false) << 0 << QStringLiteral("its checksum does not match");
+        QTest::newRow("negative seconds")
+            << record(-100000, "3/7/26", true) << 0 << QStringLiteral("-100000 seconds");
+        QTest::newRow("absurd seconds")
+            << record(qint64(1) << 62, "3/7/26", true) << 0 << QStringLiteral("seconds");
+        QTest::newRow("a date no one wrote")
+            << record(42, "garbage", true) << 0 << QStringLiteral("the date \"garbage\"");
+        QTest::newRow("a folder") << QByteArray("folder") << 0 << QStringLiteral("is not a file");
+        QTest::newRow("a FIFO") << QByteArray("fifo") << 0 << QStringLiteral("is not a file");
+    }
+    void pendingFileIsCheckedAtTheStart()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, rows);
+        QFETCH(QString, said);
+        m_rig.reset();
+        const QString pending = QStringLiteral("config/log.db.pending");
+        if (content == "folder")
+            QVERIFY(QDir().mkpath(pending));
+        else if (content == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(pending).constData(), 0600), 0);
+        else
+            writeFile(pending, content);
+        QStringList warnings;
+        static QStringList* sink = nullptr;
+        sink = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+        m_rig = std::make_unique<Rig>(m_dir->file(QStringLiteral("dialup.sim")));
+        m_rig->polls(1); // writes what waits
+        qInstallMessageHandler(previous);
+        QCOMPARE(m_rig->rows().size(), rows);
+        if (rows)
+            QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:42", 42)}));
+        const QString all = warnings.join(QLatin1Char('\n'));
+        QVERIFY2(said.isEmpty() ? warnings.isEmpty() : all.contains(said), qPrintable(all));
+        if (content != "folder" && content != "fifo" && !said.isEmpty()) {
+            // Kept aside as it was, for whoever wants to look.
+            const QStringList aside = QDir(QStringLiteral("config"))
+                                          .entryList({QStringLiteral("log.db.pending.damaged-*")});
+            QCOMPARE(aside.size(), 1);
+            QFile kept(QStringLiteral("config/") + aside.first());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
+        // A later connection that must wait (the log refuses it) is kept where it can be:
+        // beside the log, else, with something else in the way there, in the state folder.
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QStringLiteral("config/log.db"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON log "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+        m_rig->online("Later");
+        m_rig->polls(2);
+        QVERIFY(m_rig->records->hasPending());
+        const QString keptIn = m_rig->records->keptIn();
+        if (content == "folder" || content == "fifo")
+            QVERIFY2(keptIn.startsWith(m_dir->file(QStringLiteral("state/dialtally/pending-"))),
+                     qPrintable(keptIn));
+        else
+            QCOMPARE(keptIn, pending);
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+        m_rig->polls(1);
+        QVERIFY(!m_rig->records->hasPending());
+        QVERIFY(!QFile::exists(keptIn) || QFileInfo(keptIn).isDir() || !QFileInfo(keptIn).isFile());
         q.finish();
         other.close();
         other = {};

@@ -161,10 +161,15 @@ void ConnectionTracker::finish()
     }
     m_sessions.clear();
     m_state.Recording = 0;
-    if (m_records.hasPending() && !m_records.finish(endingWaitMs))
-        qWarning("dialtally: the usage log could not take the last rows; they are kept in %s "
-                 "and written at the next start",
-                 qUtf8Printable(ConnectionRecords::pendingPath(m_records.logPath())));
+    if (m_records.hasPending() && !m_records.finish(endingWaitMs)) {
+        if (!m_records.keptIn().isEmpty())
+            qWarning("dialtally: the usage log could not take the last rows; they are kept in "
+                     "%s and written at the next start",
+                     qUtf8Printable(m_records.keptIn()));
+        else
+            qWarning("dialtally: the usage log could not take the last rows, and no place on "
+                     "the disk could keep them: they are lost");
+    }
 }
 
 void ConnectionTracker::checkpoint()

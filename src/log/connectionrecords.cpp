@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
+
 ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const Clock& clock,
                                      QLocale locale, QObject* parent)
     : QObject(parent)
@@ -26,10 +28,12 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
     , m_state(state)
     , m_clock(clock)
     , m_locale(std::move(locale))
-    , m_pendingPath(pendingPath(log.path()))
+    , m_pending(log.path(), PendingStore::defaultStateFolder())
     , m_statements(log.connection())
 {
     loadPending();
+    if (!m_pendingKept)
+        m_pending.reserve(); // room for rows that may have to wait on a disk that fills up
 }
 
 // Runs one statement, prepared once for the connection; on failure the problem is the
@@ -163,6 +167,7 @@ bool ConnectionRecords::retryPending()
 bool ConnectionRecords::finish(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
+    m_ending = true; // the last chance to keep what waits
     // Waiting is for another program's hold on the log; a full disk or a read-only folder
     // will not change in these seconds.
     m_log.setBusyTimeout(qMin(waitMs, 1000));
@@ -181,13 +186,16 @@ void ConnectionRecords::keepPending()
         if (row.unwritten)
             rows.append(&row);
     if (rows.isEmpty()) {
-        if (QFile::remove(m_pendingPath) || !QFile::exists(m_pendingPath))
+        if (m_pending.clear()) {
             m_pendingKept = false;
+            m_keptIn.clear();
+            m_pending.reserve(); // taken for the rows, perhaps: made again
+        }
         return;
     }
-    QJsonArray list;
+    QList<QJsonObject> records;
     for (const Row* row : rows)
-        list.append(QJsonObject{
+        records.append(QJsonObject{
             {QStringLiteral("waktu"), row->waktu},
             {QStringLiteral("usera"), row->usera},
             {QStringLiteral("entry"), row->entry},
@@ -202,30 +210,33 @@ void ConnectionRecords::keepPending()
             {QStringLiteral("id"), row->id},
             {QStringLiteral("started"), row->started},
         });
-    QSaveFile file(m_pendingPath);
-    const QByteArray content = QJsonDocument(QJsonObject{{QStringLiteral("rows"), list}}).toJson();
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+    QString where, error;
+    if (m_pending.keep(records, m_ending, &where, &error)) {
+        if (where != m_keptIn && where != m_pending.primaryPath())
+            qWarning("dialtally: the rows waiting for the usage log are kept in %s (%s cannot "
+                     "be written)",
+                     qUtf8Printable(where), qUtf8Printable(m_pending.primaryPath()));
         m_pendingKept = true;
-    else
-        qWarning("dialtally: the rows waiting for the usage log cannot be kept in %s: %s",
-                 qUtf8Printable(m_pendingPath), qUtf8Printable(file.errorString()));
+        m_keptIn = where;
+        return;
+    }
+    m_keptIn.clear();
+    qWarning("dialtally: the rows waiting for the usage log cannot be kept: %s",
+             qUtf8Printable(error));
 }
 
 void ConnectionRecords::loadPending()
 {
-    QFile file(m_pendingPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    m_pendingKept = true;
-    const QJsonArray list =
-        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("rows")).toArray();
-    for (const QJsonValue& value : list) {
-        const QJsonObject o = value.toObject();
+    QStringList problems;
+    const QList<QJsonObject> records = m_pending.load(&problems);
+    for (const QString& problem : problems)
+        qWarning("dialtally: %s", qUtf8Printable(problem));
+    for (const QJsonObject& o : records) {
         Row row;
         row.waktu = o.value(QStringLiteral("waktu")).toString();
         row.usera = o.value(QStringLiteral("usera")).toString();
         row.entry = o.value(QStringLiteral("entry")).toString();
-        row.duration = o.value(QStringLiteral("duration")).toString();
+        row.duration = olahwaktu(o.value(QStringLiteral("waktua")).toInteger());
         row.tanggal = o.value(QStringLiteral("tanggal")).toString();
         row.bulan = o.value(QStringLiteral("bulan")).toString();
         row.tahun = o.value(QStringLiteral("tahun")).toString();
@@ -236,15 +247,20 @@ void ConnectionRecords::loadPending()
         row.id = o.value(QStringLiteral("id")).toInteger(-1);
         row.started = o.value(QStringLiteral("started")).toString();
         row.restored = true;
-        if (row.entry.isEmpty() || row.tanggal.isEmpty() || row.waktu.isEmpty()) {
-            qWarning("dialtally: %s holds a row without its entry, date or time; left out",
-                     qUtf8Printable(m_pendingPath));
-            continue;
-        }
-        m_unwritten.append(row);
+        // The same row kept in both places (the second place, then beside the log again):
+        // the one with more seconds, once.
+        const auto same = std::find_if(m_unwritten.begin(), m_unwritten.end(), [&](const Row& r) {
+            return r.entry == row.entry && r.tanggal == row.tanggal && r.waktu == row.waktu &&
+                   r.started == row.started;
+        });
+        if (same == m_unwritten.end())
+            m_unwritten.append(row);
+        else if (row.waktua > same->waktua)
+            *same = row;
     }
-    if (m_unwritten.isEmpty())
-        qWarning("dialtally: %s holds no row that can be written", qUtf8Printable(m_pendingPath));
+    m_pendingKept = !records.isEmpty();
+    if (m_pendingKept)
+        m_keptIn = m_pending.primaryPath();
 }
 
 // Writes the row as it stands: the rewrite of its own row when that is still in the log,

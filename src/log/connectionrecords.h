@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "logview.h"
+#include "pendingstore.h"
 #include "sharedstate.h"
 #include "sqlrun.h"
 
@@ -65,6 +66,9 @@ public:
     // The file beside the log that keeps the rows waiting for it.
     static QString pendingPath(const QString& logPath);
     QString logPath() const;
+    // Where the rows that wait are kept now: beside the log, or in the user's state folder
+    // where that cannot be written; empty when they could be kept nowhere.
+    const QString& keptIn() const { return m_keptIn; }
 
     // Why the log cannot be written now; empty while it can.
     QString problem() const { return m_problem; }
@@ -103,7 +107,7 @@ private:
     // The log's row of a restored row, if it reached the log; false when it cannot be asked.
     bool findRestoredRow(Row& row, bool* found);
     QSqlQuery* run(const QString& statement, const QVariantList& values);
-    // The pending file: written whole (atomically) while rows wait, removed when none do.
+    // The pending file (pendingstore.h): written whole while rows wait, removed when none do.
     void keepPending();
     void loadPending();
     bool writeTraffic(const Row& row);
@@ -117,7 +121,9 @@ private:
     std::map<std::int32_t, Row> m_open; // the rows of the connections being recorded
     QList<Row> m_unwritten; // ended connections whose last write has not reached the log
     QString m_problem;
-    QString m_pendingPath;
+    PendingStore m_pending;
+    QString m_keptIn;            // the file the rows that wait are kept in; empty: none, or lost
     StatementCache m_statements; // the writes' statements, prepared once
     bool m_pendingKept = false;  // the pending file exists
+    bool m_ending = false;       // finish() was called
 };

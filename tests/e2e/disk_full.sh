@@ -78,4 +78,61 @@ wait "$program_pid" || e2e_fail "the program did not end cleanly"
 program_pid=
 e2e_check "rows at the end" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 1
 echo "ok: one row of $(sqlite3 -readonly config/log.db 'SELECT waktua FROM log') s"
+
+# The program ended while the disk is full, and while the folder is read-only: the
+# connection's last seconds wait (beside the log in the room reserved for them; in the user's
+# state folder when the folder cannot be written at all), and the next start writes them.
+export XDG_STATE_HOME=$work/state
+seconds_of() { sqlite3 -readonly config/log.db "SELECT waktua FROM log WHERE id = $1" 2>/dev/null; }
+end_while() { # end_while full|read-only ID: a connection online, ended in that state
+    local state=$1 id=$2 as=()
+    : >dialup.sim
+    if [[ $state == read-only ]]; then
+        # An unprivileged user, for whom a folder without write permission is read-only
+        # (remounting read-only is refused while the log is open).
+        need_commands setpriv
+        chmod 755 "$work"
+        mkdir -p "$work/state"
+        chown -R 65534:65534 "$work/config" "$work/state" "$work/dialup.sim"
+        as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    fi
+    "${as[@]}" "$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    sleep 1
+    printf 'conn\t%s\t8192\t0\tHome ISP\tmodem\tCOM1\n' "$id" >dialup.sim
+    inserted() { [[ -n $(seconds_of "$id") ]]; }
+    wait_until 10 inserted || e2e_fail "$state: the connection's row was not inserted"
+    if [[ $state == full ]]; then
+        dd if=/dev/zero of=config/filler bs=4k 2>/dev/null || true
+    else
+        chmod a-w "$work/config"
+    fi
+    sleep 2 # seconds that only the last rewrite holds
+    kill -TERM "$program_pid"
+    wait "$program_pid" || e2e_fail "$state: the program did not end cleanly"
+    program_pid=
+    grep -q "they are kept in" "$work/program.log" ||
+        e2e_fail "$state: the program did not say where the rows wait: $(cat "$work/program.log")"
+    if [[ $state == full ]]; then
+        [[ -s config/log.db.pending ]] || e2e_fail "full: nothing kept beside the log"
+        rm config/filler
+    else
+        grep -q "kept in $work/state/dialtally/pending-" "$work/program.log" ||
+            e2e_fail "read-only: not kept in the state folder: $(cat "$work/program.log")"
+        chmod u+w "$work/config"
+    fi
+    echo "ok: $state: $(grep -m1 'they are kept in' "$work/program.log")"
+    : >dialup.sim
+    "$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    whole() { (($(seconds_of "$id") >= 15)); } # 2 s at 100 ms a poll, and more
+    wait_until 10 whole || e2e_fail "$state: the next start wrote $(seconds_of "$id") s, not the seconds counted"
+    kill -TERM "$program_pid"
+    wait "$program_pid" || true
+    program_pid=
+    echo "ok: $state: the next start wrote the connection's $(seconds_of "$id") s"
+}
+end_while full 2
+end_while read-only 3
+e2e_check "rows at the very end" "$(sqlite3 -readonly config/log.db 'SELECT COUNT(*) FROM log')" 3
 echo "PASS"

@@ -1,13 +1,16 @@
 // The usage report, read back from the PDF it writes: pages, bands, order and totals.
 #include "chartfile.h"
 #include "chartpainter.h"
+#include "exportcommand.h"
 #include "logdatabase.h"
 #include "logview.h"
 #include "reportcli.h"
 #include "reportcommand.h"
 #include "reportoutput.h"
+#include "reportpdf.h"
 #include "testsupport.h"
 #include "uprintlog.h"
+#include "usagereport.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -296,6 +299,36 @@ private slots:
                    word(QStringLiteral("1000:0:0"))});
         QVERIFY2(widest.isEmpty(), qPrintable(widest));
         QVERIFY(word(QStringLiteral("1000:0:0")).right < (183.89 + 12.7) * mmToPt);
+    }
+
+    // Rows that the log does not give up to the count of its listing (a damaged log, one that
+    // cannot be read halfway): no report and no export passes for complete; a file they would
+    // replace keeps what it held.
+    void partOfTheRowsIsNoReport()
+    {
+        insertLogRows(m_log->connection(), {{"Home", "03", "26", 60}, {"Home", "03", "26", 61}});
+        writeFile(m_pdf, "an earlier report");
+        const ListedRows listed{::sortlog({QString(), 0, QString(), 0, QString()}), -1};
+        std::optional<LogTotals> totals = queryTotals(m_log->connection(), listed.filter);
+        QVERIFY(totals);
+        totals->count += 1000; // what the damaged log counts beyond what it gives
+        UsageReport form;
+        prepareReport(form, {}, totalsText(*totals, QLocale::c()), m_log->connection(), listed);
+        QString error;
+        QVERIFY(!writeReportPdf(form, m_pdf, &error));
+        QVERIFY2(error.contains(QStringLiteral("gave 2 of the 1002 rows")), qPrintable(error));
+        QFile kept(m_pdf);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("an earlier report"));
+
+        for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json}) {
+            error.clear();
+            QVERIFY(exportListed(m_log->connection(), listed, *totals, format, &error).isEmpty());
+            QVERIFY2(error.contains(QStringLiteral("it is damaged")), qPrintable(error));
+        }
+        totals->count -= 1000; // as counted: whole
+        QVERIFY(!exportListed(m_log->connection(), listed, *totals, ExportFormat::Json, &error)
+                     .isEmpty());
     }
 
     void commandLineReport()

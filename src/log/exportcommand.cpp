@@ -151,6 +151,8 @@ public:
     // Names on stderr the rows whose date could not be read.
     void reportUnreadable() const;
     bool written() const { return m_writing; }
+    // The rows read and written.
+    qint64 rows() const { return m_rows; }
 
 private:
     void put(const QByteArray& bytes)
@@ -167,6 +169,7 @@ private:
     QByteArray m_key;
     QHash<QByteArray, QByteArray> m_dates; // a day's text and its ISO date ("" unreadable)
     QList<qint64> m_unreadable;
+    qint64 m_rows = 0;
 };
 
 // A log holds a few thousand days at most: each day's text is read once, from then on it is
@@ -202,6 +205,7 @@ void ExportWriter::writeCsv(ExportRowReader& rows)
                   : "date,date_iso,time,entry,duration,seconds,cost\r\n");
     ExportRow row;
     while (m_writing && rows.next(row)) {
+        ++m_rows;
         m_line.clear();
         appendCsv(m_line, row.date);
         m_line += ',';
@@ -246,6 +250,7 @@ void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,
     bool first = true;
     ExportRow row;
     while (m_writing && rows.next(row)) {
+        ++m_rows;
         const QByteArray dateIso = isoDate(row);
         m_line.clear();
         m_line += first ? "\n        {" : ",\n        {";
@@ -321,6 +326,13 @@ bool writeExportRows(ExportRowReader& rows, bool traffic, const LogFilter& filte
     if (!writer.written()) {
         if (error)
             *error = out->errorString();
+        return false;
+    }
+    // A log damaged where the count does not look gives fewer rows than it counts, without
+    // an error: such an export would pass for complete.
+    if (writer.rows() != totals.count) {
+        if (error)
+            *error = damagedLogText(writer.rows(), totals.count);
         return false;
     }
     return true;

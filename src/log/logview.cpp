@@ -90,6 +90,14 @@ LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale)
     return text;
 }
 
+QString damagedLogText(qint64 read, qint64 counted)
+{
+    return QStringLiteral("the usage log gave %1 of the %2 rows it counts: it is damaged, and "
+                          "nothing was written (SQLite's .recover can save what it holds)")
+        .arg(read)
+        .arg(counted);
+}
+
 QStringList loggedEntries(const QSqlDatabase& db)
 {
     QStringList names;

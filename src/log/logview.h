@@ -62,6 +62,8 @@ RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte);
 Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes);
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
+// What an output says of a log that gave read rows of the counted ones it lists.
+QString damagedLogText(qint64 read, qint64 counted);
 // The entry names found in the log, in the log's order of names (without regard to case), each
 // once: names that differ only in case are one entry, as the filter lists them.
 QStringList loggedEntries(const QSqlDatabase& db);

@@ -25,11 +25,31 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
     form.setCaption(QStringLiteral("Lmachine1"),
                     heading.machine.isEmpty() ? QString() : QStringLiteral("Machine :"));
     form.setCaption(QStringLiteral("Lmachine"), heading.machine);
-    form.QRSubDetail1 = [db, rows, locale]() -> ReportRowSource {
+    // What the last rendering read, to check against the count.
+    struct Tally {
+        qint64 read = 0;
+        QString error;
+    };
+    auto tally = std::make_shared<std::shared_ptr<Tally>>();
+    const qint64 counted = totals.count.toLongLong();
+    form.rowsProblem = [tally, counted]() -> QString {
+        const std::shared_ptr<Tally> last = *tally;
+        if (!last)
+            return {};
+        if (!last->error.isEmpty())
+            return QStringLiteral("the usage log cannot be read: ") + last->error;
+        return last->read == counted ? QString() : damagedLogText(last->read, counted);
+    };
+    form.QRSubDetail1 = [db, rows, locale, tally]() -> ReportRowSource {
         auto cursor = std::make_shared<ListedRowCursor>(db, rows, ListedColumns::ForExport);
-        return [cursor, locale](QSqlRecord* row) {
-            if (!cursor->next())
+        auto reading = std::make_shared<Tally>();
+        *tally = reading;
+        return [cursor, locale, reading](QSqlRecord* row) {
+            if (!cursor->next()) {
+                reading->error = cursor->error();
                 return false;
+            }
+            ++reading->read;
             *row = cursor->record();
             // Each line's own cost and traffic, as the grid shows them.
             const RowPrices prices = rowPrices(row->value(QStringLiteral("harga")),

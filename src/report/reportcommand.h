@@ -10,7 +10,7 @@ class UsageReport;
 
 struct ReportHeading {
     QString month, year, entry; // what the filter lists show; "All" stands for an empty text
-    QString machine = {}; // the shared log's machine listed, or "All"; empty: this one's log
+    QString machine = {};       // the shared log's machine listed, or "All"; empty: this one's log
 };
 
 void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTotalsText& totals,

@@ -25,5 +25,13 @@ bool writeReportPdf(const UsageReport& form, const QString& path, QString* error
             *error = QStringLiteral("the report could not be drawn");
         return false;
     }
+    // A report of part of the rows under the whole listing's totals is never written.
+    if (const QString problem = form.rowsProblem ? form.rowsProblem() : QString();
+        !problem.isEmpty()) {
+        file.cancel();
+        if (error)
+            *error = problem;
+        return false;
+    }
     return file.commit(error);
 }

@@ -90,7 +90,8 @@ private slots:
                 LogDatabase::open(QStringLiteral("config/log.db"), nullptr, LogDatabase::ReadOnly);
             QVERIFY(read);
             QVERIFY(!read->connection().tables().contains(QStringLiteral("traffic")));
-            const QByteArray csv = exportListed(read->connection(), ListedRows{}, LogTotals{},
+            const QByteArray csv = exportListed(read->connection(), ListedRows{},
+                                                *queryTotals(read->connection(), LogFilter{}),
                                                 ExportFormat::Csv, nullptr);
             QVERIFY2(csv.startsWith("date,date_iso,time,entry,duration,seconds,cost\r\n"), csv);
         }
@@ -98,7 +99,8 @@ private slots:
         QVERIFY(log);
         QVERIFY(log->connection().tables().contains(QStringLiteral("traffic")));
         const QByteArray csv =
-            exportListed(log->connection(), ListedRows{}, LogTotals{}, ExportFormat::Csv, nullptr);
+            exportListed(log->connection(), ListedRows{},
+                         *queryTotals(log->connection(), LogFilter{}), ExportFormat::Csv, nullptr);
         QVERIFY2(csv.startsWith(
                      "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"),
                  csv);
@@ -304,7 +306,8 @@ private slots:
         QCOMPARE(rowIsoDate(started[0][0].toString(), QStringLiteral("garbled"), bulan, tahun),
                  day.toString(Qt::ISODate));
         const QByteArray csv =
-            exportListed(log->connection(), ListedRows{}, LogTotals{}, ExportFormat::Csv, nullptr);
+            exportListed(log->connection(), ListedRows{},
+                         *queryTotals(log->connection(), LogFilter{}), ExportFormat::Csv, nullptr);
         QVERIFY2(csv.contains("," + day.toString(Qt::ISODate).toUtf8() + ","), csv.constData());
     }
 

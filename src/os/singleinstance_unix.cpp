@@ -104,10 +104,10 @@ SingleInstance::Result SingleInstance::tryAcquire()
                        : QStringLiteral("the lock file cannot be made");
         return Unavailable;
     }
-    // A lock file deleted while this copy runs is made again, and watched again.
+    // A lock file deleted while this copy runs is made again, and watched again; also when it
+    // goes between its making and the start of the watch.
     const QString lockPath = QDir(d->folder).filePath(QStringLiteral("config/dialtally.lock"));
-    d->lockWatch.addPath(lockPath);
-    connect(&d->lockWatch, &QFileSystemWatcher::fileChanged, this, [this, lockPath] {
+    const auto remake = [this, lockPath] {
         struct stat info {};
         if (::stat(QFile::encodeName(lockPath).constData(), &info) == 0)
             return;
@@ -117,7 +117,10 @@ SingleInstance::Result SingleInstance::tryAcquire()
                      qUtf8Printable(lockPath));
             d->lockWatch.addPath(lockPath);
         }
-    });
+    };
+    connect(&d->lockWatch, &QFileSystemWatcher::fileChanged, this, remake);
+    d->lockWatch.addPath(lockPath);
+    remake();
     // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.
     QLocalServer::removeServer(d->serverName);
     d->server.setSocketOptions(QLocalServer::UserAccessOption);

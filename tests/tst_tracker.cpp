@@ -390,6 +390,18 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
+    // A service that lists one connection twice: one connection, a second a poll.
+    void aConnectionListedTwiceCountsOnce()
+    {
+        m_rig->sim.clear();
+        m_rig->sim.conn(1, 8192, "Home ISP").conn(1, 8192, "Home ISP").rewrite();
+        m_rig->polls(5);
+        QCOMPARE(m_rig->state.OnlineSeconds, 5);
+        m_rig->offline();
+        m_rig->polls(1);
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:5", 5)}));
+    }
+
     // What the pending file beside the log holds at a start: a sound row is written once; a
     // damaged file or a row no connection can have is said, left out and kept aside, never
     // deleted; something that is not a file there is never opened (a FIFO would block).

@@ -39,7 +39,10 @@ void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t Handle, ra
 {
     m_state.OnlineStatus = StatusString;
     m_state.OnlineEntry = ras::fieldText(EntryName);
-    m_reports.push_back({Handle, StatusString, m_state.OnlineEntry});
+    // A connection listed twice in one listing is one connection: counted once a poll.
+    if (std::none_of(m_reports.begin(), m_reports.end(),
+                     [Handle](const Report& r) { return r.handle == Handle; }))
+        m_reports.push_back({Handle, StatusString, m_state.OnlineEntry});
 }
 
 void ConnectionTracker::countTraffic(Session& session)

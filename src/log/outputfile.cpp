@@ -72,6 +72,14 @@ bool OutputFile::commit(QString* error)
     return false;
 }
 
+QString OutputFile::writeFailure()
+{
+    const auto* file = qobject_cast<QFileDevice*>(device());
+    if (!file || file->error() == QFileDevice::NoError)
+        return {};
+    return failure(file->errorString());
+}
+
 void OutputFile::cancel()
 {
     if (m_replacing)

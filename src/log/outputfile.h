@@ -23,6 +23,9 @@ public:
     bool commit(QString* error);
     // Ends the output without putting it in place (a regular file keeps what it held).
     void cancel();
+    // Why writing failed, when it did ("cannot write FILE: No space left on device"); empty
+    // while nothing failed.
+    QString writeFailure();
 
 private:
     QString failure(const QString& reason) const;

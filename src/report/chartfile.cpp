@@ -48,9 +48,11 @@ bool writeChartFile(const UsageChart& chart, Measure measure, const QString& pat
         drawn = image.save(file.device(), "PNG");
     }
     if (!drawn) {
+        // A full disk, rather than the drawing, is the likelier cause: it is said.
+        const QString failure = file.writeFailure();
         file.cancel();
         if (error)
-            *error = QStringLiteral("the chart could not be drawn");
+            *error = failure.isEmpty() ? QStringLiteral("the chart could not be drawn") : failure;
         return false;
     }
     return file.commit(error);

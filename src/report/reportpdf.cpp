@@ -20,9 +20,11 @@ bool writeReportPdf(const UsageReport& form, const QString& path, QString* error
         drawn = renderReport(form.QuickRep1, form.QRSubDetail1, &writer);
     }
     if (!drawn) {
+        // A full disk, rather than the drawing, is the likelier cause: it is said.
+        const QString failure = file.writeFailure();
         file.cancel();
         if (error)
-            *error = QStringLiteral("the report could not be drawn");
+            *error = failure.isEmpty() ? QStringLiteral("the report could not be drawn") : failure;
         return false;
     }
     // A report of part of the rows under the whole listing's totals is never written.

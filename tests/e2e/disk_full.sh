@@ -54,7 +54,7 @@ for output in "--export config/old.csv" "--export config/small.json" "--chart co
     if "$program" --ras "sim:$work/dialup.sim" $output >"$work/output.log" 2>&1; then
         e2e_fail "$output on a full disk exited 0"
     fi
-    grep -q "No space left on device\|cannot write" "$work/output.log" ||
+    grep -q "No space left on device" "$work/output.log" ||
         e2e_fail "$output on a full disk did not say why: $(cat "$work/output.log")"
 done
 e2e_check "the export's old file after a failed export" "$(cat config/old.csv)" kept

@@ -579,6 +579,33 @@ private slots:
         }
     }
 
+    // Asked to end while it waits at the start for a log another program holds: it ends as
+    // asked, with status 0 (once that wait is over), not killed by the signal.
+    void endedWhileWaitingForTheLog()
+    {
+        QVERIFY(LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr));
+        QSqlDatabase holder =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(m_dir->file(QStringLiteral("config/log.db")));
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QProcess program;
+        launch(program);
+        QVERIFY(program.waitForStarted());
+        QTest::qWait(1500); // waiting for the log
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        hold.finish();
+        holder.close();
+        holder = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    }
+
     // Deleting the lock file under a running copy lets no second copy in: the running one
     // makes its lock file again, and a second copy still finds it running.
     void deletedLockFileLetsNoSecondCopyIn()

@@ -185,6 +185,14 @@ int initSharedLog(int argc, char* argv[], const QString& url)
 // The program itself: its windows, the poll, the tray, until it is ended.
 int run(QApplication& app, const StartupOptions& options)
 {
+    // Asked to end while starting (a log another program holds is waited for): nothing is
+    // recorded yet, and the program ends as asked, with status 0.
+    TerminationWatcher termination;
+    bool endedWhileStarting = false;
+    const QMetaObject::Connection whileStarting =
+        QObject::connect(&termination, &TerminationWatcher::terminationRequested,
+                         [&endedWhileStarting] { endedWhileStarting = true; });
+
     // One copy per data folder records; a later one brings the first to the front.
     SingleInstance instance(QDir::currentPath());
     switch (instance.tryAcquire()) {
@@ -211,6 +219,9 @@ int run(QApplication& app, const StartupOptions& options)
     MainWindowServices services;
     services.dialUp = std::make_unique<TDialUp>(std::move(backend));
     services.database = LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), &error);
+    QCoreApplication::processEvents(); // a request to end while the log was waited for
+    if (endedWhileStarting)
+        return 0;
     if (!services.database) {
         prompter.error(nullptr, error);
         return 1;
@@ -245,8 +256,11 @@ int run(QApplication& app, const StartupOptions& options)
         services.sharedLogProblem = error;
     }
 
+    QCoreApplication::processEvents(); // a request to end that came meanwhile
+    if (endedWhileStarting)
+        return 0;
+    QObject::disconnect(whileStarting);
     TFmain Fmain(std::move(services));
-    TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &Fmain,
                      &TFmain::terminate);
     Fmain.start();

@@ -479,6 +479,47 @@ private slots:
         QCOMPARE(s.daysLeft(), qint64(21));
     }
 
+    // The clock set back while a connection is online: the connection stays in the period its
+    // row began in; the period the clock now says gets none of its use and no warning.
+    void clockSetBackKeepsTheConnectionInItsPeriod()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        const QSqlDatabase db = log->connection();
+        QString error;
+        Plan home = planOf(QStringLiteral("Home"), 1);
+        home.allowedSeconds = 100;
+        QVERIFY(writePlan(db, home, &error));
+        FixedClock clock;
+        clock.at = QDateTime(QDate(2026, 4, 2), QTime(10, 0));
+        SharedState state;
+        ConnectionRecords records(*log, state, clock);
+        PlanWatcher watcher(db, clock);
+        connect(&records, &ConnectionRecords::written, &watcher, &PlanWatcher::follow);
+        QList<int> warned;
+        connect(&watcher, &PlanWatcher::warning, this,
+                [&](const QString&, int percent, const QString&) { warned << percent; });
+        watcher.reload();
+        state.OnlineEntry = QStringLiteral("Home");
+        state.Recording = 1;
+        state.OnlineSeconds = 0;
+        records.writelog(ConnectionRecords::Insert);
+        watcher.observe(state);
+        clock.at = QDateTime(QDate(2026, 3, 31), QTime(10, 0)); // set back a few days
+        for (int s = 1; s <= 95; ++s) {
+            state.OnlineSeconds = s;
+            watcher.observe(state);
+        }
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->period.start, QDate(2026, 3, 1));
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(0));
+        QVERIFY(warned.isEmpty());
+        clock.at = QDateTime(QDate(2026, 4, 2), QTime(10, 2)); // and right again
+        state.OnlineSeconds = 96;
+        watcher.observe(state);
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(96));
+        QCOMPARE(warned, QList<int>{90});
+    }
+
     // Warnings while the program runs: each per cent once per period, in order, kept across a
     // restart, given again in a new period; the online connection counts before its row's
     // next write; nothing for other entries or a plan whose entry has no connections.

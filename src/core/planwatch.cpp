@@ -50,7 +50,7 @@ void PlanWatcher::follow(const LogWrite& write)
 {
     Written& newest = m_newestRow[foldedName(write.entry)];
     if (write.inserted || write.id == newest.id)
-        newest = {write.id, write.seconds, write.bytes};
+        newest = {write.id, write.seconds, write.bytes, write.day};
     if (write.reopened) {
         reload(); // anything may differ: the log says what the periods used
         return;
@@ -66,10 +66,8 @@ void PlanWatcher::follow(const LogWrite& write)
 
 void PlanWatcher::observe(const SharedState& state)
 {
-    if (const qint64 now = m_clock.msecsSinceEpoch(); now < m_todayFrom || now >= m_todayUntil) {
-        reload(); // another day: perhaps another period
-        return;
-    }
+    if (const qint64 now = m_clock.msecsSinceEpoch(); now < m_todayFrom || now >= m_todayUntil)
+        reload(); // another day: perhaps another period; then this second's figures
     const bool online = state.Recording == 1;
     const qint64 seconds = online ? state.OnlineSeconds : 0;
     const qint64 bytes = online && state.TrafficDown >= 0 && state.TrafficUp >= 0
@@ -109,12 +107,15 @@ int PlanWatcher::indexOf(const QString& entry) const
     return -1;
 }
 
-// What the online connection used since its row's last write.
-void PlanWatcher::liveUse(qint64* seconds, qint64* bytes) const
+void PlanWatcher::liveUse(const BillingPeriod& period, qint64* seconds, qint64* bytes) const
 {
     *seconds = *bytes = 0;
     const auto newest = m_newestRow.find(m_liveKey);
     if (m_online.entry.isEmpty() || newest == m_newestRow.end())
+        return;
+    // A clock set back (or on) does not move a connection into another period: its row's day
+    // decides, as it decides for the row's use once written.
+    if (newest->second.day.isValid() && !period.contains(newest->second.day))
         return;
     *seconds = std::max<qint64>(0, m_online.seconds - newest->second.seconds);
     *bytes = std::max<qint64>(0, m_online.bytes - newest->second.bytes);
@@ -130,7 +131,7 @@ void PlanWatcher::refresh(std::size_t i)
     s.today = m_today;
     if (int(i) == m_livePlan) {
         qint64 seconds = 0, bytes = 0;
-        liveUse(&seconds, &bytes);
+        liveUse(w.logged.period, &seconds, &bytes);
         s.used.add(seconds, bytes);
     }
     warnOfReached(i);

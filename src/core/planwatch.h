@@ -52,6 +52,7 @@ private:
     // The newest row inserted of an entry in this run, as the log holds it.
     struct Written {
         qint64 id = 0, seconds = 0, bytes = 0;
+        QDate day; // when its connection began
     };
     int indexOf(const QString& entry) const; // -1: no plan
     void update();
@@ -75,5 +76,7 @@ private:
     Online m_online;
     QString m_liveKey;   // its entry, folded
     int m_livePlan = -1; // its plan's place, -1 without one
-    void liveUse(qint64* seconds, qint64* bytes) const;
+    // What the online connection used since its row's last write, where its row belongs to
+    // period (whatever the clock says now).
+    void liveUse(const BillingPeriod& period, qint64* seconds, qint64* bytes) const;
 };

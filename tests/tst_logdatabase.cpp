@@ -467,7 +467,25 @@ private slots:
         QTest::newRow("a trigger that changes rows")
             << QStringList{QStringLiteral("CREATE TRIGGER keep AFTER UPDATE ON log BEGIN UPDATE "
                                           "log SET waktua = 0 WHERE id = NEW.id; END")}
-            << QString() << QStringLiteral("changes what is written into column 9");
+            << QString() << QStringLiteral("a rewrite to 60 s does not stay as written");
+        // Those that fire only on some values: on a connection's row as it grows.
+        QTest::newRow("a check on long connections")
+            << QStringList{QStringLiteral("DROP TABLE log"),
+                           QStringLiteral("CREATE TABLE log (id INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, waktu TEXT, Usera TEXT, Entry TEXT, "
+                                          "Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, "
+                                          "tahun TEXT, waktua INTEGER CHECK (waktua < 10))")}
+            << QString() << QStringLiteral("CHECK constraint failed");
+        QTest::newRow("a trigger that caps the seconds")
+            << QStringList{QStringLiteral("CREATE TRIGGER cap AFTER UPDATE ON log WHEN "
+                                          "NEW.waktua > 5 BEGIN UPDATE log SET waktua = 5 WHERE "
+                                          "id = NEW.id; END")}
+            << QString() << QStringLiteral("a rewrite to 60 s does not stay as written");
+        QTest::newRow("a trigger that deletes rewritten rows")
+            << QStringList{QStringLiteral("CREATE TRIGGER gone AFTER UPDATE ON log WHEN "
+                                          "NEW.waktua > 30 BEGIN DELETE FROM log WHERE id = "
+                                          "NEW.id; END")}
+            << QString() << QStringLiteral("a rewrite to 60 s does not stay as written");
         QTest::newRow("truncated")
             << QStringList{} << QStringLiteral("truncate") << QStringLiteral("damaged");
         QTest::newRow("a scribbled page")

@@ -626,12 +626,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock),
                                  30000); // within a second; more on a loaded machine
 
-        ::kill(pid_t(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(30000));
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
         db.setDatabaseName(m_dir->file(QStringLiteral("config/log.db")));
         QVERIFY(db.open());
+        // The first copy's row, once it has polled; never a second copy's.
+        QTRY_COMPARE_WITH_TIMEOUT(selectRows(db, QStringLiteral("SELECT id FROM log")).size(), 1,
+                                  30000);
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(30000));
         QCOMPARE(selectRows(db, QStringLiteral("SELECT id FROM log")).size(), 1);
         db.close();
         db = QSqlDatabase();

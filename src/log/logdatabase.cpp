@@ -3,6 +3,8 @@
 // connection and its state.
 #include "logdatabase.h"
 
+#include "duration.h"
+
 #include "fileidentity.h"
 
 #include <QAtomicInt>
@@ -192,6 +194,32 @@ QString probeWrite(const QSqlDatabase& db)
         problem = refused.arg(q.lastError().databaseText());
     } else {
         const qint64 id = q.lastInsertId().toLongLong();
+        // Rewritten with what a connection's row holds over its life (a minute, ten hours),
+        // each read back: a check or trigger that fires on some values only is found here,
+        // not at the row of a real connection.
+        for (const qint64 seconds : {qint64(60), qint64(36'000)}) {
+            if (!problem.isEmpty())
+                break;
+            QSqlQuery life(db);
+            if (!life.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? WHERE id=?")))
+                break;
+            life.addBindValue(olahwaktu(seconds));
+            life.addBindValue(seconds);
+            life.addBindValue(id);
+            if (!life.exec() || life.numRowsAffected() != 1) {
+                problem = refused.arg(life.lastError().isValid()
+                                          ? life.lastError().databaseText()
+                                          : QStringLiteral("a rewrite changed no row"));
+                break;
+            }
+            life.prepare(QStringLiteral("SELECT duration, waktua FROM log WHERE id=?"));
+            life.addBindValue(id);
+            if (!life.exec() || !life.next() || life.value(0).toString() != olahwaktu(seconds) ||
+                life.value(1).toLongLong() != seconds)
+                problem = refused.arg(
+                    QStringLiteral("a rewrite to %1 s does not stay as written").arg(seconds));
+            life.finish();
+        }
         q.prepare(QStringLiteral("UPDATE log SET duration=?,waktua=? WHERE id=?"));
         q.addBindValue(QStringLiteral("0:0:2"));
         q.addBindValue(2);
@@ -204,7 +232,9 @@ QString probeWrite(const QSqlDatabase& db)
         back.prepare(QStringLiteral("SELECT waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,"
                                     "waktua FROM log WHERE id=?"));
         back.addBindValue(id);
-        if (!q.exec() || q.numRowsAffected() != 1) {
+        if (!problem.isEmpty()) {
+            // said above
+        } else if (!q.exec() || q.numRowsAffected() != 1) {
             problem =
                 refused.arg(q.lastError().isValid() ? q.lastError().databaseText()
                                                     : QStringLiteral("a rewrite changed no row"));

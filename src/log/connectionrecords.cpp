@@ -54,11 +54,6 @@ QString ConnectionRecords::logPath() const
     return m_log.path();
 }
 
-QString ConnectionRecords::pendingPath(const QString& logPath)
-{
-    return logPath + QStringLiteral(".pending");
-}
-
 QString ConnectionRecords::timeOfDayFormat(const QLocale& locale)
 {
     // Drop the time-zone field ('t', 'tt', 'ttt', 'tttt') outside quoted text, with the

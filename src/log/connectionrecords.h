@@ -63,8 +63,6 @@ public:
     // file for the next start. True when everything reached the log.
     bool finish(int waitMs);
 
-    // The file beside the log that keeps the rows waiting for it.
-    static QString pendingPath(const QString& logPath);
     QString logPath() const;
     // Where the rows that wait are kept now: beside the log, or in the user's state folder
     // where that cannot be written; empty when they could be kept nowhere.

@@ -15,6 +15,10 @@
 #include <QtTest>
 
 #include <atomic>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 #include <future>
 #include <thread>
 
@@ -532,7 +536,8 @@ private slots:
 
     // The whole file is read for damage when it is opened, unless it is exactly the file the
     // program closed after checking and writing it; once anything changed it, it is read
-    // again, and a damaged page is found.
+    // again, and a damaged page is found, also when its modification time was set back to
+    // what it was (as touch -r and cp -p do).
     void aLogIsCheckedAgainWhenChanged()
     {
         const QString path = m_dir->file(QStringLiteral("config/log.db"));
@@ -556,9 +561,17 @@ private slots:
 
         QFile log(path);
         QVERIFY(log.open(QIODevice::ReadWrite));
+#ifdef Q_OS_UNIX
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+#endif
         QVERIFY(log.seek(2 * 4096)); // a page of rows, its header first
         log.write(QByteArray(600, '\x5a'));
         log.close();
+#ifdef Q_OS_UNIX
+        const struct timespec times[2] = {before.st_atim, before.st_mtim}; // as touch -r does
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+#endif
         QString error;
         QVERIFY(!LogDatabase::open(path, &error));
         QVERIFY2(error.contains(QStringLiteral("damaged")), qPrintable(error));

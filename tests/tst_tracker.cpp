@@ -390,6 +390,50 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
+    // A trigger another program adds while a connection is recorded, changing or removing the
+    // row as it is written, and only for some values (the log's check when it is opened again
+    // passes them): each such write is undone and said, the seconds wait, and the row has the
+    // connection's whole time once the log keeps what it is given again.
+    void aRowChangedAsItIsWrittenWaits_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("seconds capped")
+            << QStringLiteral("CREATE TRIGGER odd AFTER UPDATE ON log "
+                              "WHEN NEW.waktua BETWEEN 3 AND 5 "
+                              "BEGIN UPDATE log SET waktua = 2 WHERE id = NEW.id; END");
+        QTest::newRow("row deleted once rewritten")
+            << QStringLiteral("CREATE TRIGGER odd AFTER UPDATE ON log WHEN NEW.waktua = 5 "
+                              "BEGIN DELETE FROM log WHERE id = NEW.id; END");
+    }
+    void aRowChangedAsItIsWrittenWaits()
+    {
+        QFETCH(QString, trigger);
+        m_rig->online();
+        m_rig->polls(2);
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(QStringLiteral("config/log.db"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(trigger));
+        m_rig->polls(3);
+        m_rig->offline();
+        m_rig->polls(1);
+        QVERIFY2(m_rig->records->problem().contains(QStringLiteral("trigger")),
+                 qPrintable(m_rig->records->problem()));
+        QVERIFY(m_rig->records->hasPending());
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER odd")));
+        m_rig->polls(1);
+        QVERIFY(m_rig->records->problem().isEmpty());
+        QVERIFY(!m_rig->records->hasPending());
+        const QString rows = QStringLiteral("SELECT Entry,Duration,waktua FROM log ORDER BY id");
+        QCOMPARE(selectRows(other, rows), (QList<QVariantList>{row("Home ISP", "0:0:5", 5)}));
+        q.finish();
+        other.close();
+        other = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
     // A service that lists one connection twice: one connection, a second a poll.
     void aConnectionListedTwiceCountsOnce()
     {

@@ -277,7 +277,7 @@ bool ConnectionRecords::save(Row& row)
     }
     const qint64 idBefore = row.id;
     bool inserted = false;
-    const bool written = write(row, &inserted); // says why it failed
+    const bool written = write(row, &inserted) && keptAsWritten(row); // say why they failed
     if (!written || !db.commit()) {
         if (written)
             setProblem(db.lastError().databaseText());
@@ -368,6 +368,30 @@ bool ConnectionRecords::findRestoredRow(Row& row, bool* found)
         row.id = q->value(0).toLongLong();
     q->finish();
     return true;
+}
+
+bool ConnectionRecords::keptAsWritten(const Row& row)
+{
+    QSqlQuery* q = run(QStringLiteral("SELECT waktua, duration, Entry, tanggal, waktu FROM log "
+                                      "WHERE id=?"),
+                       {row.id});
+    if (!q)
+        return false;
+    const bool found = q->next();
+    const bool same = found && q->value(0).toLongLong() == row.waktua &&
+                      q->value(1).toString() == row.duration &&
+                      q->value(2).toString() == row.entry &&
+                      q->value(3).toString() == row.tanggal && q->value(4).toString() == row.waktu;
+    const qint64 kept = found ? q->value(0).toLongLong() : 0;
+    q->finish();
+    if (!same)
+        setProblem(found ? QStringLiteral("the log keeps %1 s of a row written with %2 s "
+                                          "(a trigger or another program changes it)")
+                               .arg(kept)
+                               .arg(row.waktua)
+                         : QStringLiteral("a row written is not in the log afterwards "
+                                          "(a trigger or another program removes it)"));
+    return same;
 }
 
 bool ConnectionRecords::insertRow(Row& row)

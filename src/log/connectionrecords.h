@@ -102,6 +102,9 @@ private:
     bool save(Row& row);
     bool write(Row& row, bool* inserted);
     bool insertRow(Row& row);
+    // The row read back inside the write's transaction holds what was written: false (and
+    // said why) when a trigger or another program changed or removed it.
+    bool keptAsWritten(const Row& row);
     // The log's row of a restored row, if it reached the log; false when it cannot be asked.
     bool findRestoredRow(Row& row, bool* found);
     QSqlQuery* run(const QString& statement, const QVariantList& values);

@@ -4,7 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Which file is at path, its size and when it was last written, as one text to compare; empty
-// when there is none. Unix: device, inode, size and the time to the nanosecond; elsewhere the
-// size and the time to the millisecond.
+// Which file is at path, its size and when it was last written and last changed, as one text
+// to compare; empty when there is none. Unix: device, inode, size, and the modification and
+// change times to the nanosecond; Windows: volume, file index, size, and the write and change
+// times (100 ns).
 QByteArray fileIdentity(const QString& path);

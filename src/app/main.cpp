@@ -185,13 +185,17 @@ int initSharedLog(int argc, char* argv[], const QString& url)
 // The program itself: its windows, the poll, the tray, until it is ended.
 int run(QApplication& app, const StartupOptions& options)
 {
-    // Asked to end while starting (a log another program holds is waited for): nothing is
-    // recorded yet, and the program ends as asked, with status 0.
+    // Asked to end while starting (a log another program holds is waited for, or a message
+    // says why the log cannot be used): nothing is recorded yet, and the program ends as
+    // asked; with status 0 unless it was ending on that message anyway.
     TerminationWatcher termination;
     bool endedWhileStarting = false;
-    const QMetaObject::Connection whileStarting =
-        QObject::connect(&termination, &TerminationWatcher::terminationRequested,
-                         [&endedWhileStarting] { endedWhileStarting = true; });
+    const QMetaObject::Connection whileStarting = QObject::connect(
+        &termination, &TerminationWatcher::terminationRequested, [&endedWhileStarting] {
+            endedWhileStarting = true;
+            if (QWidget* message = QApplication::activeModalWidget())
+                message->close();
+        });
 
     // One copy per data folder records; a later one brings the first to the front.
     SingleInstance instance(QDir::currentPath());
@@ -209,12 +213,16 @@ int run(QApplication& app, const StartupOptions& options)
     }
 
     MessageBoxPrompter prompter;
+    // Why the program cannot start: in a message, and on stderr for a start nobody watches.
+    const auto cannotStart = [&prompter](const QString& why) {
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(why));
+        prompter.error(nullptr, why);
+        return 1;
+    };
     QString error;
     std::unique_ptr<ras::RasApi> backend = ras::createBackend(options.rasSpec, &error);
-    if (!backend) {
-        prompter.error(nullptr, error);
-        return 1;
-    }
+    if (!backend)
+        return cannotStart(error);
     SystemClock clock;
     MainWindowServices services;
     services.dialUp = std::make_unique<TDialUp>(std::move(backend));
@@ -222,10 +230,8 @@ int run(QApplication& app, const StartupOptions& options)
     QCoreApplication::processEvents(); // a request to end while the log was waited for
     if (endedWhileStarting)
         return 0;
-    if (!services.database) {
-        prompter.error(nullptr, error);
-        return 1;
-    }
+    if (!services.database)
+        return cannotStart(error);
     services.clock = &clock;
     services.prompter = &prompter;
     services.pollIntervalMs = options.pollIntervalMs;

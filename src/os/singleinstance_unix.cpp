@@ -58,8 +58,11 @@ struct SingleInstance::Private {
     // The config folder itself, locked while this copy runs: unlike the lock file, it cannot
     // be deleted from under the running copy while it holds the log.
     int folderLock = -1;
-    // Tells when the lock file is deleted (nothing is looked at until then).
+    // Tells when the lock file is deleted, or config/ replaced (nothing is looked at until then).
     QFileSystemWatcher lockWatch;
+
+    void listen();
+    void holdReplacedConfig();
 };
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
@@ -121,13 +124,53 @@ SingleInstance::Result SingleInstance::tryAcquire()
     connect(&d->lockWatch, &QFileSystemWatcher::fileChanged, this, remake);
     d->lockWatch.addPath(lockPath);
     remake();
-    // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.
-    QLocalServer::removeServer(d->serverName);
-    d->server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!d->server.listen(d->serverName))
-        qWarning("dialtally: cannot listen for other copies: %s",
-                 qUtf8Printable(d->server.errorString()));
+    // config/ replaced while this copy runs (by a copy of itself, say): the new one is held
+    // at once, before another copy can take it and record the same connections.
+    connect(&d->lockWatch, &QFileSystemWatcher::directoryChanged, this,
+            [this] { d->holdReplacedConfig(); });
+    d->lockWatch.addPath(d->folder);
+    d->listen();
     return Acquired;
+}
+
+void SingleInstance::Private::listen()
+{
+    server.close();
+    // We hold the lock, so a socket left behind by a copy that crashed is ours to replace.
+    QLocalServer::removeServer(serverName);
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server.listen(serverName))
+        qWarning("dialtally: cannot listen for other copies: %s",
+                 qUtf8Printable(server.errorString()));
+}
+
+void SingleInstance::Private::holdReplacedConfig()
+{
+    const QString config = QDir(folder).filePath(QStringLiteral("config"));
+    const QByteArray path = QFile::encodeName(config);
+    struct stat held {};
+    struct stat now {};
+    if (folderLock < 0 || ::fstat(folderLock, &held) != 0 || ::stat(path.constData(), &now) != 0 ||
+        !S_ISDIR(now.st_mode) || (held.st_dev == now.st_dev && held.st_ino == now.st_ino))
+        return;
+    const int replaced = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (replaced < 0 || ::flock(replaced, LOCK_EX | LOCK_NB) != 0) {
+        if (replaced >= 0)
+            ::close(replaced);
+        qWarning("dialtally: the folder %s was replaced and another program holds it",
+                 qUtf8Printable(QDir::toNativeSeparators(config)));
+        return;
+    }
+    ::close(folderLock);
+    folderLock = replaced;
+    // A lock file copied with the folder names this copy: it is ours to make again.
+    lock.unlock();
+    QFile::remove(QDir(config).filePath(QStringLiteral("dialtally.lock")));
+    if (lock.tryLock(0))
+        lockWatch.addPath(QDir(config).filePath(QStringLiteral("dialtally.lock")));
+    listen();
+    qWarning("dialtally: the folder %s was replaced; this copy holds the new one",
+             qUtf8Printable(QDir::toNativeSeparators(config)));
 }
 
 bool SingleInstance::notifyRunning() const

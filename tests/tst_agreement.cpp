@@ -346,9 +346,11 @@ private slots:
             QString error;
             QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
             QSqlQuery local(db), remote(server);
+            // The server keeps one price per entry: the one the machine's log uses, its first.
             QVERIFY(local.exec(QStringLiteral("SELECT entry, harga FROM harga ORDER BY rowid")));
             while (local.next())
-                QVERIFY(execWith(remote, QStringLiteral("INSERT INTO harga VALUES (?, ?)"),
+                QVERIFY(execWith(remote,
+                                 QStringLiteral("INSERT OR IGNORE INTO harga VALUES (?, ?)"),
                                  {local.value(0), local.value(1)}));
             QVERIFY(local.exec(QStringLiteral("SELECT entry, billing_day, per_mb, allowed_seconds, "
                                               "allowed_bytes, allowed_money, warn_at FROM plan")));

@@ -7,6 +7,7 @@
 #include "logview.h"
 #include "money.h"
 #include "plan.h"
+#include "sharedmirror.h"
 #include "sqlrun.h"
 #include "testsupport.h"
 #include "usagechart.h"
@@ -277,6 +278,29 @@ private slots:
         QVERIFY(model->rowsHeld() <= LogPageModel::pageSize * LogPageModel::maxPages);
         QCOMPARE(model->index(3, 3).data().toString(), QStringLiteral("0:0:2996"));
         QVERIFY(!model->index(3000, 0).data().isValid());
+    }
+
+    // In a copy of the shared log, a row changed on the server by anyone but its machine's
+    // recording is marked, and its tip says so; the others are not.
+    void rowsChangedOnTheServerAreMarked()
+    {
+        QString error;
+        QVERIFY2(
+            prepareSharedMirror(m_log->connection(), QStringLiteral("postgresql://h/d"), &error),
+            qPrintable(error));
+        insertLogRows(m_log->connection(), {{"Home", "03", "26", 60}, {"Home", "03", "26", 120}});
+        QSqlQuery q(m_log->connection());
+        QVERIFY(q.exec(QStringLiteral("UPDATE log SET altered = 1 WHERE id = 2")));
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        const LogPageModel* model = m_view->model();
+        QCOMPARE(model->index(0, 0).data(LogPageModel::IdRole).toLongLong(), 2); // newest first
+        for (int column = 0; column < LogPageModel::ColumnCount; ++column) {
+            QVERIFY(model->index(0, column).data(LogPageModel::AlteredRole).toBool());
+            QCOMPARE(model->index(0, column).data(Qt::ToolTipRole).toString(),
+                     LogPageModel::alteredTip);
+            QVERIFY(!model->index(1, column).data(LogPageModel::AlteredRole).toBool());
+        }
     }
 
     // Each row shows its own cost, exactly as the totals compute it, and the bytes it carried;

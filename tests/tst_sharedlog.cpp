@@ -80,6 +80,8 @@ class TestSharedLog : public QObject {
 private slots:
     void address_data();
     void address();
+    void serverCheckedUnlessWrittenOut_data();
+    void serverCheckedUnlessWrittenOut();
     void tablesMadeOnceAndChecked();
     void foreignOrOtherDatabaseRefused_data();
     void foreignOrOtherDatabaseRefused();
@@ -193,6 +195,26 @@ void TestSharedLog::address_data()
     QTest::newRow("relative socket") << "postgresql:///d?host=run"
                                      << ""
                                      << "begins with /";
+    // One of each option: which of two wins is not left to the library
+    QTest::newRow("sslmode twice") << "postgresql://h/d?sslmode=verify-full&sslmode=disable"
+                                   << ""
+                                   << "sslmode twice";
+    QTest::newRow("host twice") << "postgresql:///d?host=/run/a&host=/run/b"
+                                << ""
+                                << "host twice";
+    QTest::newRow("server and socket") << "postgresql://h/d?host=/run/postgresql"
+                                       << ""
+                                       << "names the server twice";
+    // A password is never repeated back, wherever it was written
+    QTest::newRow("password, no database") << "postgresql://anna:secret@h"
+                                           << ""
+                                           << "cannot be used";
+    QTest::newRow("password as an option") << "postgresql://h/d?password=secret"
+                                           << ""
+                                           << "\"password\" is not an option";
+    QTest::newRow("password, not a URL") << "postgresql://anna:secret@h:port/d"
+                                         << ""
+                                         << "postgresql://[user@]host";
 }
 
 void TestSharedLog::address()
@@ -205,12 +227,45 @@ void TestSharedLog::address()
     if (shown.isEmpty()) {
         QVERIFY(!address);
         QVERIFY2(error.contains(why), qPrintable(error));
-        QVERIFY2(!error.contains(QLatin1String("secret")) || url.contains(QLatin1String("secret")),
-                 "the message names the address as typed");
+        QVERIFY2(!error.contains(QLatin1String("secret")), qPrintable(error));
     } else {
         QVERIFY2(address, qPrintable(error));
         QCOMPARE(address->text(), shown);
     }
+}
+
+void TestSharedLog::serverCheckedUnlessWrittenOut_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("sslmode"); // what libpq is given
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("nothing written") << "postgresql://h/d"
+                                     << "verify-full" << false;
+    QTest::newRow("verify-full") << "postgresql://h/d?sslmode=verify-full"
+                                 << "verify-full" << false;
+    QTest::newRow("require") << "postgresql://h/d?sslmode=require"
+                             << "require" << true;
+    QTest::newRow("verify-ca") << "postgresql://h/d?sslmode=verify-ca"
+                               << "verify-ca" << true;
+    QTest::newRow("disable") << "postgresql://h/d?sslmode=disable"
+                             << "disable" << true;
+    QTest::newRow("socket, disable") << "postgresql:///d?host=/run/pg&sslmode=disable"
+                                     << "disable" << false;
+}
+
+void TestSharedLog::serverCheckedUnlessWrittenOut()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, sslmode);
+    QFETCH(bool, warned);
+    QString error;
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    QVERIFY2(address, qPrintable(error));
+    QCOMPARE(address->effectiveSslMode(), sslmode);
+    QCOMPARE(!address->tlsWarning().isEmpty(), warned);
+    if (warned)
+        QVERIFY(address->tlsWarning().contains(QLatin1String("sslmode=") + sslmode));
 }
 
 void TestSharedLog::tablesMadeOnceAndChecked()
@@ -223,6 +278,12 @@ void TestSharedLog::tablesMadeOnceAndChecked()
 
     QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
     exec(server, QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 1.5)"));
+    // One price per entry: a second would count the entry's rows twice in the totals.
+    for (const char* again : {"'Home', 2.5", "'HOME', 2.5"})
+        QVERIFY2(
+            !QSqlQuery(server).exec(QStringLiteral("INSERT INTO harga (entry, harga) VALUES (%1)")
+                                        .arg(QLatin1String(again))),
+            again);
     // Found right the next time, and left as it was.
     QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
     QVERIFY2(prepareSharedLog(server, false, &error), qPrintable(error));
@@ -241,8 +302,8 @@ void TestSharedLog::foreignOrOtherDatabaseRefused_data()
         << "tables named harga, plan";
     QTest::newRow("a later format")
         << QStringList{QStringLiteral(
-               "UPDATE dialtally_shared SET value = '2' WHERE name = 'format'")}
-        << "another format (2)";
+               "UPDATE dialtally_shared SET value = '3' WHERE name = 'format'")}
+        << "another format (3)";
     QTest::newRow("a column gone")
         << QStringList{QStringLiteral("ALTER TABLE traffic DROP COLUMN tx")}
         << "traffic has no column tx";

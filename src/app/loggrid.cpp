@@ -1,11 +1,34 @@
 #include "loggrid.h"
 
+#include "logpagemodel.h"
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableView>
+
+namespace {
+
+// A row changed on the shared log's server by anyone but its own machine's recording stands
+// out in dark red.
+class ChangedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(LogPageModel::AlteredRole).toBool())
+            option->palette.setColor(QPalette::Text, QColor(Qt::darkRed));
+    }
+};
+
+} // namespace
 
 void setupLogGrid(QTableView* view)
 {
+    view->setItemDelegate(new ChangedRowDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);

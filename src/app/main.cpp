@@ -182,6 +182,47 @@ int initSharedLog(int argc, char* argv[], const QString& url)
     return 0;
 }
 
+// --add-machine NAME --log URL: makes the role the machine records as, prints what to put on
+// that machine, then the program ends.
+int addMachine(int argc, char* argv[], const AddMachineRequest& request, const QString& url)
+{
+    const QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    if (!address)
+        return failUsage(error);
+    const QString name = QStringLiteral("SharedLogAddMachine");
+    std::optional<SharedMachineRole> made;
+    if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, &error))
+        if (prepareSharedLog(*server, false, &error))
+            made = addSharedMachine(*server, request.machine, request.readsAll, &error);
+    QSqlDatabase::removeDatabase(name);
+    if (!made)
+        return fail(error);
+    SharedLogAddress there = *address;
+    there.user = made->role;
+    // A password file's fields escape : and \ with a backslash.
+    const auto field = [](QString text) {
+        return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    };
+    const QString passwordLine =
+        QStringList{field(address->host), QString::number(address->port), field(address->database),
+                    field(made->role), made->password}
+            .join(QLatin1Char(':'));
+    std::printf("dialtally: the machine \"%s\" records in the shared log as the role %s, which "
+                "may read %s.\n"
+                "On that machine, in config/config.ini:\n"
+                "[general]\nsharedlog=%s\nmachine=%s\n"
+                "and in the password file (~/.pgpass, mode 0600; on Windows "
+                "%%APPDATA%%\\postgresql\\pgpass.conf):\n%s\n",
+                qUtf8Printable(request.machine), qUtf8Printable(made->role),
+                request.readsAll ? "every machine's rows" : "its own rows only",
+                qUtf8Printable(there.text()), qUtf8Printable(request.machine),
+                qUtf8Printable(passwordLine));
+    return 0;
+}
+
 // The program itself: its windows, the poll, the tray, until it is ended.
 int run(QApplication& app, const StartupOptions& options)
 {
@@ -242,7 +283,15 @@ int run(QApplication& app, const StartupOptions& options)
         readSharedLogSettings(QString::fromLatin1(settingsPath));
     const std::optional<SharedLogAddress> address =
         sharedLogAddress(options.sharedLog, sharedSettings.url, &error);
-    if (address) {
+    const QString machine = sharedMachineName(sharedSettings.machine);
+    if (address && !machineNameProblem(machine).isEmpty()) {
+        error = QStringLiteral("the shared log is not used: %1 (machine= in the settings file)")
+                    .arg(machineNameProblem(machine));
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
+        services.sharedLogProblem = error;
+    } else if (address) {
+        if (!address->tlsWarning().isEmpty())
+            std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(address->tlsWarning()));
         // The copy is ready before the window lists it and the sync thread fills it.
         services.sharedCopy = LogDatabase::open(QString::fromLatin1(sharedMirrorPath), &error);
         if (services.sharedCopy &&
@@ -250,9 +299,8 @@ int run(QApplication& app, const StartupOptions& options)
             services.sharedCopy.reset();
         if (!services.sharedCopy) // the rows are still sent; only the others' are not listed
             std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
-        shared = std::make_unique<SharedLogSync>(services.database->path(),
-                                                 QString::fromLatin1(sharedMirrorPath), *address,
-                                                 sharedMachineName(sharedSettings.machine));
+        shared = std::make_unique<SharedLogSync>(
+            services.database->path(), QString::fromLatin1(sharedMirrorPath), *address, machine);
         services.sharedLog = shared.get();
         services.eraseShared = [sync = shared.get()](const QList<qint64>& ids) {
             sync->erase(ids);
@@ -323,6 +371,8 @@ int main(int argc, char* argv[])
         return printStatus(argc, argv, *startup.options.status);
     if (startup.options.initSharedLog)
         return initSharedLog(argc, argv, startup.options.sharedLog);
+    if (startup.options.addMachine)
+        return addMachine(argc, argv, *startup.options.addMachine, startup.options.sharedLog);
     if (startup.options.plan)
         return setPlan(argc, argv, *startup.options.plan, startup.options.rasSpec);
     if (!ras::checkBackendSpec(startup.options.rasSpec, &error))

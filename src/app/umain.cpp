@@ -92,8 +92,9 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
             m_status->showSharedLog(shared->statusText(), shared->problem());
             trayUpdate();
         });
+        m_status->showSharedLog(shared->statusText(), shared->problem());
     } else if (!m_services.sharedLogProblem.isEmpty()) {
-        m_status->showSharedLog(QStringLiteral("shared log not used: wrong address"),
+        m_status->showSharedLog(QStringLiteral("shared log not used: wrong setting"),
                                 m_services.sharedLogProblem);
     }
     connect(&m_plans, &PlanWatcher::changed, this, &TFmain::showPlans);

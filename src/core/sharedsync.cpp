@@ -69,6 +69,7 @@ SharedLogSync::SharedLogSync(const QString& localPath, const QString& mirrorPath
                              QObject* parent)
     : QObject(parent)
     , m_thread(std::make_unique<QThread>())
+    , m_warning(address.tlsWarning())
 {
     m_thread->setObjectName(QStringLiteral("shared log"));
     m_worker = new SharedLogWorker(localPath, mirrorPath, address, machine); // deleted there
@@ -113,7 +114,8 @@ void SharedLogSync::erase(const QList<qint64>& ids)
 QString SharedLogSync::statusText() const
 {
     if (m_problem.isEmpty())
-        return {};
+        return m_warning.isEmpty() ? QString()
+                                   : QStringLiteral("shared log: its server is not checked");
     return m_waiting == 1
                ? QStringLiteral("shared log unreachable: 1 row waiting")
                : QStringLiteral("shared log unreachable: %1 rows waiting").arg(m_waiting);

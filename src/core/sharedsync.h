@@ -56,9 +56,11 @@ public:
     void erase(const QList<qint64>& ids);
 
     // "shared log unreachable: N rows waiting" while rows wait for a server that cannot be
-    // reached; empty once they are sent.
+    // reached; once they are sent, "shared log: its server is not checked" where the address
+    // asks for less than a checked server, else empty.
     QString statusText() const;
-    QString problem() const { return m_problem; }
+    // Why statusText() says what it says.
+    QString problem() const { return m_problem.isEmpty() ? m_warning : m_problem; }
     qint64 waiting() const { return m_waiting; }
 
 signals:
@@ -79,6 +81,7 @@ private:
     SharedLogWorker* m_worker = nullptr; // lives in m_thread, deleted there
     qint64 m_waiting = 0;
     QString m_problem;
+    QString m_warning; // the address's
 };
 
 // The worker on the sync thread; only SharedLogSync uses it.

@@ -92,9 +92,9 @@ struct CommandLine {
     // Every option --help lists after --help itself, in its order.
     QList<QCommandLineOption> listed() const
     {
-        return {ras,   reportPdf, exportFile, chart,         measure,   format,
-                month, year,      entry,      data,          autostart, plan,
-                clear, status,    sharedLog,  initSharedLog, machine,   version};
+        return {ras,       reportPdf,     exportFile, chart,     measure, format, month,
+                year,      entry,         data,       autostart, plan,    clear,  status,
+                sharedLog, initSharedLog, addMachine, readsAll,  machine, version};
     }
     QCommandLineOption sharedLog{
         QStringLiteral("log"),
@@ -107,6 +107,17 @@ struct CommandLine {
         QStringLiteral("Make the shared log's tables in the database at URL (or check them) "
                        "and exit."),
         QStringLiteral("URL")};
+    QCommandLineOption addMachine{
+        QStringLiteral("add-machine"),
+        QStringLiteral("With --log URL, as the shared log's owner: make (or make again, with a "
+                       "new password) the role machine NAME records as, which may add its own "
+                       "rows and let them grow, and nothing else; print what to put on that "
+                       "machine, and exit."),
+        QStringLiteral("NAME")};
+    QCommandLineOption readsAll{
+        QStringLiteral("reads-all"),
+        QStringLiteral("With --add-machine: the machine may also read the other machines' "
+                       "rows (default: its own only).")};
     QCommandLineOption machine{
         QStringLiteral("machine"),
         QStringLiteral("With --report-pdf, --export or --chart: the rows of machine NAME in the "
@@ -254,6 +265,11 @@ QString combinationError(const CommandLine& line)
         (report || exporting || plan || status || line.isSet(line.autostart) ||
          line.isSet(line.sharedLog)))
         return QStringLiteral("--init-log goes on its own");
+    if (line.isSet(line.addMachine) && (report || exporting || plan || status ||
+                                        line.isSet(line.autostart) || !line.isSet(line.sharedLog)))
+        return QStringLiteral("--add-machine goes with --log URL only");
+    if (line.isSet(line.readsAll) && !line.isSet(line.addMachine))
+        return QStringLiteral("--reads-all goes with --add-machine");
     if (line.isSet(line.autostart) && (report || exporting || plan || status))
         return QStringLiteral("--autostart goes on its own");
     if ((plan || status) && (report || exporting || (plan && status)))
@@ -303,13 +319,17 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
     }
     if (*error = combinationError(line); !error->isEmpty())
         return false;
-    for (const QCommandLineOption* option : {&line.sharedLog, &line.initSharedLog})
+    for (const QCommandLineOption* option :
+         {&line.sharedLog, &line.initSharedLog, &line.addMachine})
         if (line.isSet(*option) && line.value(*option).trimmed().isEmpty()) {
             *error = QStringLiteral("--%1 needs a value").arg(option->names().constFirst());
             return false;
         }
     options.initSharedLog = line.isSet(line.initSharedLog);
     options.sharedLog = line.value(options.initSharedLog ? line.initSharedLog : line.sharedLog);
+    if (line.isSet(line.addMachine))
+        options.addMachine =
+            AddMachineRequest{line.value(line.addMachine).trimmed(), line.isSet(line.readsAll)};
     if (line.isSet(line.plan)) {
         if (line.value(line.plan).trimmed().isEmpty()) {
             *error = QStringLiteral("--plan needs an entry name");

@@ -9,6 +9,12 @@
 
 #include <optional>
 
+// --add-machine NAME [--reads-all]: a machine's role in the shared log (--log URL).
+struct AddMachineRequest {
+    QString machine;
+    bool readsAll = false;
+};
+
 struct StartupOptions {
     QString rasSpec;    // the dial-up backend to use
     QString dataFolder; // --data: the folder to keep the data in; empty: the usual one
@@ -19,6 +25,7 @@ struct StartupOptions {
     std::optional<StatusRequest> status; // --status: print the plans' periods, exit
     QString sharedLog;                   // --log: the shared log's URL for this run
     bool initSharedLog = false;          // --init-log: make the shared log's tables, exit
+    std::optional<AddMachineRequest> addMachine; // --add-machine: make a machine's role, exit
 };
 
 struct StartupResult {

@@ -8,18 +8,20 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-// The columns every query reads, in this order, then the sort key.
+// The columns every query reads, in this order, then the sort key (%1) and whether the row
+// was changed on the shared log's server (%3: a copy of it has the column).
 const QString selectedColumns =
     QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %2, t.rx, "
-                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1 "
+                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1, %3 "
                    "FROM log a LEFT JOIN traffic t ON t.id = a.id ")
-        .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")));
+        .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")), QStringLiteral("%3"));
 
 } // namespace
 
@@ -45,6 +47,7 @@ void LogPageModel::reset(const ListedRows& listed, qint64 count)
     m_count = int(std::min<qint64>(count, std::numeric_limits<int>::max()));
     m_pages.clear();
     m_statements.clear(); // a new listing, perhaps of a log opened anew
+    m_markAltered = m_db.record(QStringLiteral("log")).contains(QStringLiteral("altered"));
     endResetModel();
 }
 
@@ -123,13 +126,17 @@ QVariant LogPageModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return index.column() >= Cost ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != IdRole &&
-        role != Qt::ToolTipRole)
+        role != Qt::ToolTipRole && role != AlteredRole)
         return {};
     const Row* r = row(index.row());
     if (!r)
         return {};
     if (role == IdRole)
         return r->id;
+    if (role == AlteredRole)
+        return r->altered;
+    if (role == Qt::ToolTipRole && r->altered)
+        return alteredTip;
     if (role == Qt::ToolTipRole)
         return index.column() == Traffic && !r->trafficTip.isEmpty() ? QVariant(r->trafficTip)
                                                                      : QVariant();
@@ -278,8 +285,10 @@ std::vector<LogPageModel::Row> LogPageModel::query(Seek seek, int offset, qint64
     const QString order = sortedById() ? QStringLiteral(" ORDER BY a.id") + direction
                                        : QStringLiteral(" ORDER BY ") + sortKey() + direction +
                                              QStringLiteral(", a.id") + direction;
-    QString sql = selectedColumns.arg(sortedById() ? QStringLiteral("NULL") : sortKey()) +
-                  where.text + extra + order + QStringLiteral(" LIMIT %1").arg(pageSize);
+    QString sql =
+        selectedColumns.arg(sortedById() ? QStringLiteral("NULL") : sortKey(),
+                            m_markAltered ? QStringLiteral("a.altered") : QStringLiteral("NULL")) +
+        where.text + extra + order + QStringLiteral(" LIMIT %1").arg(pageSize);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
 
@@ -316,5 +325,6 @@ LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
         r.trafficTip = QStringLiteral("%1 down, %2 up").arg(trafficText(down), trafficText(up));
     }
     r.key = q.value(10);
+    r.altered = q.value(11).toInt() == 1;
     return r;
 }

@@ -24,6 +24,12 @@ public:
     enum Column { Date, Time, Entry, Duration, Cost, Traffic, ColumnCount };
     // The row's id in the log, for data() of any column.
     static constexpr int IdRole = Qt::UserRole + 1;
+    // Whether a row of the shared log was changed on its server by anyone but its own
+    // machine's recording (the grid shows it in dark red), and the tip every cell then has.
+    static constexpr int AlteredRole = Qt::UserRole + 2;
+    static inline const QString alteredTip =
+        QStringLiteral("Changed on the shared log's server, not by its machine's recording "
+                       "(the server's table loghistory says by whom and when)");
 
     explicit LogPageModel(QSqlDatabase db, QLocale locale = QLocale::system(),
                           QObject* parent = nullptr);
@@ -58,6 +64,7 @@ private:
         QVariant key; // the sort key, when it is not the id
         QString fields[ColumnCount];
         QString trafficTip;
+        bool altered = false;
     };
     struct Page {
         int first = 0; // the listing's row number of rows[0]
@@ -79,6 +86,7 @@ private:
     Row makeRow(const class QSqlQuery& q) const;
 
     QSqlDatabase m_db;
+    bool m_markAltered = false; // the log is a copy of the shared log's
     QLocale m_locale;
     mutable StatementCache m_statements; // the page queries of this listing, prepared once
     ListedRows m_listed;

@@ -2,6 +2,7 @@
 
 #include "sqlrun.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,9 +13,11 @@
 
 namespace {
 
-// Marks a database as this program's shared log, and says in which format.
+// Marks a database as this program's shared log, and says in which format: 2 keeps one
+// price per entry, marks rows changed on the server, and (on PostgreSQL) lets a machine's
+// role add and extend its own rows only.
 constexpr const char* formatTable = "dialtally_shared";
-constexpr const char* format = "1";
+constexpr const char* format = "2";
 
 struct ServerTable {
     const char* name;
@@ -27,12 +30,13 @@ const ServerTable serverTables[] = {
     {"log", "(id %1 PRIMARY KEY, machine TEXT NOT NULL, local_log TEXT NOT NULL,"
             " local_id BIGINT NOT NULL, waktu TEXT, usera TEXT, entry TEXT, duration TEXT,"
             " tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, waktua BIGINT,"
-            " revision BIGINT NOT NULL, UNIQUE (machine, local_log, local_id))"},
+            " revision BIGINT NOT NULL, altered INTEGER NOT NULL DEFAULT 0,"
+            " UNIQUE (machine, local_log, local_id))"},
     {"traffic", "(id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE, rx BIGINT,"
                 " tx BIGINT)"},
     {"rowstart", "(id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE,"
                  " started TEXT NOT NULL)"},
-    {"harga", "(entry TEXT, harga DOUBLE PRECISION)"},
+    {"harga", "(entry TEXT PRIMARY KEY, harga DOUBLE PRECISION)"},
     // The ids of rows erased, for the copies on every machine; and the count of revisions.
     {"erasedrows", "(id BIGINT PRIMARY KEY, revision BIGINT NOT NULL)"},
     {"logrevision", "(value BIGINT NOT NULL)"},
@@ -47,13 +51,159 @@ const char* const serverSetup[] = {
     "CREATE INDEX log_machine ON log (machine, tahun, bulan)",
     "CREATE UNIQUE INDEX log_revision ON log (revision)",
     "CREATE INDEX erasedrows_revision ON erasedrows (revision)",
+    // one price per entry, whatever the case of its letters, as in a machine's own log
+    "CREATE UNIQUE INDEX harga_entry ON harga (lower(entry))",
     "INSERT INTO logrevision (value) VALUES (0)",
+};
+
+// On PostgreSQL, what keeps the log a record no machine can rewrite. The owner of the tables
+// (who made them) erases, prices and plans; each machine logs in as a role of its own, listed
+// in dialtally_machines, which may add rows of its machine and let them grow (seconds and
+// bytes), and read its own rows (or everyone's, as the owner chose), and nothing else.
+// Triggers, running as the owner, number every write (so no machine touches the counter),
+// hold a machine's row to growing, and keep every other change in loghistory, which no
+// machine can write; a row changed by anyone but its own machine is marked altered.
+// %S stands for the schema the tables are in.
+const char* const serverGuard[] = {
+    "CREATE TABLE dialtally_machines (role TEXT PRIMARY KEY, machine TEXT NOT NULL UNIQUE,"
+    " reads_all BOOLEAN NOT NULL DEFAULT false)",
+    "CREATE TABLE loghistory (id BIGSERIAL PRIMARY KEY, at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+    " by_role TEXT NOT NULL DEFAULT session_user, row_id BIGINT NOT NULL, machine TEXT,"
+    " local_id BIGINT, what TEXT NOT NULL, old_seconds BIGINT, new_seconds BIGINT,"
+    " old_rx BIGINT, new_rx BIGINT, old_tx BIGINT, new_tx BIGINT)",
+    "CREATE FUNCTION dialtally_own_machine() RETURNS TEXT LANGUAGE sql STABLE SECURITY DEFINER"
+    " SET search_path = %S, pg_temp AS"
+    " $$ SELECT machine FROM dialtally_machines WHERE role = session_user $$",
+    "CREATE FUNCTION dialtally_reads_all() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER"
+    " SET search_path = %S, pg_temp AS"
+    " $$ SELECT COALESCE((SELECT reads_all FROM dialtally_machines WHERE role = session_user),"
+    " false) $$",
+    R"(CREATE FUNCTION dialtally_log_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+ SET search_path = %S, pg_temp AS $$
+DECLARE
+  own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
+  recorder TEXT;
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    INSERT INTO loghistory (row_id, machine, local_id, what, old_seconds)
+      VALUES (OLD.id, OLD.machine, OLD.local_id, 'erased', OLD.waktua);
+    RETURN OLD;
+  END IF;
+  IF own IS NOT NULL THEN
+    IF NEW.machine IS DISTINCT FROM own THEN
+      RAISE EXCEPTION 'the role % records the machine "%" only, not "%"',
+        session_user, own, NEW.machine;
+    END IF;
+    IF TG_OP = 'INSERT' THEN
+      NEW.altered := 0;
+    ELSIF (NEW.machine, NEW.local_log, NEW.local_id, NEW.waktu, NEW.usera, NEW.entry,
+           NEW.tanggal, NEW.bulan, NEW.tahun)
+          IS DISTINCT FROM (OLD.machine, OLD.local_log, OLD.local_id, OLD.waktu, OLD.usera,
+                            OLD.entry, OLD.tanggal, OLD.bulan, OLD.tahun)
+          OR NEW.waktua IS NULL OR NEW.waktua < OLD.waktua THEN
+      INSERT INTO loghistory (row_id, machine, local_id, what, old_seconds, new_seconds)
+        VALUES (OLD.id, OLD.machine, OLD.local_id, 'refused', OLD.waktua, NEW.waktua);
+      NEW := OLD;
+    ELSE
+      NEW.altered := OLD.altered;
+    END IF;
+  ELSE
+    recorder := (SELECT role FROM dialtally_machines WHERE machine = NEW.machine);
+    IF TG_OP = 'INSERT' AND recorder IS NOT NULL THEN
+      NEW.altered := 1;
+      INSERT INTO loghistory (row_id, machine, local_id, what, new_seconds)
+        VALUES (NEW.id, NEW.machine, NEW.local_id, 'added', NEW.waktua);
+    ELSIF TG_OP = 'UPDATE'
+          AND (NEW.machine, NEW.local_log, NEW.local_id, NEW.waktu, NEW.usera, NEW.entry,
+               NEW.duration, NEW.tanggal, NEW.speed, NEW.bulan, NEW.tahun, NEW.waktua)
+          IS DISTINCT FROM (OLD.machine, OLD.local_log, OLD.local_id, OLD.waktu, OLD.usera,
+                            OLD.entry, OLD.duration, OLD.tanggal, OLD.speed, OLD.bulan,
+                            OLD.tahun, OLD.waktua)
+          AND NOT (recorder IS NULL AND NEW.waktua >= OLD.waktua
+                   AND (NEW.machine, NEW.local_log, NEW.local_id, NEW.waktu, NEW.entry,
+                        NEW.tanggal)
+                   IS NOT DISTINCT FROM (OLD.machine, OLD.local_log, OLD.local_id, OLD.waktu,
+                                         OLD.entry, OLD.tanggal)) THEN
+      -- (a machine without a role of its own recording as the owner only lets rows grow)
+      NEW.altered := 1;
+      INSERT INTO loghistory (row_id, machine, local_id, what, old_seconds, new_seconds)
+        VALUES (OLD.id, OLD.machine, OLD.local_id, 'changed', OLD.waktua, NEW.waktua);
+    END IF;
+  END IF;
+  UPDATE logrevision SET value = value + 1 RETURNING value INTO NEW.revision;
+  RETURN NEW;
+END $$)",
+    R"(CREATE FUNCTION dialtally_traffic_guard() RETURNS trigger LANGUAGE plpgsql
+ SECURITY DEFINER SET search_path = %S, pg_temp AS $$
+DECLARE
+  own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    INSERT INTO loghistory (row_id, what, old_rx, old_tx)
+      VALUES (OLD.id, 'traffic erased', OLD.rx, OLD.tx);
+    RETURN OLD;
+  END IF;
+  IF own IS NOT NULL THEN
+    IF TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.rx IS NULL OR NEW.tx IS NULL
+                             OR NEW.rx < OLD.rx OR NEW.tx < OLD.tx) THEN
+      INSERT INTO loghistory (row_id, what, old_rx, new_rx, old_tx, new_tx)
+        VALUES (OLD.id, 'refused', OLD.rx, NEW.rx, OLD.tx, NEW.tx);
+      RETURN OLD;
+    END IF;
+    RETURN NEW;
+  END IF;
+  IF (TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.rx < OLD.rx OR NEW.tx < OLD.tx
+                            OR NEW.rx IS NULL OR NEW.tx IS NULL))
+     OR ((NEW.rx, NEW.tx) IS DISTINCT FROM (OLD.rx, OLD.tx)
+         AND EXISTS (SELECT 1 FROM log l JOIN dialtally_machines m ON m.machine = l.machine
+                     WHERE l.id = NEW.id)) THEN
+    INSERT INTO loghistory (row_id, what, old_rx, new_rx, old_tx, new_tx)
+      VALUES (NEW.id, 'changed',
+              CASE WHEN TG_OP = 'UPDATE' THEN OLD.rx END, NEW.rx,
+              CASE WHEN TG_OP = 'UPDATE' THEN OLD.tx END, NEW.tx);
+    UPDATE log SET altered = 1 WHERE id = NEW.id;
+  END IF;
+  RETURN NEW;
+END $$)",
+    "CREATE TRIGGER dialtally_guard BEFORE INSERT OR UPDATE OR DELETE ON log"
+    " FOR EACH ROW EXECUTE PROCEDURE dialtally_log_guard()",
+    "CREATE TRIGGER dialtally_guard BEFORE INSERT OR UPDATE OR DELETE ON traffic"
+    " FOR EACH ROW EXECUTE PROCEDURE dialtally_traffic_guard()",
+    "ALTER TABLE log ENABLE ROW LEVEL SECURITY",
+    "CREATE POLICY dialtally_read ON log FOR SELECT"
+    " USING (machine = (SELECT dialtally_own_machine()) OR (SELECT dialtally_reads_all()))",
+    "CREATE POLICY dialtally_add ON log FOR INSERT"
+    " WITH CHECK (machine = (SELECT dialtally_own_machine()))",
+    "CREATE POLICY dialtally_extend ON log FOR UPDATE"
+    " USING (machine = (SELECT dialtally_own_machine()))",
+    "ALTER TABLE traffic ENABLE ROW LEVEL SECURITY",
+    "CREATE POLICY dialtally_read ON traffic FOR SELECT"
+    " USING (EXISTS (SELECT 1 FROM log WHERE log.id = traffic.id))",
+    "CREATE POLICY dialtally_add ON traffic FOR INSERT WITH CHECK (EXISTS (SELECT 1 FROM log"
+    " WHERE log.id = traffic.id AND log.machine = (SELECT dialtally_own_machine())))",
+    "CREATE POLICY dialtally_extend ON traffic FOR UPDATE USING (EXISTS (SELECT 1 FROM log"
+    " WHERE log.id = traffic.id AND log.machine = (SELECT dialtally_own_machine())))",
+    "ALTER TABLE rowstart ENABLE ROW LEVEL SECURITY",
+    "CREATE POLICY dialtally_read ON rowstart FOR SELECT"
+    " USING (EXISTS (SELECT 1 FROM log WHERE log.id = rowstart.id))",
+    "CREATE POLICY dialtally_add ON rowstart FOR INSERT WITH CHECK (EXISTS (SELECT 1 FROM log"
+    " WHERE log.id = rowstart.id AND log.machine = (SELECT dialtally_own_machine())))",
+};
+
+// A shared log of format 1 brought to format 2 (PostgreSQL): of two prices for one entry the
+// first is kept, as in a machine's own log; the rest as a new log has it.
+const char* const fromFormat1[] = {
+    "DELETE FROM harga WHERE entry IS NULL",
+    "DELETE FROM harga a USING harga b WHERE lower(a.entry) = lower(b.entry) AND a.ctid > b.ctid",
+    "ALTER TABLE harga ADD PRIMARY KEY (entry)",
+    "CREATE UNIQUE INDEX harga_entry ON harga (lower(entry))",
+    "ALTER TABLE log ADD COLUMN altered INTEGER NOT NULL DEFAULT 0",
 };
 
 // The columns of the server's tables the program writes and reads.
 const std::pair<const char*, const char*> requiredColumns[] = {
     {"log", "id machine local_log local_id waktu usera entry duration tanggal speed bulan tahun "
-            "waktua"},
+            "waktua altered"},
     {"traffic", "id rx tx"},
     {"rowstart", "id started"},
     {"harga", "entry harga"},
@@ -78,15 +228,66 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
     return db.tables().contains(table, Qt::CaseInsensitive);
 }
 
-QString checkFormat(const QSqlDatabase& server)
+// The guard's statements, in the schema the tables are in; the reason when one fails.
+QString guard(QSqlQuery& q)
+{
+    if (!q.exec(QStringLiteral("SELECT quote_ident(current_schema())")) || !q.next())
+        return failed(q.lastError());
+    const QString schema = q.value(0).toString();
+    q.finish();
+    for (const char* statement : serverGuard)
+        if (!q.exec(QString::fromUtf8(statement).replace(QStringLiteral("%S"), schema)))
+            return failed(q.lastError());
+    return {};
+}
+
+// A shared log of format 1 brought to this one, in one transaction; the reason when it is not.
+QString upgrade(const QSqlDatabase& server)
+{
+    QSqlDatabase db = server;
+    if (!db.transaction())
+        return failed(db.lastError());
+    QSqlQuery q(db);
+    QString problem;
+    for (const char* statement : fromFormat1)
+        if (problem.isEmpty() && !q.exec(QLatin1String(statement)))
+            problem = failed(q.lastError());
+    if (problem.isEmpty())
+        problem = guard(q);
+    if (problem.isEmpty() &&
+        !execWith(q,
+                  QStringLiteral("UPDATE %1 SET value = ? WHERE name = 'format'")
+                      .arg(QLatin1String(formatTable)),
+                  {QLatin1String(format)}))
+        problem = failed(q.lastError());
+    if (problem.isEmpty() && !db.commit())
+        problem = failed(db.lastError());
+    if (!problem.isEmpty())
+        db.rollback();
+    return problem;
+}
+
+// mayUpgrade: a log of the format before this one is brought up to date (PostgreSQL).
+QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
 {
     QSqlQuery q(server);
     if (!q.exec(QStringLiteral("SELECT value FROM %1 WHERE name = 'format'")
                     .arg(QLatin1String(formatTable))))
         return failed(q.lastError());
-    if (!q.next() || q.value(0).toString() != QLatin1String(format))
+    const QString found = q.next() ? q.value(0).toString() : QStringLiteral("none");
+    q.finish();
+    if (found == QLatin1String("1") && isPostgres(server)) {
+        if (!mayUpgrade)
+            return QStringLiteral("it holds a shared log of format 1; dialtally --init-log URL, "
+                                  "as the owner of its tables, brings it up to date");
+        if (const QString problem = upgrade(server); !problem.isEmpty())
+            return QStringLiteral("it holds a shared log of format 1, which cannot be brought "
+                                  "up to date (as the owner of its tables it can): ") +
+                   problem;
+    } else if (found != QLatin1String(format)) {
         return QStringLiteral("it holds a shared log of another format (%1); it is left as it is")
-            .arg(q.isValid() ? q.value(0).toString() : QStringLiteral("none"));
+            .arg(found);
+    }
     for (const auto& [table, columns] : requiredColumns) {
         const QSqlRecord record = server.record(QLatin1String(table));
         for (const QString& column : QString::fromLatin1(columns).split(QLatin1Char(' ')))
@@ -116,6 +317,8 @@ QString create(const QSqlDatabase& server)
     for (const char* index : serverSetup)
         if (problem.isEmpty() && !q.exec(QLatin1String(index)))
             problem = failed(q.lastError());
+    if (problem.isEmpty() && isPostgres(server))
+        problem = guard(q);
     if (problem.isEmpty() &&
         !(q.exec(QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY, value TEXT NOT NULL)")
                      .arg(QLatin1String(formatTable))) &&
@@ -147,6 +350,92 @@ std::optional<qint64> takeRevisions(const QSqlDatabase& db, qint64 count, QStrin
 }
 
 } // namespace
+
+QString machineNameProblem(const QString& name)
+{
+    constexpr qsizetype longest = 64;
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("the machine's name is empty");
+    if (name.size() > longest)
+        return QStringLiteral("the machine's name is longer than %1 characters").arg(longest);
+    for (const QChar c : name)
+        if (!c.isPrint())
+            return QStringLiteral("the machine's name holds a character that cannot be shown "
+                                  "(U+%1)")
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return {};
+}
+
+std::optional<SharedMachineRole>
+addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsAll, QString* error)
+{
+    const auto refuse = [&](const QString& why) {
+        *error = QStringLiteral("the machine \"%1\" cannot be added: %2").arg(machine, why);
+        return std::nullopt;
+    };
+    if (const QString problem = machineNameProblem(machine); !problem.isEmpty())
+        return refuse(problem);
+    SharedMachineRole made{QStringLiteral("dialtally_") + machine, {}};
+    constexpr qsizetype longestRole = 63; // bytes, the server's limit for a name
+    if (made.role.toUtf8().size() > longestRole)
+        return refuse(QStringLiteral("its role's name, %1, is longer than the server takes (%2 "
+                                     "bytes); a shorter name does")
+                          .arg(made.role)
+                          .arg(longestRole));
+    if (!isPostgres(server))
+        return refuse(QStringLiteral("roles are a PostgreSQL server's"));
+    const QString letters =
+        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    for (int i = 0; i < 24; ++i)
+        made.password += letters.at(int(QRandomGenerator::system()->bounded(letters.size())));
+
+    QSqlDatabase db = server;
+    if (!db.transaction())
+        return refuse(failed(db.lastError()));
+    QSqlQuery q(db);
+    const auto give = [&](const QSqlError& e) {
+        db.rollback();
+        return refuse(failed(e));
+    };
+    // Names and the password go into the statements as the server quotes them.
+    if (!execWith(q,
+                  QStringLiteral("SELECT quote_ident(?), quote_literal(?), "
+                                 "EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?), "
+                                 "EXISTS (SELECT 1 FROM dialtally_machines WHERE role = ?)"),
+                  {made.role, made.password, made.role, made.role}) ||
+        !q.next())
+        return give(q.lastError());
+    const QString role = q.value(0).toString(), password = q.value(1).toString();
+    const bool exists = q.value(2).toBool(), ours = q.value(3).toBool();
+    q.finish();
+    if (exists && !ours) {
+        db.rollback();
+        return refuse(QStringLiteral("a role %1 is there already and is not one of this log's "
+                                     "machines; it is left as it is")
+                          .arg(made.role));
+    }
+    const QStringList statements = {
+        QStringLiteral("%1 ROLE %2 LOGIN PASSWORD %3")
+            .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, password),
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE ON log, traffic TO %1").arg(role),
+        QStringLiteral("GRANT SELECT, INSERT ON rowstart TO %1").arg(role),
+        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %1 TO %2")
+            .arg(QLatin1String(formatTable), role),
+        QStringLiteral("GRANT USAGE ON SEQUENCE log_id_seq TO %1").arg(role),
+    };
+    for (const QString& statement : statements)
+        if (!q.exec(statement))
+            return give(q.lastError());
+    if (!execWith(q,
+                  QStringLiteral("INSERT INTO dialtally_machines (role, machine, reads_all) "
+                                 "VALUES (?, ?, ?) ON CONFLICT (role) DO UPDATE SET "
+                                 "machine = excluded.machine, reads_all = excluded.reads_all"),
+                  {made.role, machine, readsAll}))
+        return give(q.lastError());
+    if (!db.commit())
+        return give(db.lastError());
+    return made;
+}
 
 bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString* error)
 {
@@ -195,7 +484,7 @@ bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString* error
 {
     QString problem;
     if (hasTable(server, QLatin1String(formatTable))) {
-        problem = checkFormat(server);
+        problem = checkFormat(server, mayCreate);
     } else {
         QStringList found;
         for (const ServerTable& table : serverTables)
@@ -305,12 +594,17 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
     if (!db.transaction())
         return giveUp(db.lastError());
     QSqlQuery row(db), traffic(db), start(db);
-    const std::optional<qint64> last = takeRevisions(db, qint64(pending.size()), error);
-    if (!last) {
-        db.rollback();
-        return std::nullopt;
+    // PostgreSQL numbers each write itself (a machine's role may not touch the counter);
+    // elsewhere the writer takes the numbers.
+    qint64 revision = 0;
+    if (!isPostgres(server)) {
+        const std::optional<qint64> last = takeRevisions(db, qint64(pending.size()), error);
+        if (!last) {
+            db.rollback();
+            return std::nullopt;
+        }
+        revision = *last - qint64(pending.size());
     }
-    qint64 revision = *last - qint64(pending.size());
     row.prepare(QStringLiteral(
         "INSERT INTO log (machine, local_log, local_id, waktu, usera, entry, duration, tanggal, "
         "speed, bulan, tahun, waktua, revision) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -329,7 +623,7 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         row.addBindValue(m_key);
         for (int column = 0; column < 10; ++column)
             row.addBindValue(values[column]);
-        row.addBindValue(++revision);
+        row.addBindValue(isPostgres(server) ? 0 : ++revision);
         if (!row.exec() || !row.next())
             return giveUp(row.lastError());
         const QVariant serverId = row.value(0);

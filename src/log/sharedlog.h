@@ -10,10 +10,25 @@
 
 #include <optional>
 
+// Why name cannot be a machine's name in the shared log (it is at most 64 printable
+// characters, not all blank); empty when it can.
+QString machineNameProblem(const QString& name);
+
 // The server's tables: made when there are none of them, checked when they are there. A
 // database holding another program's tables of the same names, or tables of another format
 // of this one, is refused and left as it is. create false: only checked.
 bool prepareSharedLog(const QSqlDatabase& server, bool create, QString* error);
+
+// A machine's role in the shared log (PostgreSQL), made by the owner of its tables.
+struct SharedMachineRole {
+    QString role;     // the role's name: "dialtally_" and the machine's name
+    QString password; // made afresh each time
+};
+// Makes (or makes again, with a new password) the role the machine records as: it may add
+// rows of this machine and let them grow, and read its own rows, or everyone's with readsAll.
+// Nothing, with the reason in error, when it cannot be made.
+std::optional<SharedMachineRole>
+addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsAll, QString* error);
 
 // Erases the rows with these ids (the server's) from the shared log, in one transaction;
 // false, with the reason in error, when nothing was erased.

@@ -11,7 +11,42 @@ const QStringList sslModes = {QStringLiteral("disable"),   QStringLiteral("allow
                               QStringLiteral("prefer"),    QStringLiteral("require"),
                               QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
+const QString verifyFull = QStringLiteral("verify-full");
+
 } // namespace
+
+QString shownSharedLogAddress(const QString& text)
+{
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid()) // nothing of it is shown but where it begins
+        return text.section(QLatin1Char(':'), 0, 0).left(16) + QStringLiteral(":...");
+    if (!url.password().isEmpty())
+        url.setPassword(QStringLiteral("..."));
+    QUrlQuery query(url);
+    QUrlQuery shown;
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
+        shown.addQueryItem(name, name == QLatin1String("sslmode") || name == QLatin1String("host")
+                                     ? value
+                                     : QStringLiteral("..."));
+    url.setQuery(shown);
+    url.setFragment({});
+    return url.toString();
+}
+
+QString SharedLogAddress::effectiveSslMode() const
+{
+    return sslMode.isEmpty() ? verifyFull : sslMode;
+}
+
+QString SharedLogAddress::tlsWarning() const
+{
+    if (host.startsWith(QLatin1Char('/')) || effectiveSslMode() == verifyFull)
+        return {};
+    return QStringLiteral("the shared log's server is not checked (sslmode=%1): another machine "
+                          "could pose as it and read or change what is sent; sslmode=verify-full "
+                          "checks it")
+        .arg(sslMode);
+}
 
 QString SharedLogAddress::text() const
 {
@@ -37,7 +72,8 @@ QString SharedLogAddress::text() const
 std::optional<SharedLogAddress> parseSharedLogAddress(const QString& text, QString* error)
 {
     const auto refuse = [&](const QString& why) {
-        *error = QStringLiteral("the shared log \"%1\" cannot be used: %2").arg(text, why);
+        *error = QStringLiteral("the shared log \"%1\" cannot be used: %2")
+                     .arg(shownSharedLogAddress(text), why);
         return std::nullopt;
     };
     const QUrl url(text, QUrl::StrictMode);
@@ -54,7 +90,15 @@ std::optional<SharedLogAddress> parseSharedLogAddress(const QString& text, QStri
     address.host = url.host();
     address.port = url.port(5432);
     address.database = url.path().mid(1);
+    QStringList seen;
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        // One of each: which of two would win is libpq's business, and not the reader's
+        if (seen.contains(name))
+            return refuse(QStringLiteral("it gives %1 twice").arg(name));
+        seen << name;
+        if (name == QLatin1String("host") && !address.host.isEmpty())
+            return refuse(QStringLiteral("it names the server twice (before the database and "
+                                         "in host=)"));
         if (name == QLatin1String("sslmode") && sslModes.contains(value))
             address.sslMode = value;
         else if (name == QLatin1String("sslmode"))
@@ -96,8 +140,7 @@ std::optional<QSqlDatabase> openSharedLog(const SharedLogAddress& address,
                 // a server gone silent is found within about half a minute
                 QStringLiteral("keepalives_idle=10"), QStringLiteral("keepalives_interval=5"),
                 QStringLiteral("keepalives_count=3"), QStringLiteral("application_name=dialtally")};
-            if (!address.sslMode.isEmpty())
-                options << QStringLiteral("sslmode=") + address.sslMode;
+            options << QStringLiteral("sslmode=") + address.effectiveSslMode();
             db.setConnectOptions(options.join(QLatin1Char(';')));
             if (!db.open()) {
                 *error = QStringLiteral("the shared log %1 cannot be reached: %2")

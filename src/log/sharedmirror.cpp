@@ -71,6 +71,9 @@ bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QStr
     bool ok = db.transaction();
     if (ok && !db.record(QStringLiteral("log")).contains(QStringLiteral("machine")))
         ok = q.exec(QStringLiteral("ALTER TABLE log ADD COLUMN machine TEXT COLLATE NOCASE"));
+    // 1: the row was changed on the server by anyone but its own machine
+    if (ok && !db.record(QStringLiteral("log")).contains(QStringLiteral("altered")))
+        ok = q.exec(QStringLiteral("ALTER TABLE log ADD COLUMN altered INTEGER"));
     ok = ok &&
          q.exec(QStringLiteral(
              "CREATE INDEX IF NOT EXISTS log_machine ON log (machine, tahun, bulan, Entry)")) &&
@@ -114,7 +117,8 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     if (!execWith(rows,
                   QStringLiteral(
                       "SELECT a.id, a.waktu, a.usera, a.entry, a.duration, a.tanggal, a.speed, "
-                      "a.bulan, a.tahun, a.waktua, a.machine, t.rx, t.tx, s.started, a.revision "
+                      "a.bulan, a.tahun, a.waktua, a.machine, a.altered, t.rx, t.tx, s.started, "
+                      "a.revision "
                       "FROM log a LEFT JOIN traffic t ON t.id = a.id "
                       "LEFT JOIN rowstart s ON s.id = a.id "
                       "WHERE a.revision > ? ORDER BY a.revision LIMIT ?"),
@@ -137,19 +141,19 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     };
     while (ok && rows.next()) {
         QVariantList values;
-        for (int column = 0; column <= 10; ++column)
+        for (int column = 0; column <= 11; ++column)
             values << rows.value(column);
         ok = put(QStringLiteral("INSERT OR REPLACE INTO log (id, waktu, Usera, Entry, Duration, "
-                                "tanggal, speed, bulan, tahun, waktua, machine) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                "tanggal, speed, bulan, tahun, waktua, machine, altered) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  values);
-        if (ok && (!rows.value(11).isNull() || !rows.value(12).isNull()))
+        if (ok && (!rows.value(12).isNull() || !rows.value(13).isNull()))
             ok = put(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
-                     {rows.value(0), rows.value(11), rows.value(12)});
-        if (ok && !rows.value(13).isNull())
+                     {rows.value(0), rows.value(12), rows.value(13)});
+        if (ok && !rows.value(14).isNull())
             ok = put(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
-                     {rows.value(0), rows.value(13)});
-        last = rows.value(14).toLongLong();
+                     {rows.value(0), rows.value(14)});
+        last = rows.value(15).toLongLong();
         ++copied;
     }
     if (!ok && error->isEmpty())
@@ -190,8 +194,8 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     const auto copyTable = [&](const QString& table, const QString& columns, int count) {
         if (!ok)
             return;
-        const std::optional<std::vector<QVariantList>> there =
-            tableRows(server, QStringLiteral("SELECT %1 FROM %2").arg(columns, table), count);
+        const std::optional<std::vector<QVariantList>> there = tableRows(
+            server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns, table), count);
         const std::optional<std::vector<QVariantList>> here = tableRows(
             db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, table), count);
         if (!there) {

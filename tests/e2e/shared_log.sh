@@ -38,13 +38,20 @@ sql() { "$psql" -X -q -At -h "$work/pgsock" -U owner -d "${db:-shared}" -v ON_ER
 db=postgres sql "CREATE DATABASE shared"
 url_of() { echo "postgresql://$1@/shared?host=$work/pgsock"; }
 
-# The tables made by the program as their owner, then a role with just what the README says.
+# The tables made by the program as their owner, then one role per machine, as the program
+# makes them: the password line it prints goes into the password file as it stands.
 "$program" --init-log "$(url_of owner)" || e2e_fail "--init-log failed"
-sql "CREATE ROLE meter LOGIN PASSWORD 'meter-secret'"
-sql "GRANT SELECT, INSERT, UPDATE, DELETE
-       ON log, traffic, rowstart, harga, plan, erasedrows, logrevision TO meter;
-     GRANT SELECT ON dialtally_shared TO meter;
-     GRANT USAGE ON SEQUENCE log_id_seq TO meter"
+add_machine() { # add_machine NAME [--reads-all]
+    local out
+    out=$("$program" --add-machine "$1" --log "$(url_of owner)" "${@:2}") ||
+        e2e_fail "--add-machine $1 failed"
+    [[ $out == *"sharedlog=$(url_of "dialtally_$1")"* && $out == *"machine=$1"* ]] ||
+        e2e_fail "--add-machine $1 did not say what to put on the machine: $out"
+    tail -1 <<<"$out" >>pgpass
+}
+for m in m1 m2 m3 m5; do add_machine $m; done
+add_machine m6 --reads-all
+url_of_machine() { url_of "dialtally_$1"; }
 if [[ -n "$unit_tests" ]]; then
     (cd "$work" && DIALTALLY_TEST_SHARED_LOG="postgresql://owner@/postgres?host=$work/pgsock" \
         "$unit_tests" -silent) >"$work/unit.log" 2>&1 ||
@@ -91,7 +98,7 @@ grew() { (($(seconds_of "$1") > $2)); }
 machines=(m1 m2 m3)
 for m in "${machines[@]}"; do
     online "$m" 1
-    start_copy "$m" "$(url_of meter)"
+    start_copy "$m" "$(url_of_machine "$m")"
 done
 for m in "${machines[@]}"; do
     wait_until 20 same_rows "$m" || e2e_fail "$m's first row did not reach the server"
@@ -132,10 +139,91 @@ e2e_check "the server's seconds are the sum of the machines'" \
 e2e_check "no row twice" \
     "$(sql "SELECT COUNT(*) FROM (SELECT 1 FROM log GROUP BY machine, local_log, local_id HAVING COUNT(*) > 1) d")" 0
 
-# A fourth machine lists all three, and one of them, from the shared log: the same rows and
-# totals as their own logs.
+# Each machine's credentials, tried as anyone at that machine could with psql: every change
+# to another machine's rows, to its own rows' past, to prices, plans, erasures, the counter,
+# the roles and the history is refused by the server, and the refusals are kept.
+as_role() { "$psql" -X -q -At -h "$work/pgsock" -U "dialtally_$1" -d shared -v ON_ERROR_STOP=1 -c "$2" 2>&1; }
+snapshot() {
+    sql "SELECT string_agg(concat_ws(' ', l.machine, l.local_id, l.waktua, l.entry, l.tanggal,
+                                     t.rx, t.tx, s.started), ';' ORDER BY l.machine, l.local_id)
+         FROM log l LEFT JOIN traffic t ON t.id = l.id LEFT JOIN rowstart s ON s.id = l.id"
+}
+shared_state() {
+    sql "SELECT (SELECT string_agg(entry || harga, ',') FROM harga),
+                (SELECT COUNT(*) FROM plan), (SELECT COUNT(*) FROM erasedrows),
+                (SELECT string_agg(role || reads_all, ',' ORDER BY role) FROM dialtally_machines),
+                (SELECT COUNT(*) FROM loghistory WHERE what <> 'refused')"
+}
+sql "INSERT INTO harga (entry, harga) VALUES ('Home', 1.5)"
+sql "INSERT INTO plan (entry, billing_day, allowed_seconds, warn_at) VALUES ('Home', 1, 3600, '80')"
+rows_before=$(snapshot)
+state_before=$(shared_state)
+revision_before=$(sql "SELECT value FROM logrevision")
+e2e_check "m1 reads its own rows only" "$(as_role m1 "SELECT DISTINCT machine FROM log")" m1
+e2e_check "m1 reads its own traffic only" \
+    "$(as_role m1 "SELECT COUNT(*) FROM traffic") $(as_role m1 "SELECT COUNT(*) FROM rowstart")" \
+    "$(sql "SELECT COUNT(*) FROM traffic t JOIN log l ON l.id = t.id WHERE machine = 'm1'") $(sql "SELECT COUNT(*) FROM rowstart s JOIN log l ON l.id = s.id WHERE machine = 'm1'")"
+e2e_check "m6, which may read all, reads every machine's rows" \
+    "$(as_role m6 "SELECT COUNT(DISTINCT machine) FROM log")" 3
+attacks=(
+    "UPDATE log SET waktua = 1 WHERE machine = 'm2'"
+    "UPDATE log SET waktua = 1 WHERE machine = 'm1'"
+    "UPDATE log SET entry = 'Other', tanggal = '01/01/2020' WHERE machine = 'm1'"
+    "UPDATE log SET machine = 'm2' WHERE machine = 'm1'"
+    "DELETE FROM log"
+    "TRUNCATE log CASCADE"
+    "DELETE FROM traffic"
+    "UPDATE traffic SET rx = 0, tx = 0"
+    "UPDATE rowstart SET started = '2000-01-01T00:00:00'"
+    "UPDATE harga SET harga = 0"
+    "INSERT INTO harga (entry, harga) VALUES ('Home2', 0)"
+    "INSERT INTO plan (entry, billing_day, warn_at) VALUES ('Work', 1, '80')"
+    "INSERT INTO log (machine, local_log, local_id, waktua, revision) VALUES ('m2', 'forged', 1, 32400, 0)"
+    "INSERT INTO erasedrows (id, revision) VALUES (1, 1)"
+    "DELETE FROM erasedrows"
+    "UPDATE logrevision SET value = 0"
+    "UPDATE dialtally_machines SET reads_all = true"
+    "DELETE FROM loghistory"
+    "INSERT INTO loghistory (row_id, what) VALUES (1, 'forged')"
+    "ALTER TABLE log DISABLE ROW LEVEL SECURITY"
+    "DROP TRIGGER dialtally_guard ON log"
+    "CREATE TABLE harga2 (entry TEXT)"
+)
+for attack in "${attacks[@]}"; do as_role m1 "$attack" >>"$work/attacks.log" || true; done
+e2e_check "every machine's rows after m1's attacks" "$(snapshot)" "$rows_before"
+e2e_check "prices, plans, erasures, roles and history after m1's attacks" \
+    "$(shared_state)" "$state_before"
+(($(sql "SELECT value FROM logrevision") >= revision_before)) || e2e_fail "the counter went back"
+(($(sql "SELECT COUNT(*) FROM loghistory WHERE by_role = 'dialtally_m1' AND what = 'refused'") >= 2)) ||
+    e2e_fail "m1's refused changes were not kept: $(sql "SELECT * FROM loghistory")"
+echo "ok: a machine's role can change nothing but its own rows' growth ($(grep -c 'ERROR' "$work/attacks.log") statements refused outright)"
+
+# m1 records on after the attacks; its own log edited (seconds taken off a row) is sent as
+# a change the server refuses and keeps, never as an overwrite.
+refusal_count() {
+    sql "SELECT COUNT(*) FROM loghistory WHERE by_role = 'dialtally_m1' AND what = 'refused'"
+}
+refusals=$(refusal_count)
+first_row=$(sql "SELECT waktua FROM log WHERE machine = 'm1' AND local_id = 1")
+sqlite3 "$work/m1/config/log.db" "UPDATE log SET waktua = 1 WHERE id = 1"
+online m1 3
+start_copy m1 "$(url_of_machine m1)"
+wait_until 20 eval 'test "$(sql "SELECT COUNT(*) FROM log WHERE machine = '"'m1'"'")" = 3' ||
+    e2e_fail "m1's third connection did not reach the server after the attacks"
+wait_until 20 eval 'test "$(refusal_count)" -gt "$refusals"' ||
+    e2e_fail "the edited row was not refused and kept: $(sql "SELECT * FROM loghistory")"
+offline m1
+stop_copy m1
+e2e_check "m1's first row on the server after its own log was edited" \
+    "$(sql "SELECT waktua FROM log WHERE machine = 'm1' AND local_id = 1")" "$first_row"
+e2e_check "the refusal kept" "$(sql "SELECT old_seconds || ' ' || new_seconds FROM loghistory
+    WHERE by_role = 'dialtally_m1' AND what = 'refused' ORDER BY id DESC LIMIT 1")" "$first_row 1"
+echo "ok: m1 records on; a row edited in its own log is refused by the server and kept in its history"
+
+# A fourth machine, the owner's, lists all three, and one of them, from the shared log: the
+# same rows and totals as their own logs.
 mkdir -p m4/config
-printf '[general]\nmachine=m4\nsharedlog=%s\n' "$(url_of meter)" >m4/config/config.ini
+printf '[general]\nmachine=m4\nsharedlog=%s\n' "$(url_of owner)" >m4/config/config.ini
 export_total() { # export_total MACHINE: "count seconds" of the export's totals
     "$program" --data "$work/m4" --export "$work/m4-$1.json" --machine "$1" >/dev/null ||
         e2e_fail "the export of machine $1 failed"
@@ -143,7 +231,8 @@ export_total() { # export_total MACHINE: "count seconds" of the export's totals
 t = json.load(open(sys.argv[1]))["totals"]
 print(t["count"], t["seconds"])' "$work/m4-$1.json"
 }
-e2e_check "the fourth machine's totals of All machines" "$(export_total All)" "6 $total_local"
+e2e_check "the fourth machine's totals of All machines" "$(export_total All)" \
+    "$(sql "SELECT COUNT(*) || ' ' || SUM(waktua) FROM log")"
 e2e_check "the fourth machine's totals of m2" "$(export_total m2)" "2 $(seconds_of m2)"
 "$program" --data "$work/m4" --report-pdf "$work/m4.pdf" --machine m3 ||
     e2e_fail "the report of machine m3 failed"
@@ -155,7 +244,7 @@ echo "ok: a fourth machine lists all three"
 # keeps its rows.
 e2e_start_desktop
 printf '[general]\nstartminimized=0\ntipoftheday=0\nmachine=m4\nsharedlog=%s\n' \
-    "$(url_of meter)" >m4/config/config.ini
+    "$(url_of owner)" >m4/config/config.ini
 : >m4.sim
 cp "$here/../../config/tip.cfg" "$here/../../config/iklan.cfg" m4/config/ # its texts, as shipped
 QT_QPA_PLATFORM=xcb "$program" --data "$work/m4" --ras "sim:$work/m4.sim" >>"$work/m4.log" 2>&1 &
@@ -177,18 +266,33 @@ click "$main" 474 $((bar + 526)) # "Sort log"
 click "$main" 82 $((bar + 22))   # "Clear log"
 confirm_yes
 server_count() { sql "SELECT COUNT(*) FROM log WHERE machine = '$1'"; }
-wait_until 15 test "$(server_count m2)" = 0 || e2e_fail "m2's rows were not erased from the server"
-for m in m1 m3; do e2e_check "$m's rows on the server after clearing m2" "$(server_count $m)" 2; done
+wait_until 15 eval 'test "$(server_count m2)" = 0' || e2e_fail "m2's rows were not erased from the server"
+e2e_check "m1's and m3's rows on the server after clearing m2" \
+    "$(server_count m1) $(server_count m3)" "3 2"
 e2e_check "m2's own log after clearing it from the shared log" \
     "$(sqlite3 m2/config/log.db "SELECT COUNT(*) FROM log")" 2
 stop_copy m4
 echo "ok: clearing another machine's rows from the window erases them from the shared log"
+e2e_check "the erase in the server's history" \
+    "$(sql "SELECT COUNT(*) || ' ' || MIN(by_role) FROM loghistory WHERE what = 'erased' AND machine = 'm2'")" \
+    "2 owner"
+
+# The owner changes a row of m3 on the server: kept in the history, and the row is marked as
+# changed in every copy, where the listing shows it.
+sql "UPDATE log SET waktua = waktua + 100 WHERE machine = 'm3' AND local_id = 1"
+e2e_check "the owner's change in the history" \
+    "$(sql "SELECT by_role || ' ' || (new_seconds - old_seconds) FROM loghistory WHERE what = 'changed' AND machine = 'm3'")" \
+    "owner 100"
+export_total m3 >/dev/null
+e2e_check "the changed row marked in the fourth machine's copy" \
+    "$(sqlite3 m4/config/shared.db "SELECT altered FROM log WHERE machine = 'm3' ORDER BY id")" \
+    "$(printf '1\n0')"
 
 # A server that stops answering in the middle of a session (its processes stopped: the
 # kernel still takes what is sent): the copy keeps recording, says the server does not
 # answer, and ends in bounded time; once the server answers again, its rows reach it.
 online m5 1
-start_copy m5 "$(url_of meter)"
+start_copy m5 "$(url_of_machine m5)"
 wait_until 20 same_rows m5 || e2e_fail "m5's first row did not reach the server"
 server_pids=$(cat "$work/pg/data/postmaster.pid" | head -1)
 server_pids="$server_pids $(pgrep -P "$server_pids" | tr '\n' ' ')"
@@ -202,7 +306,7 @@ started=$SECONDS
 stop_copy m5
 ((SECONDS - started <= 10)) || { kill -CONT $server_pids; e2e_fail "m5 took $((SECONDS - started)) s to end"; }
 kill -CONT $server_pids
-start_copy m5 "$(url_of meter)"
+start_copy m5 "$(url_of_machine m5)"
 wait_until 30 same_rows m5 || e2e_fail "m5's rows did not reach the server after it answered again"
 stop_copy m5
 echo "ok: a server that stops answering costs no row and no hang"
@@ -248,3 +352,91 @@ done
 e2e_check "nothing from the refused copies on the server" \
     "$(sql "SELECT COUNT(*) FROM log WHERE machine IN ('refused', 'badurl', 'silent')")" 0
 echo "ok: refused, wrong and silent servers leave the program recording"
+
+# A shared log of the format before this one (any price twice, no roles) is brought up to
+# date by --init-log as its owner: the first price of an entry kept, the rows as they were.
+db=postgres sql "CREATE DATABASE older"
+db=older sql "CREATE TABLE log (id BIGSERIAL PRIMARY KEY, machine TEXT NOT NULL,
+    local_log TEXT NOT NULL, local_id BIGINT NOT NULL, waktu TEXT, usera TEXT, entry TEXT,
+    duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, waktua BIGINT,
+    revision BIGINT NOT NULL, UNIQUE (machine, local_log, local_id));
+  CREATE TABLE traffic (id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE, rx BIGINT, tx BIGINT);
+  CREATE TABLE rowstart (id BIGINT PRIMARY KEY REFERENCES log (id) ON DELETE CASCADE, started TEXT NOT NULL);
+  CREATE TABLE harga (entry TEXT, harga DOUBLE PRECISION);
+  CREATE TABLE erasedrows (id BIGINT PRIMARY KEY, revision BIGINT NOT NULL);
+  CREATE TABLE logrevision (value BIGINT NOT NULL);
+  CREATE TABLE plan (entry TEXT PRIMARY KEY, billing_day INTEGER NOT NULL, per_mb BIGINT,
+    allowed_seconds BIGINT, allowed_bytes BIGINT, allowed_money BIGINT, warn_at TEXT NOT NULL);
+  CREATE TABLE dialtally_shared (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+  INSERT INTO dialtally_shared VALUES ('format', '1');
+  INSERT INTO logrevision VALUES (1);
+  INSERT INTO log (machine, local_log, local_id, waktua, entry, revision) VALUES ('m1', 'k', 1, 600, 'Home', 1);
+  INSERT INTO harga VALUES ('Home', 1.5), ('home', 3), ('Work', 2)"
+older_url="postgresql://owner@/older?host=$work/pgsock"
+if out=$("$program" --data "$work/m4" --export "$work/older.csv" --machine All --log "$older_url" 2>&1); then
+    e2e_fail "a log of the older format was listed without being brought up to date: $out"
+fi
+[[ $out == *"--init-log"* ]] || e2e_fail "the older format's refusal does not say what to do: $out"
+"$program" --init-log "$older_url" >/dev/null || e2e_fail "--init-log did not bring the older log up to date"
+e2e_check "the older log's prices, one per entry" \
+    "$(db=older sql "SELECT string_agg(entry || ' ' || harga, ', ' ORDER BY entry) FROM harga")" \
+    "Home 1.5, Work 2"
+e2e_check "the older log's row" "$(db=older sql "SELECT machine || ' ' || waktua || ' ' || altered FROM log")" "m1 600 0"
+echo "ok: a shared log of the older format is brought up to date by its owner"
+
+# TLS: with no sslmode, the server's certificate and name are checked; a self-signed server
+# is refused unless its root certificate is the one libpq finds, and a weaker sslmode written
+# out is used with a warning.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    -keyout "$work/pg/server.key" -out "$work/server.crt" >/dev/null 2>&1 ||
+    e2e_fail "openssl could not make the server's certificate"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+    -keyout "$work/other.key" -out "$work/other.crt" >/dev/null 2>&1
+cp "$work/server.crt" "$work/pg/server.crt"
+chmod 600 "$work/pg/server.key"
+[[ ${#as_server[@]} -eq 0 ]] || chown nobody "$work/pg/server.key" "$work/pg/server.crt"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+server_stop
+tls_options="-c ssl=on -c ssl_cert_file=$work/pg/server.crt -c ssl_key_file=$work/pg/server.key"
+pg_start "-c listen_addresses=127.0.0.1 -p $port -k $work/pgsock $tls_options"
+tls_url="postgresql://owner@localhost:$port/shared"
+if out=$(PGSSLROOTCERT=$work/none.crt "$program" --init-log "$tls_url" 2>&1); then
+    e2e_fail "a server was taken with no root certificate to check it by: $out"
+fi
+[[ $out == *"root certificate"* ]] || e2e_fail "the refusal does not say why: $out"
+if out=$(PGSSLROOTCERT=$work/other.crt "$program" --init-log "$tls_url" 2>&1); then
+    e2e_fail "a self-signed server was taken: $out"
+fi
+[[ $out == *"certificate verify failed"* ]] || e2e_fail "the refusal does not say why: $out"
+out=$(PGSSLROOTCERT=$work/server.crt "$program" --init-log "$tls_url" 2>&1) ||
+    e2e_fail "the server was refused with its own root certificate: $out"
+echo "ok: verify-full by default: a self-signed server refused, accepted with its root certificate"
+online weak 1
+PGSSLROOTCERT=$work/none.crt start_copy weak "$tls_url?sslmode=require"
+wait_until 15 grep -q "is not checked (sslmode=require)" "$work/weak.log" ||
+    e2e_fail "a weaker sslmode was used without a warning: $(tail -3 "$work/weak.log")"
+weak_rows() {
+    PGSSLROOTCERT=$work/server.crt "$psql" -X -q -At \
+        "host=localhost port=$port dbname=shared user=owner sslmode=verify-full" \
+        -c "SELECT COUNT(*) FROM log WHERE machine = 'weak'"
+}
+wait_until 20 eval 'test "$(weak_rows)" = 1' ||
+    e2e_fail "the copy with sslmode=require did not send its row"
+offline weak
+stop_copy weak
+echo "ok: a weaker sslmode written out is used, with a warning"
+
+# No message of any copy, command or refusal holds a password.
+cut -d: -f5 pgpass | grep -v '^$' >"$work/passwords"
+for log in "$work"/*.log; do
+    if grep -q -F -f "$work/passwords" "$log"; then
+        e2e_fail "$(basename "$log") holds a password"
+    fi
+done
+for url in "postgresql://owner:owner-secret@localhost/shared" \
+    "postgresql://owner:owner-secret@localhost:x/shared" "postgresql://localhost/shared?password=owner-secret"; do
+    out=$("$program" --init-log "$url" 2>&1) && e2e_fail "an address with a password was taken"
+    [[ $out != *owner-secret* ]] || e2e_fail "the refusal of $url shows the password: $out"
+done
+echo "ok: no message holds a password"

@@ -4,7 +4,8 @@
 # certificate signed by a root made here), the password in %APPDATA%\postgresql\pgpass.conf
 # and the root certificate in %APPDATA%\postgresql\root.crt, sslmode=verify-full. The program
 # makes the tables with --init-log as their owner, then records a connection through the
-# stand-in rasapi32.dll as a role with row rights only; the server is stopped and started
+# stand-in rasapi32.dll as the machine's own role, which the program makes with --add-machine
+# (the password line it prints goes into pgpass.conf as it stands); the server is stopped and started
 # again while the connection is online. Afterwards the server holds exactly one row for the
 # connection, with the seconds of the machine's own log. (The program's messages on Windows go
 # to the debugger, not to standard error: what waits is read from its log's table of what the
@@ -64,8 +65,7 @@ wine_run 64 "$prefix" wineboot -i >/dev/null 2>&1 || true
 appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1)
 [[ -n $appdata ]] || e2e_fail "no %APPDATA% in the wine prefix"
 mkdir -p "$appdata/postgresql"
-printf '127.0.0.1:%s:shared:owner:owner-secret\n127.0.0.1:%s:shared:meter:meter-secret\n' \
-    "$port" "$port" >"$appdata/postgresql/pgpass.conf"
+printf '127.0.0.1:%s:shared:owner:owner-secret\n' "$port" >"$appdata/postgresql/pgpass.conf"
 cp root.crt "$appdata/postgresql/root.crt"
 url_of() { echo "postgresql://$1@127.0.0.1:$port/shared?sslmode=verify-full"; }
 
@@ -75,15 +75,15 @@ wine_run 64 "$prefix" dialtally.exe --init-log "$(url_of owner)" >"$work/program
     e2e_fail "--init-log over TLS failed under wine: $(cat "$work/program.log")"
 e2e_check "the tables made by the Windows program" \
     "$(sql "SELECT COUNT(*) FROM dialtally_shared")" 1
-sql "CREATE ROLE meter LOGIN PASSWORD 'meter-secret'"
-sql "GRANT SELECT, INSERT, UPDATE, DELETE
-       ON log, traffic, rowstart, harga, plan, erasedrows, logrevision TO meter;
-     GRANT SELECT ON dialtally_shared TO meter;
-     GRANT USAGE ON SEQUENCE log_id_seq TO meter"
+wine_run 64 "$prefix" dialtally.exe --add-machine w64 --log "$(url_of owner)" >"$work/added.txt" \
+    2>"$work/program.log" || e2e_fail "--add-machine failed under wine: $(cat "$work/program.log")"
+grep -q "sharedlog=$(url_of dialtally_w64)" "$work/added.txt" ||
+    e2e_fail "--add-machine did not say what to put on the machine: $(cat "$work/added.txt")"
+tail -1 "$work/added.txt" | tr -d '\r' >>"$appdata/postgresql/pgpass.conf"
 
 # One connection through the stand-in service, online for 60 polls of 200 ms.
 printf '[general]\nstartminimized=0\ntipoftheday=0\nmachine=w64\nsharedlog=%s\n' \
-    "$(url_of meter)" >config/config.ini
+    "$(url_of dialtally_w64)" >config/config.ini
 cp "$standin" .
 WINE_OVERRIDES=rasapi32=n RASSTANDIN_DIALLING=2 RASSTANDIN_CONNECTED=60 DIALTALLY_POLL_MS=200 \
     wine_run 64 "$prefix" dialtally.exe >"$work/program.log" 2>&1 &

@@ -93,7 +93,7 @@ private slots:
             auto read =
                 LogDatabase::open(QStringLiteral("config/log.db"), nullptr, LogDatabase::ReadOnly);
             QVERIFY(read);
-            QVERIFY(!read->connection().tables().contains(QStringLiteral("traffic")));
+            QVERIFY(!LogDatabase::fileHasTable(read->connection(), QStringLiteral("traffic")));
             const QByteArray csv = exportListed(read->connection(), ListedRows{},
                                                 *queryTotals(read->connection(), LogFilter{}),
                                                 ExportFormat::Csv, nullptr);

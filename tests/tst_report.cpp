@@ -355,6 +355,55 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("config/missing.db")));
     }
 
+    // A log last written by an older version (or another program) has only the log and its
+    // prices: every file the command line writes is made from it, and it stays as it was.
+    void olderLogIsReadAsItIs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("report") << int(ReportRequest::Pdf) << "old.pdf";
+        QTest::newRow("CSV") << int(ReportRequest::Csv) << "old.csv";
+        QTest::newRow("JSON") << int(ReportRequest::Json) << "old.json";
+        QTest::newRow("chart") << int(ReportRequest::Chart) << "old.png";
+    }
+    void olderLogIsReadAsItIs()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        const QString path = m_dir->file(QStringLiteral("config/old.db"));
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, waktu TEXT, Usera TEXT, "
+                "Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, "
+                "waktua INTEGER)")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE harga (entry TEXT, harga REAL)")));
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO log (waktu, Usera, Entry, Duration, tanggal, speed, bulan, tahun, "
+                "waktua) VALUES ('10:00:00', 'u', 'Home', '0:1:0', '01/03/2026', 0, '03', "
+                "'2026', 60)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO harga VALUES ('Home', 1000)")));
+        }
+        QSqlDatabase::removeDatabase(path);
+        const QByteArray before = readBytes(path);
+        ReportRequest request;
+        request.kind = ReportRequest::Kind(kind);
+        request.pdfPath = m_dir->file(file);
+        QString error;
+        QCOMPARE(writeRequestedReport(request, path, &error), 0);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(QFileInfo(request.pdfPath).size() > 0);
+        QCOMPARE(readBytes(path), before);
+    }
+    static QByteArray readBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     // The chart drawn at a known size: each bar's height in pixels is its figure over the
     // axis's top; traffic stacks what was sent on what was received; the allowance a day is
     // drawn across at its height.

@@ -2,6 +2,7 @@
 
 #include "duration.h"
 #include "exportrows.h"
+#include "logdatabase.h"
 #include "storeddate.h"
 
 #include "outputfile.h"
@@ -342,8 +343,10 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
                   ExportFormat format, QIODevice* out, QString* error)
 {
     const std::unique_ptr<ExportRowReader> rows = openExportRows(db, listed);
-    return writeExportRows(*rows, db.tables().contains(QStringLiteral("traffic")), listed.filter,
-                           totals, format, out, error);
+    // A log from before traffic was counted has no bytes columns (an empty table standing in
+    // for its traffic does not count).
+    return writeExportRows(*rows, LogDatabase::fileHasTable(db, QStringLiteral("traffic")),
+                           listed.filter, totals, format, out, error);
 }
 
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -159,7 +160,14 @@ private:
 std::unique_ptr<ExportRowReader> openExportRows(const QSqlDatabase& db, const ListedRows& listed)
 {
     const QFileInfo file(db.databaseName());
-    if (db.driverName() == QLatin1String("QSQLITE") && file.isFile()) {
+    // A log of an older version is read with the tables it lacks standing in beside it, on
+    // db's connection only: it is read there.
+    QSqlQuery standIns(db);
+    const bool olderLog =
+        standIns.exec(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table'")) &&
+        standIns.next();
+    standIns.finish();
+    if (db.driverName() == QLatin1String("QSQLITE") && file.isFile() && !olderLog) {
         sqlite3* raw = nullptr;
         const QByteArray path = QFile::encodeName(file.absoluteFilePath());
         const int opened = sqlite3_open_v2(path.constData(), &raw,

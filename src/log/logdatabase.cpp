@@ -6,6 +6,7 @@
 #include "duration.h"
 
 #include "fileidentity.h"
+#include "sqlrun.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -82,6 +83,27 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS log_entry ON log (Entry)",
     "CREATE INDEX IF NOT EXISTS harga_entry ON harga (entry)",
 };
+
+// A log last written by an older version, or by another program, lacks the tables added
+// since (traffic, plans, ...): read as it is, each of them stands empty beside it, for this
+// connection only, and the file is not written.
+QString standInForNewerTables(const QSqlDatabase& db)
+{
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS ");
+    const QStringList tables = db.tables();
+    QSqlQuery q(db);
+    for (const char* statement : schema) {
+        const QString text = QString::fromLatin1(statement);
+        if (!text.startsWith(create))
+            continue;
+        const QString table = text.mid(create.size()).section(QLatin1Char(' '), 0, 0);
+        if (tables.contains(table, Qt::CaseInsensitive))
+            continue;
+        if (!q.exec(QStringLiteral("CREATE TEMP TABLE ") + text.mid(create.size())))
+            return q.lastError().text().simplified();
+    }
+    return {};
+}
 
 struct TableColumns {
     const char* table;
@@ -287,6 +309,16 @@ LogDatabase::~LogDatabase()
         keepCheckedStamp(fileIdentity(m_path));
 }
 
+bool LogDatabase::fileHasTable(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    return execWith(q,
+                    QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND "
+                                   "name = ? COLLATE NOCASE"),
+                    {table}) &&
+           q.next();
+}
+
 QString LogDatabase::checkedStampPath(const QString& logPath)
 {
     return logPath + QStringLiteral(".checked");
@@ -398,6 +430,10 @@ QString LogDatabase::attach()
                        : problem + QLatin1Char('.');
         }
         if (m_mode == ReadOnly) {
+            if (const QString missing = standInForNewerTables(db); !missing.isEmpty()) {
+                db.close();
+                return missing;
+            }
             m_identity = fileIdentity(m_path);
             return {};
         }

@@ -39,6 +39,10 @@ public:
     // After a write through this connection: the file as it is now is the one it knows.
     void noteOwnWrite();
 
+    // Whether the log's file itself holds table (a log opened ReadOnly from an older version
+    // has empty stand-ins, for its connection only, for the tables it lacks).
+    static bool fileHasTable(const QSqlDatabase& db, const QString& table);
+
     // How long a statement waits for another program's lock before it fails.
     static constexpr int busyTimeoutMs = 100;
     // Another wait for this connection (the program's last writes wait longer).

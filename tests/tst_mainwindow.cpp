@@ -1312,6 +1312,33 @@ private slots:
         QVERIFY(bar->isHidden());
     }
 
+    // From a grid with rows, Tab goes on to the filter and Shift+Tab back to the toolbar, in
+    // one press each: the keyboard is not kept cell by cell in the grid. (Last: the window it
+    // makes active would be the active one for the tests after it.)
+    void tabLeavesTheGrid()
+    {
+        insertLogRows(m_window->database(), {{"Home ISP", "03", "26", 60},
+                                             {"Home ISP", "03", "26", 61},
+                                             {"Home ISP", "03", "26", 62}});
+        m_window->logView().sortlog({QString(), 0, QString(), 0, QString()});
+        m_window->showlog();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QCOMPARE(grid->model()->rowCount(), 3);
+        for (const auto& [modifier, next] :
+             {std::pair{Qt::NoModifier, QStringLiteral("ComboBox1")},
+              std::pair{Qt::ShiftModifier, QStringLiteral("ChartButton")}}) {
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            QTest::keyClick(grid, modifier == Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab,
+                            modifier);
+            QVERIFY(QApplication::focusWidget());
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+    }
+
 private:
     std::unique_ptr<TempWorkdir> m_dir;
     SimFile m_sim;

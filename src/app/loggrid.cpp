@@ -32,6 +32,9 @@ void setupLogGrid(QTableView* view)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Tab leaves the grid for the filter, as everywhere else in the window; the arrow keys
+    // move within it.
+    view->setTabKeyNavigation(false);
     view->setShowGrid(true);
     view->verticalHeader()->setDefaultSectionSize(18);
     view->verticalHeader()->hide();

@@ -274,13 +274,24 @@ private slots:
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("copies");
+        QTest::addColumn<QString>("texts");     // where the shipped texts are; empty: as installed
         QTest::newRow("from the source folder") // its own texts, where they are
-            << QString() << false << QStringLiteral("cwd") << true;
-        QTest::newRow("installed") << QString() << true << QStringLiteral("home/dialtally") << true;
+            << QString() << false << QStringLiteral("cwd") << true << QStringLiteral("cwd");
+        QTest::newRow("installed")
+            << QString() << true << QStringLiteral("home/dialtally") << true << QString();
         QTest::newRow("--data, installed")
-            << QStringLiteral("mine") << true << QStringLiteral("cwd/mine") << true;
+            << QStringLiteral("mine") << true << QStringLiteral("cwd/mine") << true << QString();
         QTest::newRow("--data, from the source folder")
-            << QStringLiteral("mine") << false << QStringLiteral("cwd/mine") << true;
+            << QStringLiteral("mine") << false << QStringLiteral("cwd/mine") << true
+            << QStringLiteral("cwd");
+        // Started from another folder: the texts of the build's source folder (the program in
+        // build/) or of the unpacked folder (the program beside config/).
+        QTest::newRow("--data, the build started from elsewhere")
+            << QStringLiteral("mine") << false << QStringLiteral("cwd/mine") << true
+            << QStringLiteral("usr");
+        QTest::newRow("--data, the unpacked folder started from elsewhere")
+            << QStringLiteral("mine") << false << QStringLiteral("cwd/mine") << true
+            << QStringLiteral("usr/bin");
     }
     void dataFolderChoice()
     {
@@ -288,6 +299,7 @@ private slots:
         QFETCH(bool, installed);
         QFETCH(QString, folder);
         QFETCH(bool, copies);
+        QFETCH(QString, texts);
         const QString root = m_dir->path();
         QDir().mkpath(root + QStringLiteral("/cwd"));
         const QString prefix = root + QStringLiteral("/usr");
@@ -297,9 +309,9 @@ private slots:
             writeFile(prefix + QStringLiteral("/share/dialtally/config/iklan.cfg"), "ad\n#\n");
         } else {
             // The source folder: its shipped texts beside the log and settings of its own.
-            writeFile(root + QStringLiteral("/cwd/config/tip.cfg"), "shipped\n#\n");
-            writeFile(root + QStringLiteral("/cwd/config/iklan.cfg"), "ad\n#\n");
-            writeFile(root + QStringLiteral("/cwd/config/log.db"), "its own log");
+            writeFile(root + u'/' + texts + QStringLiteral("/config/tip.cfg"), "shipped\n#\n");
+            writeFile(root + u'/' + texts + QStringLiteral("/config/iklan.cfg"), "ad\n#\n");
+            writeFile(root + u'/' + texts + QStringLiteral("/config/log.db"), "its own log");
         }
         const DataFolderChoice choice =
             chooseDataFolder(option, prefix + QStringLiteral("/bin"),

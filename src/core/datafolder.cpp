@@ -19,12 +19,18 @@ DataFolderChoice chooseDataFolder(const QString& option, const QString& executab
     const bool installed = bin.dirName() == QLatin1String("bin") && QFileInfo(shared).isDir();
     if (!option.isEmpty()) {
         // A new folder gets the shipped texts too: the installed ones, else those of the
-        // folder it is started from (the source or unpacked folder) when it has them.
+        // folder it is started from, of the unpacked folder the program is in, or of the
+        // source folder whose build/ it is in, the first that has them.
         QString shipped;
-        if (installed)
+        if (installed) {
             shipped = shared + QStringLiteral("/config");
-        else if (QFileInfo::exists(current + QStringLiteral("/config/tip.cfg")))
-            shipped = current + QStringLiteral("/config");
+        } else {
+            for (const QString& folder :
+                 {current, executableDir, QDir::cleanPath(executableDir + QStringLiteral("/.."))})
+                if (shipped.isEmpty() &&
+                    QFileInfo::exists(folder + QStringLiteral("/config/tip.cfg")))
+                    shipped = folder + QStringLiteral("/config");
+        }
         return {QDir(current).absoluteFilePath(option), shipped};
     }
     if (installed)

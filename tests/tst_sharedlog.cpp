@@ -91,6 +91,7 @@ private slots:
     void freshLogNeverOverwritesTheOldOnesRows();
     void copyFollowsTheServer();
     void erasingManyRowsTakesEveryOne();
+    void rowsChangedOnTheServerAreSentAgain();
 
 private:
     // The server: an SQLite file here; with $DIALTALLY_TEST_SHARED_LOG (the URL of a
@@ -535,3 +536,40 @@ void TestSharedLog::erasingManyRowsTakesEveryOne()
 
 QTEST_GUILESS_MAIN(TestSharedLog)
 #include "tst_sharedlog.moc"
+
+// What the server lost or holds with less than was sent is sent again, once; a row its owner
+// erased is not, nor one the server holds with more. The erasures are in the history of a
+// PostgreSQL server.
+void TestSharedLog::rowsChangedOnTheServerAreSentAgain()
+{
+    QSqlDatabase server = preparedServer();
+    if (!postgres(server))
+        QSKIP("the erasures a repair leaves alone are kept by a PostgreSQL server only (the "
+              "end-to-end test shared_log runs this case on one)");
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    QSqlDatabase local = log->connection();
+    QString error;
+    for (int i = 1; i <= 5; ++i)
+        insertRow(local, QStringLiteral("Home"), 60 * i, 1000 * i);
+    SharedLogSender sender(local, QStringLiteral("alpha"));
+    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(5));
+    const QStringList sent = serverRows(server);
+    QCOMPARE(sender.repair(server, &error), std::optional<qint64>(0)); // nothing differs
+
+    const auto serverId = [&](int localId) {
+        return one(server, QStringLiteral("SELECT id FROM log WHERE local_id = %1").arg(localId));
+    };
+    QVERIFY(eraseSharedRows(server, {serverId(2).toLongLong()}, &error));
+    exec(server, QStringLiteral("UPDATE log SET waktua = 1 WHERE local_id = 3"));
+    exec(server, QStringLiteral("DELETE FROM traffic WHERE id = %1").arg(serverId(4)));
+    exec(server, QStringLiteral("UPDATE log SET waktua = 9999 WHERE local_id = 5"));
+    QCOMPARE(sender.repair(server, &error), std::optional<qint64>(2));
+    QCOMPARE(sender.waiting(&error), std::optional<qint64>(2));
+    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
+    QStringList expected = sent;
+    expected.removeAt(1); // erased by the owner: stays so
+    expected[3].replace(QStringLiteral(" 300 "), QStringLiteral(" 9999 ")); // more: kept
+    QCOMPARE(serverRows(server), expected);
+    QCOMPARE(sender.repair(server, &error), std::optional<qint64>(0));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}

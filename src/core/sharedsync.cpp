@@ -289,7 +289,19 @@ void SharedLogWorker::sync()
         if (!sent)
             closeServer(); // opened afresh at the next try: the server may have restarted
         more = sent && *sent == batchRows;
-        if (sent && m_mirror) {
+        // Now and then, once what waited is sent: what the server holds of this machine's
+        // rows is compared with what was sent, and what it lacks goes again.
+        if (sent && *sent < batchRows &&
+            (!m_repaired.isValid() || m_repaired.hasExpired(repairEveryMs))) {
+            const std::optional<qint64> again =
+                m_sender->repair(QSqlDatabase::database(m_serverName, false), &problem);
+            if (again)
+                m_repaired.start();
+            else
+                closeServer();
+            more = more || (again && *again > 0);
+        }
+        if (sent && m_mirror && m_serverOpen) {
             const std::optional<int> pulled =
                 pullSharedRows(QSqlDatabase::database(m_serverName, false), m_mirror->connection(),
                                pullRows, &problem);

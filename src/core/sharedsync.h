@@ -8,6 +8,7 @@
 #include "sharedlog.h"
 #include "sharedlogaddress.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,8 @@ public:
     // events (a write, the end).
     static constexpr int batchRows = 500;
     static constexpr int retryMs = 5000;
+    // How often what the server holds of this machine's rows is compared with what was sent.
+    static constexpr qint64 repairEveryMs = 10 * 60 * 1000;
 
 signals:
     void state(qint64 waiting, const QString& problem);
@@ -136,4 +139,5 @@ private:
     class Busy;
     QTimer* m_retry = nullptr;
     QTimer* m_soon = nullptr;
+    QElapsedTimer m_repaired; // since the last comparison; invalid before the first
 };

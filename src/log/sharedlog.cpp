@@ -10,6 +10,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -69,8 +71,16 @@ const char* const serverGuard[] = {
     " reads_all BOOLEAN NOT NULL DEFAULT false)",
     "CREATE TABLE loghistory (id BIGSERIAL PRIMARY KEY, at TIMESTAMPTZ NOT NULL DEFAULT now(),"
     " by_role TEXT NOT NULL DEFAULT session_user, row_id BIGINT NOT NULL, machine TEXT,"
-    " local_id BIGINT, what TEXT NOT NULL, old_seconds BIGINT, new_seconds BIGINT,"
-    " old_rx BIGINT, new_rx BIGINT, old_tx BIGINT, new_tx BIGINT)",
+    " local_log TEXT, local_id BIGINT, what TEXT NOT NULL, old_seconds BIGINT,"
+    " new_seconds BIGINT, old_rx BIGINT, new_rx BIGINT, old_tx BIGINT, new_tx BIGINT)",
+    "CREATE INDEX loghistory_erased ON loghistory (machine, local_log) WHERE what = 'erased'",
+    // The local ids of a machine's log that the owner erased: a machine's repair does not
+    // send them again. A machine's role asks for its own machine's only.
+    "CREATE FUNCTION dialtally_erased_of(of_machine TEXT, of_log TEXT) RETURNS SETOF BIGINT"
+    " LANGUAGE sql STABLE SECURITY DEFINER SET search_path = %S, pg_temp AS"
+    " $$ SELECT local_id FROM loghistory WHERE what = 'erased' AND local_log = of_log AND"
+    " machine = COALESCE((SELECT machine FROM dialtally_machines WHERE role = session_user),"
+    " of_machine) $$",
     "CREATE FUNCTION dialtally_own_machine() RETURNS TEXT LANGUAGE sql STABLE SECURITY DEFINER"
     " SET search_path = %S, pg_temp AS"
     " $$ SELECT machine FROM dialtally_machines WHERE role = session_user $$",
@@ -85,8 +95,8 @@ DECLARE
   recorder TEXT;
 BEGIN
   IF TG_OP = 'DELETE' THEN
-    INSERT INTO loghistory (row_id, machine, local_id, what, old_seconds)
-      VALUES (OLD.id, OLD.machine, OLD.local_id, 'erased', OLD.waktua);
+    INSERT INTO loghistory (row_id, machine, local_log, local_id, what, old_seconds)
+      VALUES (OLD.id, OLD.machine, OLD.local_log, OLD.local_id, 'erased', OLD.waktua);
     RETURN OLD;
   END IF;
   IF own IS NOT NULL THEN
@@ -101,8 +111,10 @@ BEGIN
           IS DISTINCT FROM (OLD.machine, OLD.local_log, OLD.local_id, OLD.waktu, OLD.usera,
                             OLD.entry, OLD.tanggal, OLD.bulan, OLD.tahun)
           OR NEW.waktua IS NULL OR NEW.waktua < OLD.waktua THEN
-      INSERT INTO loghistory (row_id, machine, local_id, what, old_seconds, new_seconds)
-        VALUES (OLD.id, OLD.machine, OLD.local_id, 'refused', OLD.waktua, NEW.waktua);
+      INSERT INTO loghistory (row_id, machine, local_log, local_id, what, old_seconds,
+                              new_seconds)
+        VALUES (OLD.id, OLD.machine, OLD.local_log, OLD.local_id, 'refused', OLD.waktua,
+                NEW.waktua);
       NEW := OLD;
     ELSE
       NEW.altered := OLD.altered;
@@ -111,8 +123,8 @@ BEGIN
     recorder := (SELECT role FROM dialtally_machines WHERE machine = NEW.machine);
     IF TG_OP = 'INSERT' AND recorder IS NOT NULL THEN
       NEW.altered := 1;
-      INSERT INTO loghistory (row_id, machine, local_id, what, new_seconds)
-        VALUES (NEW.id, NEW.machine, NEW.local_id, 'added', NEW.waktua);
+      INSERT INTO loghistory (row_id, machine, local_log, local_id, what, new_seconds)
+        VALUES (NEW.id, NEW.machine, NEW.local_log, NEW.local_id, 'added', NEW.waktua);
     ELSIF TG_OP = 'UPDATE'
           AND (NEW.machine, NEW.local_log, NEW.local_id, NEW.waktu, NEW.usera, NEW.entry,
                NEW.duration, NEW.tanggal, NEW.speed, NEW.bulan, NEW.tahun, NEW.waktua)
@@ -126,8 +138,10 @@ BEGIN
                                          OLD.entry, OLD.tanggal)) THEN
       -- (a machine without a role of its own recording as the owner only lets rows grow)
       NEW.altered := 1;
-      INSERT INTO loghistory (row_id, machine, local_id, what, old_seconds, new_seconds)
-        VALUES (OLD.id, OLD.machine, OLD.local_id, 'changed', OLD.waktua, NEW.waktua);
+      INSERT INTO loghistory (row_id, machine, local_log, local_id, what, old_seconds,
+                              new_seconds)
+        VALUES (OLD.id, OLD.machine, OLD.local_log, OLD.local_id, 'changed', OLD.waktua,
+                NEW.waktua);
     END IF;
   END IF;
   UPDATE logrevision SET value = value + 1 RETURNING value INTO NEW.revision;
@@ -666,4 +680,130 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         return std::nullopt;
     }
     return int(pending.size());
+}
+
+namespace {
+
+// A batch of rows' figures, added up: the same on both sides when the rows are.
+struct BatchDigest {
+    qint64 count = 0, seconds = 0, down = 0, up = 0;
+    bool operator==(const BatchDigest&) const = default;
+};
+
+// A row's figures as sent, or as the server holds them; a null traffic as -1.
+struct RowFigures {
+    qint64 seconds = 0, down = -1, up = -1;
+};
+
+RowFigures figuresOf(const QSqlQuery& q, int from)
+{
+    const auto orNone = [](const QVariant& v) { return v.isNull() ? qint64(-1) : v.toLongLong(); };
+    return {q.value(from).toLongLong(), orNone(q.value(from + 1)), orNone(q.value(from + 2))};
+}
+
+} // namespace
+
+std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QString* error)
+{
+    if (!isPostgres(server))
+        return 0;
+    if (!ensureKey(error))
+        return std::nullopt;
+    constexpr qint64 batch = 1000; // ids of this log a digest
+    const auto unreadable = [&](const QString& what, const QSqlQuery& q) {
+        *error = QStringLiteral("%1 cannot be read: %2").arg(what, failed(q.lastError()));
+        return std::nullopt;
+    };
+
+    QSqlQuery q(server);
+    q.setForwardOnly(true);
+    const QString serverRows =
+        QStringLiteral("FROM log l LEFT JOIN traffic t ON t.id = l.id WHERE l.machine = ? AND "
+                       "l.local_log = ?");
+    std::map<qint64, BatchDigest> there;
+    if (!execWith(q,
+                  QStringLiteral("SELECT l.local_id / ?, COUNT(*), SUM(l.waktua), "
+                                 "SUM(COALESCE(t.rx, -1)), SUM(COALESCE(t.tx, -1)) ") +
+                      serverRows + QStringLiteral(" GROUP BY 1"),
+                  {batch, m_machine, m_key}))
+        return unreadable(QStringLiteral("the shared log"), q);
+    while (q.next())
+        there[q.value(0).toLongLong()] = {q.value(1).toLongLong(), q.value(2).toLongLong(),
+                                          q.value(3).toLongLong(), q.value(4).toLongLong()};
+    std::set<qint64> erased;
+    if (!execWith(q, QStringLiteral("SELECT dialtally_erased_of(?, ?)"), {m_machine, m_key}))
+        return unreadable(QStringLiteral("the shared log's erasures"), q);
+    while (q.next())
+        erased.insert(q.value(0).toLongLong());
+    q.finish();
+
+    // What was sent of the rows this log still holds, but for those the owner erased.
+    QSqlQuery sent(m_local);
+    sent.setForwardOnly(true);
+    const QString sentRows = QStringLiteral(
+        "SELECT s.id, s.waktua, s.rx, s.tx FROM sharedsent s JOIN log a ON a.id = s.id");
+    if (!sent.exec(sentRows))
+        return unreadable(QStringLiteral("the log"), sent);
+    std::map<qint64, BatchDigest> here;
+    while (sent.next()) {
+        const qint64 id = sent.value(0).toLongLong();
+        if (erased.count(id))
+            continue;
+        const RowFigures row = figuresOf(sent, 1);
+        BatchDigest& d = here[id / batch];
+        ++d.count;
+        d.seconds += row.seconds;
+        d.down += row.down;
+        d.up += row.up;
+    }
+    sent.finish();
+
+    // The batches that differ, row by row: those the server lacks or holds with less.
+    std::vector<qint64> again;
+    for (const auto& [number, digest] : here) {
+        const auto found = there.find(number);
+        if (found != there.end() && found->second == digest)
+            continue;
+        const QVariantList range{number * batch, (number + 1) * batch};
+        std::map<qint64, RowFigures> held;
+        if (!execWith(q,
+                      QStringLiteral("SELECT l.local_id, l.waktua, t.rx, t.tx ") + serverRows +
+                          QStringLiteral(" AND l.local_id >= ? AND l.local_id < ?"),
+                      QVariantList{m_machine, m_key} + range))
+            return unreadable(QStringLiteral("the shared log"), q);
+        while (q.next())
+            held[q.value(0).toLongLong()] = figuresOf(q, 1);
+        q.finish();
+        if (!execWith(sent, sentRows + QStringLiteral(" WHERE s.id >= ? AND s.id < ?"), range))
+            return unreadable(QStringLiteral("the log"), sent);
+        while (sent.next()) {
+            const qint64 id = sent.value(0).toLongLong();
+            const RowFigures mine = figuresOf(sent, 1);
+            const auto on = held.find(id);
+            if (erased.count(id))
+                continue;
+            if (on == held.end() || on->second.seconds < mine.seconds ||
+                on->second.down < mine.down || on->second.up < mine.up)
+                again.push_back(id);
+        }
+        sent.finish();
+    }
+    if (again.empty())
+        return 0;
+    QSqlDatabase local = m_local;
+    local.transaction();
+    QSqlQuery forget(local);
+    bool ok = forget.prepare(QStringLiteral("DELETE FROM sharedsent WHERE id = ?"));
+    for (const qint64 id : again) {
+        forget.addBindValue(id);
+        ok = ok && forget.exec();
+    }
+    if (!ok || !local.commit()) {
+        *error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
+                 failed(forget.lastError());
+        local.rollback();
+        return std::nullopt;
+    }
+    rowWritten(*std::min_element(again.begin(), again.end()));
+    return qint64(again.size());
 }

@@ -48,6 +48,13 @@ public:
     std::optional<int> sendSome(const QSqlDatabase& server, int batch, QString* error);
     // A row was written: it and the rows after it are looked at again.
     void rowWritten(qint64 id);
+    // Compares what the server holds of this log's rows with what was sent, a batch of ids
+    // at a time (a digest each, then the rows of a batch that differs), and takes as unsent
+    // the rows the server lacks or holds with fewer seconds or bytes than were sent (changed
+    // on the server), but not those its owner erased. The number of rows to send again, or
+    // nothing with the reason in error. Only a PostgreSQL server keeps the erasures this
+    // needs; elsewhere nothing is compared.
+    std::optional<qint64> repair(const QSqlDatabase& server, QString* error);
 
 private:
     bool ensureKey(QString* error);

@@ -288,6 +288,20 @@ e2e_check "the changed row marked in the fourth machine's copy" \
     "$(sqlite3 m4/config/shared.db "SELECT altered FROM log WHERE machine = 'm3' ORDER BY id")" \
     "$(printf '1\n0')"
 
+# The repair: the owner takes seconds off a row of m1; m1, started again, sends it again as
+# its log holds it. m2, whose rows the owner erased, started
+# again, leaves them erased.
+m1_third=$(sql "SELECT waktua FROM log WHERE machine = 'm1' AND local_id = 3")
+sql "UPDATE log SET waktua = 1 WHERE machine = 'm1' AND local_id = 3"
+offline m2
+for m in m1 m2; do start_copy $m "$(url_of_machine $m)"; done
+wait_until 30 eval 'test "$(sql "SELECT waktua FROM log WHERE machine = '"'m1'"' AND local_id = 3")" = "$m1_third"' ||
+    e2e_fail "m1's row changed on the server was not sent again: $(server_rows m1)"
+sleep 3
+e2e_check "m2's rows after it started again" "$(server_count m2)" 0
+for m in m1 m2; do stop_copy $m; done
+echo "ok: a row changed on the server is sent again by its machine; an erased one is not"
+
 # A server that stops answering in the middle of a session (its processes stopped: the
 # kernel still takes what is sent): the copy keeps recording, says the server does not
 # answer, and ends in bounded time; once the server answers again, its rows reach it.

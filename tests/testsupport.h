@@ -188,6 +188,33 @@ inline QList<QVariantList> selectRows(const QSqlDatabase& db, const QString& sql
     return rows;
 }
 
+// A log as a version from before traffic, plans and start times left it: only its tables
+// log and harga, then the statements given (its rows). False, with a warning, when it cannot
+// be made.
+inline bool writeOlderLog(const QString& path, const QStringList& statements)
+{
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+        db.setDatabaseName(path);
+        made = db.open();
+        QSqlQuery q(db);
+        QStringList all{
+            QStringLiteral("CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, waktu TEXT, "
+                           "Usera TEXT, Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER, "
+                           "bulan TEXT, tahun TEXT, waktua INTEGER)"),
+            QStringLiteral("CREATE TABLE harga (entry TEXT, harga REAL)")};
+        all << statements;
+        for (const QString& statement : all)
+            if (made && !q.exec(statement)) {
+                qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+                made = false;
+            }
+    }
+    QSqlDatabase::removeDatabase(path);
+    return made;
+}
+
 // One row of the usage log for a fixture. The duration text defaults to "0:0:<seconds>".
 struct LogRow {
     QByteArray entry;

@@ -74,21 +74,9 @@ private slots:
     // only read (the report and the export), it is left as it is and exported without it.
     void olderLogGainsTheTrafficTableWhenWritten()
     {
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
-            db.setDatabaseName(QStringLiteral("config/log.db"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral(
-                "CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, waktu TEXT, Usera TEXT, "
-                "Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, "
-                "waktua INTEGER)")));
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE harga (entry TEXT, harga REAL)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Entry,Duration,bulan,tahun,waktua) "
-                                          "VALUES ('Old','0:0:5','03','26',6)")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        QVERIFY(writeOlderLog(QStringLiteral("config/log.db"),
+                              {QStringLiteral("INSERT INTO log (Entry,Duration,bulan,tahun,waktua) "
+                                              "VALUES ('Old','0:0:5','03','26',6)")}));
         {
             auto read =
                 LogDatabase::open(QStringLiteral("config/log.db"), nullptr, LogDatabase::ReadOnly);

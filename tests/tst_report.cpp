@@ -371,23 +371,11 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, file);
         const QString path = m_dir->file(QStringLiteral("config/old.db"));
-        {
-            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
-            old.setDatabaseName(path);
-            QVERIFY(old.open());
-            QSqlQuery q(old);
-            QVERIFY(q.exec(QStringLiteral(
-                "CREATE TABLE log (id INTEGER PRIMARY KEY AUTOINCREMENT, waktu TEXT, Usera TEXT, "
-                "Entry TEXT, Duration TEXT, tanggal TEXT, speed INTEGER, bulan TEXT, tahun TEXT, "
-                "waktua INTEGER)")));
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE harga (entry TEXT, harga REAL)")));
-            QVERIFY(q.exec(QStringLiteral(
-                "INSERT INTO log (waktu, Usera, Entry, Duration, tanggal, speed, bulan, tahun, "
-                "waktua) VALUES ('10:00:00', 'u', 'Home', '0:1:0', '01/03/2026', 0, '03', "
-                "'2026', 60)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO harga VALUES ('Home', 1000)")));
-        }
-        QSqlDatabase::removeDatabase(path);
+        QVERIFY(writeOlderLog(
+            path, {QStringLiteral("INSERT INTO log (waktu, Usera, Entry, Duration, tanggal, "
+                                  "speed, bulan, tahun, waktua) VALUES ('10:00:00', 'u', "
+                                  "'Home', '0:1:0', '01/03/2026', 0, '03', '2026', 60)"),
+                   QStringLiteral("INSERT INTO harga VALUES ('Home', 1000)")}));
         const QByteArray before = readBytes(path);
         ReportRequest request;
         request.kind = ReportRequest::Kind(kind);

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -242,6 +243,40 @@ bool hasTable(const QSqlDatabase& db, const QString& table)
     return db.tables().contains(table, Qt::CaseInsensitive);
 }
 
+// work's statements in one transaction of the server's, kept only when work says nothing
+// went wrong; the reason when something did.
+QString inOneTransaction(const QSqlDatabase& server, const std::function<QString(QSqlQuery&)>& work)
+{
+    QSqlDatabase db = server;
+    if (!db.transaction())
+        return failed(db.lastError());
+    QSqlQuery q(db);
+    QString problem = work(q);
+    if (problem.isEmpty() && !db.commit())
+        problem = failed(db.lastError());
+    if (!problem.isEmpty())
+        db.rollback();
+    return problem;
+}
+
+// Runs statements in order; the reason the first that fails gives.
+QString runEach(QSqlQuery& q, const QStringList& statements)
+{
+    for (const QString& statement : statements)
+        if (!q.exec(statement))
+            return failed(q.lastError());
+    return {};
+}
+
+// A list of statements written as C strings.
+QStringList statementsOf(const auto& texts)
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
 // The guard's statements, in the schema the tables are in; the reason when one fails.
 QString guard(QSqlQuery& q)
 {
@@ -249,36 +284,24 @@ QString guard(QSqlQuery& q)
         return failed(q.lastError());
     const QString schema = q.value(0).toString();
     q.finish();
-    for (const char* statement : serverGuard)
-        if (!q.exec(QString::fromUtf8(statement).replace(QStringLiteral("%S"), schema)))
-            return failed(q.lastError());
-    return {};
+    return runEach(q, statementsOf(serverGuard).replaceInStrings(QStringLiteral("%S"), schema));
 }
 
 // A shared log of format 1 brought to this one, in one transaction; the reason when it is not.
 QString upgrade(const QSqlDatabase& server)
 {
-    QSqlDatabase db = server;
-    if (!db.transaction())
-        return failed(db.lastError());
-    QSqlQuery q(db);
-    QString problem;
-    for (const char* statement : fromFormat1)
-        if (problem.isEmpty() && !q.exec(QLatin1String(statement)))
+    return inOneTransaction(server, [](QSqlQuery& q) {
+        QString problem = runEach(q, statementsOf(fromFormat1));
+        if (problem.isEmpty())
+            problem = guard(q);
+        if (problem.isEmpty() &&
+            !execWith(q,
+                      QStringLiteral("UPDATE %1 SET value = ? WHERE name = 'format'")
+                          .arg(QLatin1String(formatTable)),
+                      {QLatin1String(format)}))
             problem = failed(q.lastError());
-    if (problem.isEmpty())
-        problem = guard(q);
-    if (problem.isEmpty() &&
-        !execWith(q,
-                  QStringLiteral("UPDATE %1 SET value = ? WHERE name = 'format'")
-                      .arg(QLatin1String(formatTable)),
-                  {QLatin1String(format)}))
-        problem = failed(q.lastError());
-    if (problem.isEmpty() && !db.commit())
-        problem = failed(db.lastError());
-    if (!problem.isEmpty())
-        db.rollback();
-    return problem;
+        return problem;
+    });
 }
 
 // mayUpgrade: a log of the format before this one is brought up to date (PostgreSQL).
@@ -314,38 +337,29 @@ QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
 
 QString create(const QSqlDatabase& server)
 {
-    QSqlDatabase db = server;
-    if (!db.transaction())
-        return failed(db.lastError());
-    QSqlQuery q(db);
-    QString problem;
     const QString idType = isPostgres(server) ? QStringLiteral("BIGSERIAL")
                                               : QStringLiteral("INTEGER"); // SQLite's rowid
+    QStringList statements;
     for (const ServerTable& table : serverTables)
+        statements
+            << QStringLiteral("CREATE TABLE %1 %2")
+                   .arg(QLatin1String(table.name),
+                        QString::fromLatin1(table.columns).replace(QStringLiteral("%1"), idType));
+    statements << statementsOf(serverSetup);
+    return inOneTransaction(server, [&](QSqlQuery& q) {
+        QString problem = runEach(q, statements);
+        if (problem.isEmpty() && isPostgres(server))
+            problem = guard(q);
         if (problem.isEmpty() &&
-            !q.exec(
-                QStringLiteral("CREATE TABLE %1 %2")
-                    .arg(QLatin1String(table.name),
-                         QString::fromLatin1(table.columns).replace(QStringLiteral("%1"), idType))))
+            !(q.exec(QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY, value TEXT NOT NULL)")
+                         .arg(QLatin1String(formatTable))) &&
+              execWith(q,
+                       QStringLiteral("INSERT INTO %1 (name, value) VALUES ('format', ?)")
+                           .arg(QLatin1String(formatTable)),
+                       {QLatin1String(format)})))
             problem = failed(q.lastError());
-    for (const char* index : serverSetup)
-        if (problem.isEmpty() && !q.exec(QLatin1String(index)))
-            problem = failed(q.lastError());
-    if (problem.isEmpty() && isPostgres(server))
-        problem = guard(q);
-    if (problem.isEmpty() &&
-        !(q.exec(QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY, value TEXT NOT NULL)")
-                     .arg(QLatin1String(formatTable))) &&
-          execWith(q,
-                   QStringLiteral("INSERT INTO %1 (name, value) VALUES ('format', ?)")
-                       .arg(QLatin1String(formatTable)),
-                   {QLatin1String(format)})))
-        problem = failed(q.lastError());
-    if (problem.isEmpty() && !db.commit())
-        problem = failed(db.lastError());
-    if (!problem.isEmpty())
-        db.rollback();
-    return problem;
+        return problem;
+    });
 }
 
 // Takes count revisions for the rows a transaction writes or erases, and gives the last.

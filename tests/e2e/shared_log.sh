@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 program=$(realpath "$1")
 unit_tests=${2:+$(realpath "$2")}
-need_commands sqlite3 python3 pdftotext pgrep Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo
+need_commands sqlite3 openssl python3 pdftotext pgrep Xvfb openbox trayer xdotool xprop xwininfo xdpyinfo
 pg_find
 
 e2e_enter_workdir

@@ -160,7 +160,7 @@ void TFmain::start()
     // mapped as a normal one, so the window is shown first and minimized once it is there.
     if (!m_tray) {
         show();
-        minimizeOnceShown(250); // up to 5 s: a loaded machine maps windows slowly
+        minimizeOnceShown(1000); // up to 20 s: a loaded machine maps windows slowly
     }
 }
 

@@ -1,5 +1,7 @@
 # make run    install what is missing, build, start the program in this folder
 # make test   install what is missing, build (warnings are errors), run every test
+# make check  the quick loop: build (warnings are errors) and run the unit tests only; no wine,
+#             no Windows builds, no end-to-end tests (those run with: cd build && ctest -L e2e)
 # make bench  install what is missing, build, print the benchmarks' BENCH lines
 # make fuzz   install clang, build the fuzz target, fuzz the text block loader for FUZZ_SECONDS
 # make windows  install mingw-w64, NSIS and wine; cross-build rasprobe.exe and dialtally.exe for
@@ -14,7 +16,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
 
-.PHONY: all deps configure build run test bench fuzz format clean windows windows-build package
+.PHONY: all deps configure build run test check bench fuzz format clean windows windows-build package
 
 all: build
 
@@ -36,6 +38,12 @@ test:
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(MAKE) windows-build WINDOWS_APP_OPTIONAL=1
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+check:
+	@scripts/install-deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DDIALTALLY_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest -LE e2e --output-on-failure -j $(JOBS)
 
 windows:
 	@scripts/install-deps --windows

@@ -65,3 +65,10 @@ bool showTipAtStartup(const QString& iniPath)
 {
     return ini::readValue(iniPath, general, tipOfTheDay, off) == on;
 }
+
+SharedLogSettings readSharedLogSettings(const QString& iniPath)
+{
+    const QString general = QStringLiteral("general");
+    return {ini::readValue(iniPath, general, QStringLiteral("sharedlog"), {}).trimmed(),
+            ini::readValue(iniPath, general, QStringLiteral("machine"), {}).trimmed()};
+}

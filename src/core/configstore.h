@@ -34,3 +34,11 @@ std::optional<StartupChoices> loadStartupChoices(const QString& iniPath, const A
 // What the deferred start-up decides from the file itself.
 bool showMainWindowAtStartup(const QString& iniPath); // "startminimized" is exactly "0"
 bool showTipAtStartup(const QString& iniPath);        // "tipoftheday" is exactly "1"
+
+// The shared log's settings: section "general" of the settings file, keys "sharedlog" (its
+// URL; empty: none) and "machine" (this machine's name there; empty: the host's name).
+struct SharedLogSettings {
+    QString url;
+    QString machine;
+};
+SharedLogSettings readSharedLogSettings(const QString& iniPath);

@@ -58,3 +58,14 @@ bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& 
     log.rollback();
     return false;
 }
+
+std::optional<Money> storedPerMegabyte(const QVariant& units)
+{
+    if (units.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = units.toLongLong(&ok);
+    if (!ok || value < 0 || value > PriceLimits::maxPerMegabyteUnits)
+        return std::nullopt;
+    return Money::fromUnits(value);
+}

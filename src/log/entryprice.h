@@ -26,3 +26,12 @@ std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& en
 // all or nothing. false, with the reason in error, when the log does not take it.
 bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& cost,
                    QString* error);
+
+namespace PriceLimits {
+// 99,999.9999 per MB: a period's volume cost stays exact up to any traffic the log can hold.
+constexpr qint64 maxPerMegabyteUnits = 999'999'999;
+} // namespace PriceLimits
+
+// A price per MB as table plan keeps it (ten-thousandths); nothing for null or one the
+// program would not take.
+std::optional<Money> storedPerMegabyte(const QVariant& units);

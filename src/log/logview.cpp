@@ -6,7 +6,6 @@
 #include "sqlrun.h"
 
 #include "logpagemodel.h"
-#include "plan.h"
 
 #include <QSqlError>
 

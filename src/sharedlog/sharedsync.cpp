@@ -1,6 +1,5 @@
 #include "sharedsync.h"
 
-#include "inifile.h"
 #include "sharedmirror.h"
 
 #include <QAtomicInt>
@@ -20,13 +19,6 @@ QString connectionName(const char* what)
 }
 
 } // namespace
-
-SharedLogSettings readSharedLogSettings(const QString& iniPath)
-{
-    const QString general = QStringLiteral("general");
-    return {ini::readValue(iniPath, general, QStringLiteral("sharedlog"), {}).trimmed(),
-            ini::readValue(iniPath, general, QStringLiteral("machine"), {}).trimmed()};
-}
 
 QString sharedMachineName(const QString& setting)
 {

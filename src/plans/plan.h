@@ -4,6 +4,7 @@
 // optional allowances for a period in time, traffic and money, with the per cents of them at
 // which the user is warned.
 
+#include "entryprice.h"
 #include "money.h"
 
 #include <QList>
@@ -34,8 +35,7 @@ namespace PlanLimits {
 constexpr qint64 maxSeconds = 744 * 3600;
 // One petabyte.
 constexpr qint64 maxBytes = 1'000'000'000'000'000;
-// 99,999.9999 per MB: a period's volume cost stays exact up to any traffic the log can hold.
-constexpr qint64 maxPerMegabyteUnits = 999'999'999;
+constexpr qint64 maxPerMegabyteUnits = PriceLimits::maxPerMegabyteUnits;
 constexpr int maxPercent = 1000;
 } // namespace PlanLimits
 
@@ -75,9 +75,6 @@ std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry);
 // Every plan the program takes, in order of entry; the others are left out, one line each on
 // stderr.
 std::vector<Plan> readPlans(const QSqlDatabase& db);
-// A price per MB as table plan keeps it (ten-thousandths); nothing for null or one the
-// program would not take.
-std::optional<Money> storedPerMegabyte(const QVariant& units);
 
 // Sets the entry's plan, or removes it; false, with why in error, when the log refuses.
 bool writePlan(const QSqlDatabase& db, const Plan& plan, QString* error);

@@ -20,13 +20,6 @@
 
 class SharedLogWorker;
 
-// The shared log's settings: section "general" of the settings file, keys "sharedlog" (its
-// URL; empty: none) and "machine" (this machine's name there; empty: the host's name).
-struct SharedLogSettings {
-    QString url;
-    QString machine;
-};
-SharedLogSettings readSharedLogSettings(const QString& iniPath);
 // The machine's name as the shared log keeps it: the setting, else the host's name.
 QString sharedMachineName(const QString& setting);
 

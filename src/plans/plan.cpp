@@ -329,17 +329,6 @@ std::optional<Plan> planOfRow(const QSqlQuery& q)
 
 } // namespace
 
-std::optional<Money> storedPerMegabyte(const QVariant& units)
-{
-    if (units.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = units.toLongLong(&ok);
-    if (!ok || value < 0 || value > PlanLimits::maxPerMegabyteUnits)
-        return std::nullopt;
-    return Money::fromUnits(value);
-}
-
 std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry)
 {
     QSqlQuery q(db);

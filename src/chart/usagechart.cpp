@@ -113,44 +113,80 @@ std::optional<qint64> UsageChart::paceADay(Measure measure) const
     return sum / daysSoFar;
 }
 
-std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
-                                          const QLocale& locale, QDate today, ChartDays chartDays)
+namespace {
+
+// What the filter charts: the span, and for days the dates, read month by month.
+struct ChartRange {
+    UsageChart::Span span = UsageChart::Days;
+    int month = -1, year = -1;
+    std::optional<Plan> plan; // of the one entry charted by days, when it has one
+    bool billing = false;     // the days are the plan's billing period
+    QDate first, last;
+    std::vector<LogFilter> parts; // the filter, month by month for days
+    bool days() const { return span == UsageChart::Days; }
+};
+
+ChartRange chartRange(const QSqlDatabase& db, const LogFilter& filter, ChartDays chartDays)
 {
-    UsageChart chart;
-    const int month = twoDigits(filter.month), yy = twoDigits(filter.year);
-    const int year = yy >= 0 ? 2000 + yy : -1;
-    chart.span = year < 0 ? UsageChart::Years : month < 0 ? UsageChart::Months : UsageChart::Days;
-    const bool days = chart.span == UsageChart::Days;
-
+    ChartRange range;
+    range.month = twoDigits(filter.month);
+    const int yy = twoDigits(filter.year);
+    range.year = yy >= 0 ? 2000 + yy : -1;
+    range.span = range.year < 0    ? UsageChart::Years
+                 : range.month < 0 ? UsageChart::Months
+                                   : UsageChart::Days;
+    if (!range.days()) {
+        range.parts = {filter};
+        return range;
+    }
     // The days charted: the month's, or for one entry with a plan the billing period that
-    // begins in it (15 Mar to 14 Apr for a billing day of 15), read month by month.
-    const std::optional<Plan> plan =
-        days && !filter.entry.isEmpty() ? readPlan(db, filter.entry) : std::nullopt;
-    QDate first = days ? QDate(year, month, 1) : QDate();
-    QDate last = days ? first.addMonths(1).addDays(-1) : QDate();
-    const bool billing = plan && chartDays == ChartDays::BillingPeriod;
-    if (billing) {
-        const BillingPeriod period = billingPeriod(
-            plan->billingDay, QDate(year, month, std::min(plan->billingDay, first.daysInMonth())));
-        first = period.start;
-        last = period.end;
+    // begins in it (15 Mar to 14 Apr for a billing day of 15).
+    if (!filter.entry.isEmpty())
+        range.plan = readPlan(db, filter.entry);
+    range.first = QDate(range.year, range.month, 1);
+    range.last = range.first.addMonths(1).addDays(-1);
+    range.billing = range.plan && chartDays == ChartDays::BillingPeriod;
+    if (range.billing) {
+        const BillingPeriod period =
+            billingPeriod(range.plan->billingDay,
+                          QDate(range.year, range.month,
+                                std::min(range.plan->billingDay, range.first.daysInMonth())));
+        range.first = period.start;
+        range.last = period.end;
     }
-    std::vector<LogFilter> months{filter};
-    if (days) {
-        months.clear();
-        for (QDate m(first.year(), first.month(), 1); m <= last; m = m.addMonths(1)) {
-            LogFilter part = filter;
-            part.month = m.toString(QStringLiteral("MM"));
-            part.year = m.toString(QStringLiteral("yy"));
-            months.push_back(part);
-        }
+    for (QDate m(range.first.year(), range.first.month(), 1); m <= range.last; m = m.addMonths(1)) {
+        LogFilter part = filter;
+        part.month = m.toString(QStringLiteral("MM"));
+        part.year = m.toString(QStringLiteral("yy"));
+        range.parts.push_back(part);
     }
+    return range;
+}
 
-    // Two grouped queries a month read, whatever the number of bars: the log's seconds along
-    // the index on year, month, entry, user and seconds, which holds all they need (no row is
-    // read); then the bytes, from the traffic table's rows only. Each group is keyed by the
-    // day a connection began (else its month and year) and the entry; each entry is priced
-    // exactly below, as the totals price it.
+struct Sums {
+    qint64 seconds = 0, down = 0, up = 0;
+    CostSum cost;
+};
+// The sums by the day's place from the first, the month, or the year.
+using SumsByKey = std::map<int, Sums>;
+
+// The day a group of rows began: from when it started, else its stored date.
+QDate groupDay(const QSqlQuery& q)
+{
+    const QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+    return day.isValid()
+               ? day
+               : storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
+}
+
+// Two grouped queries a month read, whatever the number of bars: the log's seconds along the
+// index on year, month, entry, user and seconds, which holds all they need (no row is read);
+// then the bytes, from the traffic table's rows only. Each group is keyed by the day a
+// connection began (else its month and year) and the entry; each entry is priced exactly, as
+// the totals price it. Nothing when the log cannot be read.
+std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& range, qint64& undated)
+{
+    const bool days = range.days();
     const QString dayKey =
         days ? QStringLiteral("substr(s.started, 1, 10), a.tanggal") : QStringLiteral("NULL, NULL");
     const QString dayJoin =
@@ -158,21 +194,16 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
     const QString groups = QStringLiteral("GROUP BY a.tahun, a.bulan, a.Entry") +
                            (days ? QStringLiteral(", 1, 2") : QString());
     const EntryPrices prices(db);
-    struct Sums {
-        qint64 seconds = 0, down = 0, up = 0;
-        CostSum cost;
-    };
-    std::map<int, Sums> byKey; // the day's place from the first, month, or year
+    SumsByKey byKey;
     // The bar a group belongs to, or -1 when its day cannot be told (or is not charted).
     const auto barOf = [&](const QSqlQuery& q) {
         if (days) {
-            QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            if (!day.isValid())
-                day =
-                    storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
-            return day.isValid() && day >= first && day <= last ? int(first.daysTo(day)) : -1;
+            const QDate day = groupDay(q);
+            return day.isValid() && day >= range.first && day <= range.last
+                       ? int(range.first.daysTo(day))
+                       : -1;
         }
-        return chart.span == UsageChart::Months ? q.value(3).toInt() : 2000 + q.value(2).toInt();
+        return range.span == UsageChart::Months ? q.value(3).toInt() : 2000 + q.value(2).toInt();
     };
     const auto read = [&](const QString& statement, const SqlCondition& where, const auto& add) {
         QSqlQuery q(db);
@@ -191,11 +222,7 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
         if (at < 0) {
             // A row of the month that is in no day charted: undated, or (in a billing period)
             // a day of the month outside it.
-            QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            if (!day.isValid())
-                day =
-                    storedDate(q.value(1).toString(), q.value(3).toString(), q.value(2).toString());
-            chart.undated += !day.isValid() && seconds > 0 ? 1 : 0;
+            undated += !groupDay(q).isValid() && seconds > 0 ? 1 : 0;
             return;
         }
         Sums& sums = byKey[at];
@@ -226,57 +253,90 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
                  days ? QStringLiteral("log a JOIN traffic t ON t.id = a.id")
                       : QStringLiteral("traffic t CROSS JOIN log a ON a.id = t.id"),
                  dayJoin, QStringLiteral("%1"), groups);
-    for (const LogFilter& part : months) {
+    for (const LogFilter& part : range.parts) {
         const SqlCondition where = logCondition(part, QStringLiteral("a"));
         if (!read(secondsQuery, where, addSeconds) || !read(bytesQuery, where, addBytes))
             return std::nullopt;
     }
+    return byKey;
+}
 
+// A bar for each day, month or year charted, with the sums that fall in it.
+std::vector<ChartBar> placeBars(const ChartRange& range, const SumsByKey& byKey,
+                                const QLocale& locale)
+{
     const int firstYear = byKey.empty() ? -1 : byKey.begin()->first;
     const int lastYear = byKey.empty() ? -1 : byKey.rbegin()->first;
-    chart.bars = days ? dayBars(first, last, locale)
-                      : emptyBars(chart.span, year, firstYear, lastYear, locale);
+    std::vector<ChartBar> bars =
+        range.days() ? dayBars(range.first, range.last, locale)
+                     : emptyBars(range.span, range.year, firstYear, lastYear, locale);
     for (const auto& [at, sums] : byKey) {
-        const std::size_t i = chart.span == UsageChart::Years  ? std::size_t(at - firstYear)
-                              : chart.span == UsageChart::Days ? std::size_t(at)
+        const std::size_t i = range.span == UsageChart::Years  ? std::size_t(at - firstYear)
+                              : range.span == UsageChart::Days ? std::size_t(at)
                                                                : std::size_t(at - 1);
-        if (i >= chart.bars.size())
+        if (i >= bars.size())
             continue;
-        chart.bars[i].seconds = sums.seconds;
-        chart.bars[i].down = sums.down;
-        chart.bars[i].up = sums.up;
-        chart.bars[i].cost = sums.cost;
+        bars[i].seconds = sums.seconds;
+        bars[i].down = sums.down;
+        bars[i].up = sums.up;
+        bars[i].cost = sums.cost;
     }
+    return bars;
+}
 
-    const QString entry = filter.entry.isEmpty() ? QStringLiteral("All") : filter.entry;
-    chart.heading = billing && first.day() != 1
-                        ? QStringLiteral("%1, %2 \u2013 %3")
-                              .arg(entry,
-                                   locale.toString(first, first.year() == last.year()
-                                                              ? QStringLiteral("d MMM")
-                                                              : QStringLiteral("d MMM yyyy")),
-                                   locale.toString(last, QStringLiteral("d MMM yyyy")))
-                    : days ? QStringLiteral("%1, %2 %3")
-                                 .arg(entry, locale.standaloneMonthName(month, QLocale::LongFormat))
-                                 .arg(year)
-                    : chart.span == UsageChart::Months
-                        ? QStringLiteral("%1, %2").arg(entry).arg(year)
-                        : QStringLiteral("%1, every year").arg(entry);
+// What is charted: "Home ISP, March 2026", "All, 2026", a billing period's dates.
+QString chartHeading(const ChartRange& range, const QString& filterEntry, const QLocale& locale)
+{
+    const QString entry = filterEntry.isEmpty() ? QStringLiteral("All") : filterEntry;
+    const QDate first = range.first, last = range.last;
+    if (range.billing && first.day() != 1)
+        return QStringLiteral("%1, %2 \u2013 %3")
+            .arg(entry,
+                 locale.toString(first, first.year() == last.year() ? QStringLiteral("d MMM")
+                                                                    : QStringLiteral("d MMM yyyy")),
+                 locale.toString(last, QStringLiteral("d MMM yyyy")));
+    if (range.days())
+        return QStringLiteral("%1, %2 %3")
+            .arg(entry, locale.standaloneMonthName(range.month, QLocale::LongFormat))
+            .arg(range.year);
+    if (range.span == UsageChart::Months)
+        return QStringLiteral("%1, %2").arg(entry).arg(range.year);
+    return QStringLiteral("%1, every year").arg(entry);
+}
 
-    // The days of one entry with a plan: its allowance spread over its period's days, and
-    // how many of the charted days have passed.
-    if (plan) {
-        const qint64 periodDays =
-            billing ? first.daysTo(last) + 1 : billingPeriod(plan->billingDay, first).days();
-        if (plan->allowedSeconds)
-            chart.allowedSecondsADay = *plan->allowedSeconds / periodDays;
-        if (plan->allowedBytes)
-            chart.allowedBytesADay = *plan->allowedBytes / periodDays;
-        if (plan->allowedMoney)
-            chart.allowedMoneyADay = Money::fromUnits(plan->allowedMoney->units() / periodDays);
-        chart.daysSoFar = today < first  ? 0
-                          : today > last ? int(first.daysTo(last) + 1)
-                                         : int(first.daysTo(today) + 1);
-    }
+// The days of one entry with a plan: its allowance spread over its period's days, and how many
+// of the charted days have passed.
+void addAllowance(UsageChart& chart, const ChartRange& range, QDate today)
+{
+    const Plan& plan = *range.plan;
+    const QDate first = range.first, last = range.last;
+    const qint64 periodDays =
+        range.billing ? first.daysTo(last) + 1 : billingPeriod(plan.billingDay, first).days();
+    if (plan.allowedSeconds)
+        chart.allowedSecondsADay = *plan.allowedSeconds / periodDays;
+    if (plan.allowedBytes)
+        chart.allowedBytesADay = *plan.allowedBytes / periodDays;
+    if (plan.allowedMoney)
+        chart.allowedMoneyADay = Money::fromUnits(plan.allowedMoney->units() / periodDays);
+    chart.daysSoFar = today < first  ? 0
+                      : today > last ? int(first.daysTo(last) + 1)
+                                     : int(first.daysTo(today) + 1);
+}
+
+} // namespace
+
+std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
+                                          const QLocale& locale, QDate today, ChartDays chartDays)
+{
+    const ChartRange range = chartRange(db, filter, chartDays);
+    UsageChart chart;
+    chart.span = range.span;
+    const std::optional<SumsByKey> sums = readSums(db, range, chart.undated);
+    if (!sums)
+        return std::nullopt;
+    chart.bars = placeBars(range, *sums, locale);
+    chart.heading = chartHeading(range, filter.entry, locale);
+    if (range.plan)
+        addAllowance(chart, range, today);
     return chart;
 }

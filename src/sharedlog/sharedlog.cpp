@@ -591,6 +591,19 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
 {
     if (!ensureKey(error))
         return std::nullopt;
+    const std::optional<std::vector<QVariantList>> pending = readPending(batch, error);
+    if (!pending)
+        return std::nullopt;
+    if (pending->empty()) // nothing to ask the server
+        return 0;
+    if (!writePending(server, *pending, error) || !notePending(*pending, error))
+        return std::nullopt;
+    return int(pending->size());
+}
+
+std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
+                                                                      QString* error) const
+{
     QSqlQuery rows(m_local);
     rows.setForwardOnly(true);
     if (!execWith(rows,
@@ -609,15 +622,17 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
             values << rows.value(column);
         pending.push_back(values);
     }
-    rows.finish();
-    if (pending.empty()) // nothing to ask the server
-        return 0;
+    return pending;
+}
 
+bool SharedLogSender::writePending(const QSqlDatabase& server,
+                                   const std::vector<QVariantList>& pending, QString* error) const
+{
     QSqlDatabase db = server;
     const auto giveUp = [&](const QSqlError& e) {
         *error = QStringLiteral("the shared log cannot be written: ") + failed(e);
         db.rollback();
-        return std::nullopt;
+        return false;
     };
     if (!db.transaction())
         return giveUp(db.lastError());
@@ -629,7 +644,7 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         const std::optional<qint64> last = takeRevisions(db, qint64(pending.size()), error);
         if (!last) {
             db.rollback();
-            return std::nullopt;
+            return false;
         }
         revision = *last - qint64(pending.size());
     }
@@ -670,10 +685,12 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
                 return giveUp(start.lastError());
         }
     }
-    if (!db.commit())
-        return giveUp(db.lastError());
-    // What the server now holds. Should this not be kept, the rows are sent again next time,
-    // and the server keeps one of each.
+    return db.commit() || giveUp(db.lastError());
+}
+
+// Should this not be kept, the rows are sent again next time, and the server keeps one of each.
+bool SharedLogSender::notePending(const std::vector<QVariantList>& pending, QString* error) const
+{
     QSqlDatabase local = m_local;
     local.transaction();
     QSqlQuery mark(local);
@@ -691,9 +708,9 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         *error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
                  failed(mark.lastError());
         local.rollback();
-        return std::nullopt;
+        return false;
     }
-    return int(pending.size());
+    return true;
 }
 
 namespace {

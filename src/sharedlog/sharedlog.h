@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Why name cannot be a machine's name in the shared log (it is at most 64 printable
 // characters, not all blank); empty when it can.
@@ -58,6 +59,12 @@ public:
 
 private:
     bool ensureKey(QString* error);
+    // The parts of sendSome: the rows to send, at most batch; their writing on the server in
+    // one transaction; and noting here what the server now holds.
+    std::optional<std::vector<QVariantList>> readPending(int batch, QString* error) const;
+    bool writePending(const QSqlDatabase& server, const std::vector<QVariantList>& pending,
+                      QString* error) const;
+    bool notePending(const std::vector<QVariantList>& pending, QString* error) const;
 
     QSqlDatabase m_local;
     QString m_machine;

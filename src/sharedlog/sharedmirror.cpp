@@ -62,6 +62,128 @@ bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList
                       });
 }
 
+QString readError(const QSqlError& error)
+{
+    return QStringLiteral("the shared log cannot be read: ") + error.text().simplified();
+}
+
+QString keptError(const QSqlError& error)
+{
+    return QStringLiteral("the copy of the shared log cannot be kept: ") +
+           error.text().simplified();
+}
+
+// The steps of a pull, each in the copy's open transaction: false, with why in error, ends it.
+
+// The rows written on the server since revision, at most batch, copied with their traffic and
+// start; copied counts them, last is the revision of the last.
+bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 revision, int batch,
+                     int& copied, qint64& last, QString* error)
+{
+    QSqlQuery rows(server);
+    rows.setForwardOnly(true);
+    if (!execWith(rows,
+                  QStringLiteral(
+                      "SELECT a.id, a.waktu, a.usera, a.entry, a.duration, a.tanggal, a.speed, "
+                      "a.bulan, a.tahun, a.waktua, a.machine, a.altered, t.rx, t.tx, s.started, "
+                      "a.revision "
+                      "FROM log a LEFT JOIN traffic t ON t.id = a.id "
+                      "LEFT JOIN rowstart s ON s.id = a.id "
+                      "WHERE a.revision > ? ORDER BY a.revision LIMIT ?"),
+                  {revision, batch})) {
+        *error = readError(rows.lastError());
+        return false;
+    }
+    StatementCache statements(db); // each prepared once for the batch
+    const auto put = [&](const QString& statement, const QVariantList& values) {
+        QSqlQuery* done = statements.run(statement, values);
+        if (done)
+            done->finish();
+        return done != nullptr;
+    };
+    bool ok = true;
+    while (ok && rows.next()) {
+        QVariantList values;
+        for (int column = 0; column <= 11; ++column)
+            values << rows.value(column);
+        ok = put(QStringLiteral("INSERT OR REPLACE INTO log (id, waktu, Usera, Entry, Duration, "
+                                "tanggal, speed, bulan, tahun, waktua, machine, altered) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 values);
+        if (ok && (!rows.value(12).isNull() || !rows.value(13).isNull()))
+            ok = put(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
+                     {rows.value(0), rows.value(12), rows.value(13)});
+        if (ok && !rows.value(14).isNull())
+            ok = put(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
+                     {rows.value(0), rows.value(14)});
+        last = rows.value(15).toLongLong();
+        ++copied;
+    }
+    if (rows.lastError().isValid())
+        *error = readError(rows.lastError());
+    else if (!ok)
+        *error = keptError(statements.lastError());
+    return ok && !rows.lastError().isValid();
+}
+
+// The rows erased after revision, up to last unless the copy has caught up (then all of
+// them): gone from the copy too, each counted in copied.
+bool removeErasedRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 revision,
+                      bool caughtUp, int& copied, qint64& last, QString* error)
+{
+    QSqlQuery erased(server);
+    erased.setForwardOnly(true);
+    if (!execWith(erased,
+                  QStringLiteral("SELECT id, revision FROM erasedrows WHERE revision > ?") +
+                      (caughtUp ? QString() : QStringLiteral(" AND revision <= ?")),
+                  caughtUp ? QVariantList{revision} : QVariantList{revision, last})) {
+        *error = readError(erased.lastError());
+        return false;
+    }
+    QSqlQuery q(db);
+    while (erased.next()) {
+        for (const char* table : {"traffic", "rowstart", "log"})
+            if (!execWith(q,
+                          QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(table)),
+                          {erased.value(0)})) {
+                *error = keptError(q.lastError());
+                return false;
+            }
+        last = std::max(last, erased.value(1).toLongLong());
+        ++copied;
+    }
+    return true;
+}
+
+// One of the few tables every machine shares (prices, plans): read whole, and written only
+// when it changed; changed is then set.
+bool copySharedTable(const QSqlDatabase& server, const QSqlDatabase& db, const QString& table,
+                     const QString& columns, int count, bool& changed, QString* error)
+{
+    const std::optional<std::vector<QVariantList>> there = tableRows(
+        server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns, table), count);
+    const std::optional<std::vector<QVariantList>> here = tableRows(
+        db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, table), count);
+    if (!there) {
+        *error = QStringLiteral("the shared log cannot be read: its table ") + table;
+        return false;
+    }
+    if (here && sameRows(*here, *there))
+        return true;
+    changed = true;
+    QSqlQuery q(db);
+    bool ok = q.exec(QStringLiteral("DELETE FROM %1").arg(table));
+    const QString marks = QStringLiteral("?, ").repeated(count - 1) + QLatin1Char('?');
+    for (const QVariantList& values : *there)
+        ok = ok &&
+             execWith(q,
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks),
+                      values);
+    if (!ok)
+        *error = keptError(q.lastError());
+    return ok;
+}
+
 } // namespace
 
 bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString* error)
@@ -112,125 +234,31 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
                                   QString* error)
 {
     const qint64 revision = stateValue(mirror, QStringLiteral("revision")).toLongLong();
-    QSqlQuery rows(server);
-    rows.setForwardOnly(true);
-    if (!execWith(rows,
-                  QStringLiteral(
-                      "SELECT a.id, a.waktu, a.usera, a.entry, a.duration, a.tanggal, a.speed, "
-                      "a.bulan, a.tahun, a.waktua, a.machine, a.altered, t.rx, t.tx, s.started, "
-                      "a.revision "
-                      "FROM log a LEFT JOIN traffic t ON t.id = a.id "
-                      "LEFT JOIN rowstart s ON s.id = a.id "
-                      "WHERE a.revision > ? ORDER BY a.revision LIMIT ?"),
-                  {revision, batch})) {
-        *error = QStringLiteral("the shared log cannot be read: ") +
-                 rows.lastError().text().simplified();
+    QSqlDatabase db = mirror;
+    if (!db.transaction()) {
+        *error = keptError(db.lastError());
         return std::nullopt;
     }
-    QSqlDatabase db = mirror;
-    QSqlQuery q(db);
-    bool ok = db.transaction();
     int copied = 0;
     qint64 last = revision;
-    StatementCache statements(db); // each prepared once for the batch
-    const auto put = [&](const QString& statement, const QVariantList& values) {
-        QSqlQuery* done = statements.run(statement, values);
-        if (done)
-            done->finish();
-        return done != nullptr;
-    };
-    while (ok && rows.next()) {
-        QVariantList values;
-        for (int column = 0; column <= 11; ++column)
-            values << rows.value(column);
-        ok = put(QStringLiteral("INSERT OR REPLACE INTO log (id, waktu, Usera, Entry, Duration, "
-                                "tanggal, speed, bulan, tahun, waktua, machine, altered) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 values);
-        if (ok && (!rows.value(12).isNull() || !rows.value(13).isNull()))
-            ok = put(QStringLiteral("INSERT OR REPLACE INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
-                     {rows.value(0), rows.value(12), rows.value(13)});
-        if (ok && !rows.value(14).isNull())
-            ok = put(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
-                     {rows.value(0), rows.value(14)});
-        last = rows.value(15).toLongLong();
-        ++copied;
-    }
-    if (!ok && error->isEmpty())
-        *error = QStringLiteral("the copy of the shared log cannot be kept: ") +
-                 statements.lastError().text().simplified();
-    if (rows.lastError().isValid()) {
-        *error = QStringLiteral("the shared log cannot be read: ") +
-                 rows.lastError().text().simplified();
-        db.rollback();
-        return std::nullopt;
-    }
-    // The rows erased up to the last revision copied (all of them when the copy has caught
-    // up): gone from the copy too.
-    QSqlQuery erased(server);
-    erased.setForwardOnly(true);
-    const bool caughtUp = copied < batch;
-    if (ok && !execWith(erased,
-                        QStringLiteral("SELECT id, revision FROM erasedrows WHERE revision > ?") +
-                            (caughtUp ? QString() : QStringLiteral(" AND revision <= ?")),
-                        caughtUp ? QVariantList{revision} : QVariantList{revision, last})) {
-        *error = QStringLiteral("the shared log cannot be read: ") +
-                 erased.lastError().text().simplified();
-        db.rollback();
-        return std::nullopt;
-    }
-    while (ok && erased.next()) {
-        for (const char* table : {"traffic", "rowstart", "log"})
-            ok =
-                ok &&
-                execWith(q, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(table)),
-                         {erased.value(0)});
-        last = std::max(last, erased.value(1).toLongLong());
-        ++copied;
-    }
-    // The prices and plans every machine shares: a few rows, read whole and written only
-    // when they changed.
     bool pricesChanged = false;
-    const auto copyTable = [&](const QString& table, const QString& columns, int count) {
-        if (!ok)
-            return;
-        const std::optional<std::vector<QVariantList>> there = tableRows(
-            server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns, table), count);
-        const std::optional<std::vector<QVariantList>> here = tableRows(
-            db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, table), count);
-        if (!there) {
-            *error = QStringLiteral("the shared log cannot be read: its table ") + table;
-            ok = false;
-            return;
-        }
-        if (here && sameRows(*here, *there))
-            return;
-        pricesChanged = true;
-        ok = q.exec(QStringLiteral("DELETE FROM %1").arg(table));
-        const QString marks = QStringLiteral("?, ").repeated(count - 1) + QLatin1Char('?');
-        for (const QVariantList& values : *there)
-            ok =
-                ok &&
-                execWith(
-                    q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks),
-                    values);
-    };
-    copyTable(QStringLiteral("harga"), QStringLiteral("entry, harga"), 2);
-    copyTable(QStringLiteral("plan"),
-              QStringLiteral("entry, billing_day, per_mb, allowed_seconds, allowed_bytes, "
-                             "allowed_money, warn_at"),
-              7);
+    const bool ok = copyWrittenRows(server, db, revision, batch, copied, last, error) &&
+                    removeErasedRows(server, db, revision, copied < batch, copied, last, error) &&
+                    copySharedTable(server, db, QStringLiteral("harga"),
+                                    QStringLiteral("entry, harga"), 2, pricesChanged, error) &&
+                    copySharedTable(server, db, QStringLiteral("plan"),
+                                    QStringLiteral("entry, billing_day, per_mb, allowed_seconds, "
+                                                   "allowed_bytes, allowed_money, warn_at"),
+                                    7, pricesChanged, error);
     if (ok && copied == 0 && !pricesChanged) { // nothing new: the file is not written
         db.rollback();
         return 0;
     }
-    ok = ok && setState(q, QStringLiteral("revision"), last) && db.commit();
-    if (!ok) {
-        if (error->isEmpty())
-            *error = QStringLiteral("the copy of the shared log cannot be kept: ") +
-                     (q.lastError().isValid() ? q.lastError() : db.lastError()).text().simplified();
-        db.rollback();
-        return std::nullopt;
-    }
-    return copied;
+    QSqlQuery q(db);
+    if (ok && setState(q, QStringLiteral("revision"), last) && db.commit())
+        return copied;
+    if (error->isEmpty())
+        *error = keptError(q.lastError().isValid() ? q.lastError() : db.lastError());
+    db.rollback();
+    return std::nullopt;
 }

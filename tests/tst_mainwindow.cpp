@@ -17,7 +17,7 @@
 #include "textfit.h"
 #include "uconfig.h"
 #include "umain.h"
-#include "uplan.h"
+#include "plandialog.h"
 #include "uprintlog.h"
 #include "utip.h"
 
@@ -1265,7 +1265,7 @@ private slots:
         m_window->show();
         config.show();
         config.SpeedButton4Click();
-        TFplan* plan = config.planDialog();
+        PlanDialog* plan = config.planDialog();
         QVERIFY(plan->isVisible());
         QCOMPARE(plan->windowTitle(), QStringLiteral("plan of Home"));
         QCOMPARE(plan->EditDay->text(), QStringLiteral("1"));

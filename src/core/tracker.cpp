@@ -69,7 +69,7 @@ void ConnectionTracker::showSession(const Session* shown)
     }
     s.OnlineStatus = connectedText();
     s.OnlineEntry = shown->now.entry;
-    s.Recording = shown->recording;
+    s.Recording = shown->recording ? 1 : 0;
     s.OnlineSeconds = std::int32_t(shown->now.seconds);
     s.DurationText = shown->durationText;
     s.TrafficDown = shown->now.down;
@@ -98,7 +98,7 @@ void ConnectionTracker::poll()
             ++it;
             continue;
         }
-        if (it->recording == 1) {
+        if (it->recording) {
             m_records.write(it->handle, ConnectionRecords::Rewrite, it->now);
             wrote = true;
         }
@@ -127,9 +127,9 @@ void ConnectionTracker::poll()
         c.now.entry = report.entry; // shown as listed now; the row keeps the name it began with
         countTraffic(c);
         c.durationText = olahwaktu(c.now.seconds);
-        if (c.recording == 0) {
+        if (!c.recording) {
             m_records.write(c.handle, ConnectionRecords::Insert, c.now);
-            c.recording = 1;
+            c.recording = true;
             wrote = true;
         } else if (c.now.seconds % 60 == 0 || m_records.hasPending()) {
             // Every minute; and at every poll while the log could not be written, so that
@@ -158,7 +158,7 @@ void ConnectionTracker::finish()
         return;
     m_ended = true;
     for (Session& c : m_sessions) {
-        if (c.recording == 1)
+        if (c.recording)
             m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
         m_records.close(c.handle);
     }
@@ -180,7 +180,7 @@ void ConnectionTracker::checkpoint()
     if (m_ended)
         return;
     for (const Session& c : m_sessions)
-        if (c.recording == 1)
+        if (c.recording)
             m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
     if (m_records.hasPending())
         m_records.retryPending();

@@ -51,7 +51,7 @@ private:
     // One connection being counted.
     struct Session {
         std::int32_t handle = 0;
-        int recording = 0; // 1 once its row is in the log
+        bool recording = false; // once its row is in the log
         TrafficMeter traffic;
         // What its row is written with: the entry as listed now, the connected polls counted
         // (seconds), and the traffic.

@@ -6,7 +6,7 @@
 #include "dialogs.h"
 #include "formstyle.h"
 #include "placement.h"
-#include "uplan.h"
+#include "plandialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,9 +82,9 @@ void TFconfig::buildCostSetting()
     // The entry's plan: billing day, price per MB, allowances and warnings.
     QToolButton* SpeedButton4 = addButton(group, QStringLiteral("SpeedButton4"),
                                           QStringLiteral("plan..."), {280, 53, 93, 23}, false);
-    Fplan = new TFplan(m_host.database(), m_prompter, this);
-    Fplan->entryNames = [this] { return m_host.refreshEntryNames(); };
-    connect(Fplan, &TFplan::planChanged, this, [this] { m_host.showlog(); });
+    m_planDialog = new PlanDialog(m_host.database(), m_prompter, this);
+    m_planDialog->entryNames = [this] { return m_host.refreshEntryNames(); };
+    connect(m_planDialog, &PlanDialog::planChanged, this, [this] { m_host.showlog(); });
     connect(SpeedButton4, &QToolButton::clicked, this, &TFconfig::SpeedButton4Click);
 }
 
@@ -94,9 +94,9 @@ void TFconfig::SpeedButton4Click()
         m_prompter.notice(this, QStringLiteral("Please choose an entry first"));
         return;
     }
-    Fplan->edit(ComboBox1->currentText());
-    Fplan->show();
-    Fplan->raise();
+    m_planDialog->edit(ComboBox1->currentText());
+    m_planDialog->show();
+    m_planDialog->raise();
 }
 
 // The start-up choices and the dialog's buttons.

@@ -10,7 +10,7 @@ class Prompter;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class TFplan;
+class PlanDialog;
 
 // What the dialog uses of the main window.
 class ConfigHost {
@@ -45,7 +45,7 @@ public:
     void SpeedButton2Click();
     // "plan...": the plan of the entry chosen.
     void SpeedButton4Click();
-    TFplan* planDialog() const { return Fplan; }
+    PlanDialog* planDialog() const { return m_planDialog; }
 
     QComboBox* ComboBox1;
     QLineEdit* Edit1;
@@ -63,5 +63,5 @@ private:
     Prompter& m_prompter;
     Autostart& m_autostart;
     QCheckBox* m_tipCheckBox = nullptr;
-    TFplan* Fplan = nullptr;
+    PlanDialog* m_planDialog = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "uplan.h"
+#include "plandialog.h"
 
 #include "dialogs.h"
 #include "formstyle.h"
@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TFplan::TFplan(QSqlDatabase db, Prompter& prompter, QWidget* parent)
+PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Tool)
     , m_db(std::move(db))
     , m_prompter(prompter)
@@ -44,12 +44,12 @@ TFplan::TFplan(QSqlDatabase db, Prompter& prompter, QWidget* parent)
                                     QStringLiteral("remove plan"), {144, 204, 81, 25}, false);
     QToolButton* close = addButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("close"),
                                    {232, 204, 81, 25}, false);
-    connect(save, &QToolButton::clicked, this, &TFplan::save);
-    connect(remove, &QToolButton::clicked, this, &TFplan::remove);
+    connect(save, &QToolButton::clicked, this, &PlanDialog::save);
+    connect(remove, &QToolButton::clicked, this, &PlanDialog::remove);
     connect(close, &QToolButton::clicked, this, &QDialog::close);
 }
 
-void TFplan::edit(const QString& entry)
+void PlanDialog::edit(const QString& entry)
 {
     m_entry = entry;
     setWindowTitle(QStringLiteral("plan of %1").arg(entry));
@@ -62,7 +62,7 @@ void TFplan::edit(const QString& entry)
     EditWarn->setText(t.warnAt);
 }
 
-bool TFplan::save()
+bool PlanDialog::save()
 {
     if (m_entry.isEmpty() || (entryNames && !entryNames().contains(m_entry))) {
         m_prompter.notice(this, QStringLiteral("The entry \"%1\" is no longer in the phone "
@@ -90,7 +90,7 @@ bool TFplan::save()
     return true;
 }
 
-bool TFplan::remove()
+bool PlanDialog::remove()
 {
     QString error;
     if (!removePlan(m_db, m_entry, &error)) {

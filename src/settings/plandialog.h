@@ -11,10 +11,10 @@
 class Prompter;
 class QLineEdit;
 
-class TFplan : public QDialog {
+class PlanDialog : public QDialog {
     Q_OBJECT
 public:
-    TFplan(QSqlDatabase db, Prompter& prompter, QWidget* parent = nullptr);
+    PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent = nullptr);
 
     // Shows the entry's plan (or an empty one) for editing.
     void edit(const QString& entry);

@@ -68,7 +68,7 @@ void LogPanel::build(QWidget* client)
         value->setFixedWidth(140);
 
     // Display filter.
-    auto* GroupBox1 = new QGroupBox(QStringLiteral(" Display filter "), client);
+    GroupBox1 = new QGroupBox(QStringLiteral(" Display filter "), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(258, 412, 256, 96);
     addLabel(GroupBox1, QStringLiteral("Label12"), QStringLiteral("dial up entry"), 8, 22);

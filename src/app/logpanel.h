@@ -83,6 +83,8 @@ public:
 
     QWidget* firstControl() const;
     QWidget* lastControl() const;
+    // The display filter's box, where the plans' periods are shown too.
+    QWidget* filterBox() const { return GroupBox1; }
 
 private:
     void build(QWidget* client);
@@ -99,6 +101,7 @@ private:
     QLabel* Label28 = nullptr;
     QLabel* Label32 = nullptr;
     QLabel* Label33 = nullptr;
+    QWidget* GroupBox1 = nullptr;
     EntryComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     EntryComboBox* ComboBox3 = nullptr;

@@ -1,54 +1,30 @@
-// The main window's own part: the poll and the deferred start-up, the toolbar's and menus'
-// handlers (configuration, report, links, help, about, tip), the tray's restore and the end
-// of the program. The log, promotion, status and tray panels hold the rest.
+// The main window's own part: the poll and the deferred start-up, what it shows of the
+// connection, the plans and the tray, the tray's restore and the end of the program. Its
+// commands are in umain_actions.cpp, its controls in umain_layout.cpp; the log, promotion,
+// status and tray panels, the shared log's presence, the plans' warnings and the chart
+// follower hold the rest.
 #include "umain.h"
 
-#include "artwork.h"
-#include "chartwindow.h"
 #include "configstore.h"
 #include "datafolder.h"
 #include "dialogs.h"
-#include "entrycombobox.h"
-#include "helpwindow.h"
-#include "links.h"
-#include "loggrid.h"
-#include "logpagemodel.h"
-#include "notifications.h"
 #include "placement.h"
 #include "planpanel.h"
 #include "plantext.h"
-#include "promotion.h"
-#include "reportcommand.h"
-#include "reportoutput.h"
-#include "sharedsync.h"
-#include "shell.h"
+#include "planwarnings.h"
+#include "sharedlogpresence.h"
 #include "statuspanel.h"
-#include "textfit.h"
-#include "traffic.h"
 #include "traypresence.h"
 #include "uabout.h"
-#include "uconfig.h"
 #include "uprintlog.h"
 #include "utip.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
-#include <QPrintPreviewDialog>
 #include <QScreen>
-#include <QShortcut>
-#include <QSystemTrayIcon>
-#include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 
-#include <algorithm>
-#include <functional>
 #include <utility>
 
 TFmain::TFmain(MainWindowServices services, QWidget* parent)
@@ -81,22 +57,10 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
             [this](const LogWrite& write) { m_log->follow(write, seen()); });
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
     connect(&m_records, &ConnectionRecords::written, &m_plans, &PlanWatcher::follow);
-    if (SharedLogSync* shared = m_services.sharedLog) {
-        connect(&m_records, &ConnectionRecords::written, shared,
-                [shared](const LogWrite& write) { shared->rowWritten(write.id); });
-        connect(shared, &SharedLogSync::mirrorUpdated, this,
-                [this] { m_log->sharedCopyUpdated(seen()); });
-        connect(shared, &SharedLogSync::erased, m_log,
-                [this](qint64, const QString& problem) { m_log->sharedRowsErased(problem); });
-        connect(shared, &SharedLogSync::changed, this, [this, shared] {
-            m_status->showSharedLog(shared->statusText(), shared->problem());
-            trayUpdate();
-        });
-        m_status->showSharedLog(shared->statusText(), shared->problem());
-    } else if (!m_services.sharedLogProblem.isEmpty()) {
-        m_status->showSharedLog(QStringLiteral("shared log not used: wrong setting"),
-                                m_services.sharedLogProblem);
-    }
+    m_shared = new SharedLogPresence(
+        m_services.sharedLog, m_services.sharedLogProblem, m_records, *m_log, *m_status,
+        [this] { return seen(); }, this);
+    connect(m_shared, &SharedLogPresence::changed, this, &TFmain::trayUpdate);
     connect(&m_plans, &PlanWatcher::changed, this, &TFmain::showPlans);
     connect(&m_log->view(), &LogView::shown, this, [this] {
         // Listing the shared log's copy: its plans as all machines used them.
@@ -104,19 +68,8 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
             m_sharedStandings =
                 currentStandings(logView().source(), m_services.clock->now().date());
         showPlans();
-        if (m_chart && m_chart->isVisible()) // the chart follows the filter and the writes
-            refreshChart();
     });
-    m_notifications = new DesktopNotifications(this);
-    connect(&m_plans, &PlanWatcher::warning, this,
-            [this](const QString&, int, const QString& text) { warnOfPlan(text); });
-    connect(m_notifications, &DesktopNotifications::undelivered, this,
-            [this](const QString& title, const QString& text) {
-                if (m_tray && QSystemTrayIcon::supportsMessages())
-                    m_tray->showMessage(title, text);
-                else
-                    m_planPanel->showWarning(text);
-            });
+    m_chart = new ChartFollower(logView(), m_services.locale, this);
     connect(m_promotion, &PromotionPanel::clicked, this, &TFmain::Label9Click);
 
     // Creation: the shared lists, the counters, the promotion texts.
@@ -130,6 +83,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
         m_tray = new TrayPresence(PopupMenu1, this);
         connect(m_tray, &TrayPresence::restoreRequested, this, &TFmain::trayRestore);
     }
+    m_warnings = new PlanWarnings(m_plans, *m_planPanel, m_tray, this);
     // Centred on the desktop when first shown; afterwards it stays where the user put it.
     new WindowPlacer(this, [this](const QMargins& frame) {
         return centredClientRect(size(), frame, screen()->availableGeometry());
@@ -196,25 +150,6 @@ void TFmain::Timer3Timer()
     m_status->showOnline(m_state);
 }
 
-void TFmain::addShortcuts()
-{
-    // The keys people expect, besides the menus' own: help, the report, ending (through the
-    // question closing always asks), and Alt with a letter of each toolbar button.
-    const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence(Qt::Key_F1), [this] { help1Click(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_P), [this] { SpeedButton1Click(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_C), [this] { SpeedButton4Click(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_L), [this] { SpeedButton2Click(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_R), [this] { SpeedButton1Click(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_H), [this] { SpeedButton6Click(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_T), [this] { openChart(); }},
-    };
-    for (const auto& [key, action] : keys)
-        connect(new QShortcut(key, this), &QShortcut::activated, this, action);
-}
-
 void TFmain::Timer2Timer()
 {
     if (!Timer2)
@@ -262,99 +197,6 @@ void TFmain::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
     m_promotion->setSeen(false);
-}
-
-void TFmain::OpenURL(const QString& url)
-{
-    openWithBrowser(url);
-}
-
-void TFmain::SpeedButton6Click()
-{
-    OpenURL(links::siteBase());
-}
-
-void TFmain::gotohomepage1Click()
-{
-    OpenURL(links::siteBase() + QLatin1Char('/'));
-}
-
-void TFmain::Label9Click()
-{
-    OpenURL(links::siteBase() + QStringLiteral("/download.htm"));
-}
-
-void TFmain::onlinehelp1Click()
-{
-    OpenURL(links::siteBase() + QStringLiteral("/helpfile.htm"));
-}
-
-void TFmain::help1Click()
-{
-    // The compiled help where the platform can show it and the file is there; else the same
-    // pages in the program's own window. Never nothing.
-    if (openHelpFile(findHelpFile(QDir::currentPath(), QCoreApplication::applicationDirPath())))
-        return;
-    if (!m_help) {
-        m_help = new HelpWindow(this);
-        m_help->setFont(font());
-        new WindowPlacer(m_help, [this](const QMargins& frame) {
-            return centredClientRect(m_help->size(), frame, frameGeometry());
-        });
-        m_help->openExternal = [this](const QUrl& url) {
-            if (url.scheme() == QLatin1String("mailto"))
-                openWithDesktop(url.toString());
-            else
-                OpenURL(url.toString());
-        };
-    }
-    m_help->showPage(QStringLiteral("index.html"));
-}
-
-void TFmain::about2Click()
-{
-    if (Fabout)
-        Fabout->about2Click();
-}
-
-void TFmain::tipoftheday1Click()
-{
-    if (Ftip)
-        Ftip->popUp();
-}
-
-QStringList TFmain::refreshEntryNames()
-{
-    m_state.EntryNames.clear();
-    m_services.dialUp->GetEntries();
-    return m_state.EntryNames;
-}
-
-void TFmain::SpeedButton4Click()
-{
-    if (Fconfig)
-        Fconfig->exec();
-}
-
-void TFmain::SpeedButton1Click()
-{
-    sortlog();
-    if (!Fprintlog) {
-        m_services.prompter->message(this, printerMessage());
-        return;
-    }
-    if (m_preview) {
-        // One preview at a time: bring it back to the front.
-        m_preview->showNormal();
-        m_preview->raise();
-        m_preview->activateWindow();
-        return;
-    }
-    // From the log listed: this machine's, or the shared log's copy.
-    prepareReport(*Fprintlog, m_log->heading(), logView().totals(), logView().source(),
-                  logView().listed(), m_services.locale);
-    m_preview = openReportPreview(*Fprintlog, this,
-                                  [this] { m_services.prompter->message(this, printerMessage()); });
 }
 
 void TFmain::trayRestore()
@@ -417,9 +259,8 @@ void TFmain::trayUpdate()
         if (const PlanStanding* s = m_plans.standing(m_state.OnlineEntry);
             s && s->plan.hasAllowance())
             plan = standingHeadline(*s, m_services.locale);
-    if (m_services.sharedLog && !m_services.sharedLog->statusText().isEmpty())
-        plan += (plan.isEmpty() ? QString() : QStringLiteral("\n")) +
-                m_services.sharedLog->statusText();
+    if (const QString shared = m_shared->trayLine(); !shared.isEmpty())
+        plan += (plan.isEmpty() ? QString() : QStringLiteral("\n")) + shared;
     m_tray->update(m_state, m_records.problem(), plan);
 }
 
@@ -430,30 +271,6 @@ void TFmain::showPlans()
     const bool shared = m_log->listsSharedCopy();
     m_planPanel->show(shared ? m_sharedStandings : m_plans.standings(),
                       m_log->view().FilterAliased().entry);
-}
-
-void TFmain::openChart()
-{
-    if (!m_chart) {
-        m_chart = new ChartWindow(m_services.locale, this);
-        m_chart->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    refreshChart();
-    m_chart->show();
-    m_chart->raise();
-    m_chart->activateWindow();
-}
-
-void TFmain::refreshChart()
-{
-    if (const std::optional<UsageChart> chart =
-            queryUsageChart(logView().source(), logView().FilterAliased(), m_services.locale))
-        m_chart->showChart(*chart);
-}
-
-void TFmain::warnOfPlan(const QString& text)
-{
-    m_notifications->notify(QStringLiteral("Dialtally"), text);
 }
 
 void TFmain::changeEvent(QEvent* event)

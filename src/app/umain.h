@@ -5,7 +5,7 @@
 // presence. The designed handler names stay here as one-line forwards, so that they lead to
 // the code; the toolbar, menus, links, help, report command and ending are its own.
 
-#include "chartwindow.h"
+#include "chartfollower.h"
 #include "clock.h"
 #include "connectionrecords.h"
 #include "dialup.h"
@@ -35,9 +35,9 @@ class TFprintlog;
 class TFtip;
 class TrayPresence;
 class HelpWindow;
-class DesktopNotifications;
 class PlanPanel;
-
+class PlanWarnings;
+class SharedLogPresence;
 class SharedLogSync;
 
 struct MainWindowServices {
@@ -113,8 +113,8 @@ public:
     void help1Click();         // "help": the help file
     void about2Click();        // "about"
     // The usage chart of what is listed, in its window; it follows the filter while open.
-    void openChart();
-    ChartWindow* chartWindow() const { return m_chart; }
+    void openChart() { m_chart->open(); }
+    ChartWindow* chartWindow() const { return m_chart->window(); }
     void tipoftheday1Click(); // "tip of the day"
 
     // Switches the rotation off and reloads the promotion texts.
@@ -148,7 +148,8 @@ protected:
 
 private:
     void buildWindow();
-    void buildToolbar(QWidget* client);
+    // Returns its last button, which the tab order leaves for the log panel.
+    QWidget* buildToolbar(QWidget* client);
     void buildMenus();
     void endRecording();
     // Whether the window is seen: shown and not minimized.
@@ -161,11 +162,7 @@ private:
     void addShortcuts();
     // The plans' periods in the filter's box, for the entry listed.
     void showPlans();
-    // A plan's per cent was reached: the desktop's notification, else the tray's balloon, else
-    // the window's plan line.
-    void warnOfPlan(const QString& text);
     void trayUpdate();
-    void refreshChart();
 
     MainWindowServices m_services;
     SharedState m_state;
@@ -183,7 +180,9 @@ private:
     StatusPanel* m_status = nullptr;
     TrayPresence* m_tray = nullptr; // none without a notification area
     PlanPanel* m_planPanel = nullptr;
-    DesktopNotifications* m_notifications = nullptr;
+    PlanWarnings* m_warnings = nullptr;
+    SharedLogPresence* m_shared = nullptr;
+    ChartFollower* m_chart = nullptr;
 
     QPointer<TFabout> Fabout;
     QPointer<TFtip> Ftip;
@@ -195,6 +194,5 @@ private:
 
     QPointer<QPrintPreviewDialog> m_preview;
     QPointer<HelpWindow> m_help;
-    QPointer<ChartWindow> m_chart;
     QMenu* PopupMenu1 = nullptr;
 };

@@ -1,5 +1,5 @@
 // The main window's controls: a fixed 519 x 544 client area laid out as designed, the
-// toolbar, the panels in their places, and the menus.
+// toolbar, the panels in their places, the menus and the keys.
 #include "umain.h"
 
 #include "artwork.h"
@@ -13,9 +13,11 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -57,7 +59,7 @@ void TFmain::buildWindow()
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    buildToolbar(client);
+    QWidget* lastTool = buildToolbar(client);
     m_promotion = new PromotionPanel(client, this);
     LogPanel::Context log;
     log.db = m_services.database->connection();
@@ -75,16 +77,13 @@ void TFmain::buildWindow()
     m_status = new StatusPanel(client, this);
     if (m_services.sharedCopy) // the machine list sits beside "Sort log"
         m_status->narrowLiveLine(250);
-    m_planPanel = new PlanPanel(client->findChild<QWidget*>(QStringLiteral("GroupBox1")),
-                                m_services.locale, this);
+    m_planPanel = new PlanPanel(m_log->filterBox(), m_services.locale, this);
 
     // Tab goes as the eye reads: the toolbar, then the log panel.
-    setTabOrder(client->findChild<QWidget*>(QStringLiteral("SpeedButton6")),
-                client->findChild<QWidget*>(QStringLiteral("ChartButton")));
-    setTabOrder(client->findChild<QWidget*>(QStringLiteral("ChartButton")), m_log->firstControl());
+    setTabOrder(lastTool, m_log->firstControl());
 }
 
-void TFmain::buildToolbar(QWidget* client)
+QWidget* TFmain::buildToolbar(QWidget* client)
 {
     auto* Panel1 = new QFrame(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -106,11 +105,15 @@ void TFmain::buildToolbar(QWidget* client)
         {"SpeedButton3", "Label4", "Exit", 162, Glyph::Exit, [this] { close(); }},
         {"SpeedButton6", "Label11", "Home", 212, Glyph::Home, [this] { SpeedButton6Click(); }},
         {"ChartButton", "ChartLabel", "Chart", 262, Glyph::Chart, [this] { openChart(); }}};
+    QWidget* previous = nullptr;
     for (const Tool& tool : tools) {
         QToolButton* button =
             addToolButton(Panel1, QString::fromLatin1(tool.button), QString::fromLatin1(tool.label),
                           QString::fromLatin1(tool.caption), tool.x, toolGlyph(tool.glyph));
         connect(button, &QToolButton::clicked, this, tool.click);
+        if (previous) // left to right
+            setTabOrder(previous, button);
+        previous = button;
     }
 
     auto* Image1 = new QLabel(Panel1);
@@ -123,6 +126,7 @@ void TFmain::buildToolbar(QWidget* client)
     Label5->setFont(underlined);
     Label5->setStyleSheet(QStringLiteral("color: navy"));
     Label5->setCursor(Qt::ArrowCursor);
+    return previous;
 }
 
 void TFmain::buildMenus()
@@ -155,4 +159,23 @@ void TFmain::buildMenus()
     // It opens the maker's home page, as the toolbar's site link does (it once did nothing).
     PopupMenu1->addAction(QStringLiteral("go to homepage"), this, &TFmain::SpeedButton6Click)
         ->setObjectName(QStringLiteral("trayHomepage"));
+}
+
+void TFmain::addShortcuts()
+{
+    // The keys people expect, besides the menus' own: help, the report, ending (through the
+    // question closing always asks), and Alt with a letter of each toolbar button.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::Key_F1), [this] { help1Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), [this] { SpeedButton1Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_C), [this] { SpeedButton4Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_L), [this] { SpeedButton2Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_R), [this] { SpeedButton1Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_H), [this] { SpeedButton6Click(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_T), [this] { openChart(); }},
+    };
+    for (const auto& [key, action] : keys)
+        connect(new QShortcut(key, this), &QShortcut::activated, this, action);
 }

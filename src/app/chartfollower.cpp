@@ -1,0 +1,44 @@
+#include "chartfollower.h"
+
+#include "chartwindow.h"
+#include "logview.h"
+#include "usagechart.h"
+
+#include <optional>
+#include <utility>
+
+ChartFollower::ChartFollower(LogView& view, QLocale locale, QWidget* windowParent)
+    : QObject(windowParent)
+    , m_view(view)
+    , m_locale(std::move(locale))
+    , m_windowParent(windowParent)
+{
+    connect(&m_view, &LogView::shown, this, [this] {
+        if (m_window && m_window->isVisible())
+            refresh();
+    });
+}
+
+void ChartFollower::open()
+{
+    if (!m_window) {
+        m_window = new ChartWindow(m_locale, m_windowParent);
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    refresh();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+ChartWindow* ChartFollower::window() const
+{
+    return m_window;
+}
+
+void ChartFollower::refresh()
+{
+    if (const std::optional<UsageChart> chart =
+            queryUsageChart(m_view.source(), m_view.FilterAliased(), m_locale))
+        m_window->showChart(*chart);
+}

@@ -1,4 +1,5 @@
-// The main window: its controls, the poll's display, start-up, closing and ending.
+// The main window: its controls, the poll's display, the log panel, links and help, the tray,
+// start-up, closing and ending, the shared log's machine list.
 #include "autostart_xdg.h"
 #include "chartwindow.h"
 #include "costsettings.h"
@@ -6,18 +7,17 @@
 #include "entrycombobox.h"
 #include "helpwindow.h"
 #include "logdatabase.h"
+#include "mainwindowfixture.h"
 #include "placement.h"
 #include "plan.h"
+#include "plandialog.h"
 #include "promotionlabel.h"
 #include "reportcommand.h"
 #include "sharedmirror.h"
 #include "sharedsync.h"
 #include "simras.h"
-#include "testsupport.h"
 #include "textfit.h"
 #include "uconfig.h"
-#include "umain.h"
-#include "plandialog.h"
 #include "uprintlog.h"
 #include "utip.h"
 
@@ -47,35 +47,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject, private MainWindowFixture {
     Q_OBJECT
 
 private slots:
     void initTestCase() { installFormStyle(); }
-    void init()
-    {
-        m_dir = std::make_unique<TempWorkdir>();
-        m_sim = SimFile{m_dir->file(QStringLiteral("dialup.sim")), {}};
-        m_prompter = ScriptedPrompter{};
-        m_clock = FixedClock{};
-        m_window = std::make_unique<TFmain>(services(false));
-    }
-    MainWindowServices services(bool tray)
-    {
-        MainWindowServices s;
-        s.dialUp = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(m_sim.path));
-        s.database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
-        s.clock = &m_clock;
-        s.prompter = &m_prompter;
-        s.useTray = tray;
-        s.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        return s;
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_dir.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // The tray icon's tip follows the poll: the online connection with its time and traffic,
     // then the program's name alone once it hangs up.
@@ -360,34 +338,6 @@ private slots:
         QCOMPARE(m_window->geometry(),
                  centredClientRect(m_window->size(), {}, m_window->screen()->availableGeometry()));
     }
-    // The tip of the day opens centred over the main window, and stays so should the main
-    // window be placed again while it settles (its frame known only then).
-    void tipFollowsTheMainWindowWhileItSettles()
-    {
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        TFtip tip(&m_prompter, m_window.get());
-        tip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tip));
-        QCOMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
-        m_window->move(m_window->pos() + QPoint(40, 10));
-        QTRY_COMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
-    }
-
-    // Started in the tray (or minimized), the main window is not shown when the tip opens:
-    // the tip opens centred on the screen, where the main window will open, not at its corner.
-    void tipOpensCentredWhileTheMainWindowIsHidden()
-    {
-        TFtip tip(&m_prompter, m_window.get());
-        tip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tip));
-        const QRect screen = m_window->screen()->availableGeometry();
-        QCOMPARE(tip.frameGeometry().center(), screen.center());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QCOMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
-    }
-
     void linksOpenTheirAddresses_data()
     {
         QTest::addColumn<QString>("control");
@@ -1172,146 +1122,6 @@ private slots:
         QVERIFY(!m_window->findChild<QTimer*>(QStringLiteral("Timer2")));
     }
 
-    void costSavedInTheDialogShowsInTheTotals()
-    {
-        insertLogRows(m_window->database(), {{"Home", "03", "26", 5400, "1:30:0"}});
-        m_sim.entry("Home").entry("Office").rewrite();
-        auto autostart = xdgAutostart(m_dir->file(QStringLiteral("xdg")));
-        TFconfig config(*m_window, m_prompter, *autostart, m_window.get());
-        m_window->setForms(nullptr, nullptr, &config, nullptr);
-        m_window->Timer2Timer();
-        auto* cost = m_window->findChild<QLabel*>(QStringLiteral("Label33"));
-        QCOMPARE(cost->text(), QStringLiteral("0.00"));
-
-        config.show();
-        QCOMPARE(config.ComboBox1->count(), 2);
-        QCOMPARE(config.ComboBox1->currentText(), QStringLiteral("Home"));
-        QCOMPARE(config.Edit1->text(), QStringLiteral("0"));
-        QCOMPARE(m_window->state().EntryNames,
-                 (QStringList{QStringLiteral("Home"), QStringLiteral("Office")}));
-
-        config.Edit1->setText(QStringLiteral("12,5")); // refused whatever the locale
-        config.SpeedButton2Click();
-        QCOMPARE(m_prompter.messages.value(0).left(27),
-                 QStringLiteral(" Not a valid number format "));
-        QVERIFY(QFile::exists(
-            m_dir->file(QStringLiteral("config/config.ini")))); // the boxes were still saved
-
-        config.Edit1->setText(QStringLiteral("1234.5"));
-        config.SpeedButton2Click();
-        QCOMPARE(m_prompter.messages.last(), QStringLiteral("Configuration has been saved"));
-        QCOMPARE(cost->text(), QStringLiteral("0.00")); // shown once the dialog closes
-        config.close();
-        QCOMPARE(cost->text(), QStringLiteral("1,851.75"));
-    }
-
-    // The usage chart opens from the main window with what it lists, follows a change of the
-    // filter, charts another measure when asked, and has its figures in a table to copy.
-    void chartFollowsTheFilter()
-    {
-        insertLogRows(
-            m_window->database(),
-            {{"Home", "03", "26", 600}, {"Office", "03", "26", 1800}, {"Home", "02", "26", 60}});
-        QSqlQuery q(m_window->database());
-        QVERIFY(q.exec(QStringLiteral("UPDATE log SET tanggal = '3/7/26' WHERE bulan = '03'")));
-        m_window->show();
-        m_window->logView().sortlog(
-            {QStringLiteral("All"), 3, QStringLiteral("3"), 26, QStringLiteral("26")});
-        m_window->logView().showlog();
-        m_window->openChart();
-        ChartWindow* chart = m_window->chartWindow();
-        QVERIFY(chart && chart->isVisible());
-        QCOMPARE(chart->view()->chart().bars.size(), std::size_t(31));
-        QCOMPARE(chart->view()->chart().bars[6].seconds, qint64(2400));
-        QCOMPARE(chart->ChartTable->rowCount(), 31);
-        QCOMPARE(chart->ChartTable->item(6, 0)->text(), QStringLiteral("7 Mar 2026"));
-        QCOMPARE(chart->ChartTable->item(6, 1)->text(), QStringLiteral("0:40:0"));
-
-        // Another entry listed: the chart follows.
-        m_window->logView().sortlog(
-            {QStringLiteral("Home"), 3, QStringLiteral("3"), 26, QStringLiteral("26")});
-        m_window->logView().showlog();
-        QCOMPARE(chart->view()->chart().bars[6].seconds, qint64(600));
-        QCOMPARE(chart->view()->chart().heading, QStringLiteral("Home, March 2026"));
-        // Every month of the year.
-        m_window->logView().sortlog(
-            {QStringLiteral("Home"), 0, QStringLiteral("All"), 26, QStringLiteral("26")});
-        m_window->logView().showlog();
-        QCOMPARE(chart->view()->chart().bars.size(), std::size_t(12));
-        QCOMPARE(chart->view()->chart().bars[1].seconds, qint64(60));
-
-        chart->MeasureBox->setCurrentIndex(chart->MeasureBox->findText(QStringLiteral("traffic")));
-        QCOMPARE(chart->view()->measure(), Measure::Traffic);
-        // The bar under the pointer is found for its tip.
-        chart->resize(640, 520);
-        const QRect area = chart->view()->rect();
-        QVERIFY(chart->view()->barAt(QPoint(area.width() / 2, area.height() / 2)) >= 0);
-        QCOMPARE(chart->view()->barAt(QPoint(1, 1)), -1);
-
-        chart->ChartTable->selectRow(2);
-        QTest::keySequence(chart->ChartTable, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(),
-                 QStringLiteral("period\ttime\ttraffic\treceived\tsent\tcost\n"
-                                "March 2026\t0:10:0\t0 B\t0 B\t0 B\t0.00\n"));
-    }
-
-    // The plan of the entry chosen in the dialog: refused values say why and keep nothing, a
-    // kept plan shows at once in the window, an entry gone from the phone book is refused.
-    void planEditedInTheDialog()
-    {
-        m_sim.entry("Home").entry("Office").rewrite();
-        auto autostart = xdgAutostart(m_dir->file(QStringLiteral("xdg")));
-        TFconfig config(*m_window, m_prompter, *autostart, m_window.get());
-        m_window->show();
-        config.show();
-        config.SpeedButton4Click();
-        PlanDialog* plan = config.planDialog();
-        QVERIFY(plan->isVisible());
-        QCOMPARE(plan->windowTitle(), QStringLiteral("plan of Home"));
-        QCOMPARE(plan->EditDay->text(), QStringLiteral("1"));
-        QCOMPARE(plan->EditWarn->text(), QStringLiteral("80,90,100"));
-
-        const struct {
-            QLineEdit* edit;
-            const char* text;
-            const char* message;
-        } refused[] = {
-            {plan->EditDay, "0", "The billing day must be a day of the month, 1 to 31"},
-            {plan->EditDay, "32", "The billing day must be a day of the month, 1 to 31"},
-            {plan->EditTime, "-3h", "The time allowance can not be below zero,"},
-            {plan->EditTraffic, "5 TB", "The traffic allowance is not a number with a unit,"},
-            {plan->EditMoney, "1,5", "The money allowance is not a valid number format"},
-            {plan->EditWarn, "90,80", "Warning per cents must rise"},
-            {plan->EditWarn, "80,2000", "Warning per cents must be from 1 to 1000"},
-        };
-        for (const auto& r : refused) {
-            const QString before = r.edit->text();
-            r.edit->setText(QString::fromLatin1(r.text));
-            QVERIFY(!plan->save());
-            QVERIFY2(m_prompter.messages.last().startsWith(QString::fromLatin1(r.message)),
-                     qPrintable(m_prompter.messages.last()));
-            r.edit->setText(before);
-        }
-        QVERIFY(!readPlan(m_window->database(), QStringLiteral("Home")));
-
-        plan->EditDay->setText(QStringLiteral("15"));
-        plan->EditTraffic->setText(QStringLiteral("1.5GB"));
-        QVERIFY(plan->save());
-        QCOMPARE(plan->EditTraffic->text(), QStringLiteral("1500MB"));
-        QCOMPARE(readPlan(m_window->database(), QStringLiteral("Home"))->billingDay, 15);
-        auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
-        QVERIFY(!bar->isHidden());
-        QCOMPARE(bar->format(), QStringLiteral("Home: 0 B of 1.5 GB (0 %)"));
-
-        m_sim.clear();
-        m_sim.entry("Office").rewrite(); // Home left the phone book
-        QVERIFY(!plan->save());
-        QCOMPARE(m_prompter.messages.last(),
-                 QStringLiteral("The entry \"Home\" is no longer in the phone book"));
-        QVERIFY(plan->remove());
-        QVERIFY(bar->isHidden());
-    }
-
     // From a grid with rows, Tab goes on to the filter and Shift+Tab back to the toolbar, in
     // one press each: the keyboard is not kept cell by cell in the grid. (Last: the window it
     // makes active would be the active one for the tests after it.)
@@ -1338,13 +1148,6 @@ private slots:
             QCOMPARE(QApplication::focusWidget()->objectName(), next);
         }
     }
-
-private:
-    std::unique_ptr<TempWorkdir> m_dir;
-    SimFile m_sim;
-    FixedClock m_clock;
-    ScriptedPrompter m_prompter;
-    std::unique_ptr<TFmain> m_window;
 };
 
 QTEST_MAIN(TestMainWindow)

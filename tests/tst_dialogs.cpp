@@ -1,0 +1,147 @@
+// The windows the main window opens: the tip of the day, the configuration dialog and the
+// plan dialog, each seen through what the main window then shows.
+#include "mainwindowfixture.h"
+#include "autostart_xdg.h"
+#include "placement.h"
+#include "plan.h"
+#include "plandialog.h"
+#include "textfit.h"
+#include "uconfig.h"
+#include "utip.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QtTest>
+
+class TestDialogs : public QObject, private MainWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installFormStyle(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    // The tip of the day opens centred over the main window, and stays so should the main
+    // window be placed again while it settles (its frame known only then).
+    void tipFollowsTheMainWindowWhileItSettles()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        TFtip tip(&m_prompter, m_window.get());
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        QCOMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
+        m_window->move(m_window->pos() + QPoint(40, 10));
+        QTRY_COMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
+    }
+
+    // Started in the tray (or minimized), the main window is not shown when the tip opens:
+    // the tip opens centred on the screen, where the main window will open, not at its corner.
+    void tipOpensCentredWhileTheMainWindowIsHidden()
+    {
+        TFtip tip(&m_prompter, m_window.get());
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        const QRect screen = m_window->screen()->availableGeometry();
+        QCOMPARE(tip.frameGeometry().center(), screen.center());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(tip.frameGeometry().center(), m_window->frameGeometry().center());
+    }
+
+    void costSavedInTheDialogShowsInTheTotals()
+    {
+        insertLogRows(m_window->database(), {{"Home", "03", "26", 5400, "1:30:0"}});
+        m_sim.entry("Home").entry("Office").rewrite();
+        auto autostart = xdgAutostart(m_dir->file(QStringLiteral("xdg")));
+        TFconfig config(*m_window, m_prompter, *autostart, m_window.get());
+        m_window->setForms(nullptr, nullptr, &config, nullptr);
+        m_window->Timer2Timer();
+        auto* cost = m_window->findChild<QLabel*>(QStringLiteral("Label33"));
+        QCOMPARE(cost->text(), QStringLiteral("0.00"));
+
+        config.show();
+        QCOMPARE(config.ComboBox1->count(), 2);
+        QCOMPARE(config.ComboBox1->currentText(), QStringLiteral("Home"));
+        QCOMPARE(config.Edit1->text(), QStringLiteral("0"));
+        QCOMPARE(m_window->state().EntryNames,
+                 (QStringList{QStringLiteral("Home"), QStringLiteral("Office")}));
+
+        config.Edit1->setText(QStringLiteral("12,5")); // refused whatever the locale
+        config.SpeedButton2Click();
+        QCOMPARE(m_prompter.messages.value(0).left(27),
+                 QStringLiteral(" Not a valid number format "));
+        QVERIFY(QFile::exists(
+            m_dir->file(QStringLiteral("config/config.ini")))); // the boxes were still saved
+
+        config.Edit1->setText(QStringLiteral("1234.5"));
+        config.SpeedButton2Click();
+        QCOMPARE(m_prompter.messages.last(), QStringLiteral("Configuration has been saved"));
+        QCOMPARE(cost->text(), QStringLiteral("0.00")); // shown once the dialog closes
+        config.close();
+        QCOMPARE(cost->text(), QStringLiteral("1,851.75"));
+    }
+
+    // The plan of the entry chosen in the dialog: refused values say why and keep nothing, a
+    // kept plan shows at once in the window, an entry gone from the phone book is refused.
+    void planEditedInTheDialog()
+    {
+        m_sim.entry("Home").entry("Office").rewrite();
+        auto autostart = xdgAutostart(m_dir->file(QStringLiteral("xdg")));
+        TFconfig config(*m_window, m_prompter, *autostart, m_window.get());
+        m_window->show();
+        config.show();
+        config.SpeedButton4Click();
+        PlanDialog* plan = config.planDialog();
+        QVERIFY(plan->isVisible());
+        QCOMPARE(plan->windowTitle(), QStringLiteral("plan of Home"));
+        QCOMPARE(plan->EditDay->text(), QStringLiteral("1"));
+        QCOMPARE(plan->EditWarn->text(), QStringLiteral("80,90,100"));
+
+        const struct {
+            QLineEdit* edit;
+            const char* text;
+            const char* message;
+        } refused[] = {
+            {plan->EditDay, "0", "The billing day must be a day of the month, 1 to 31"},
+            {plan->EditDay, "32", "The billing day must be a day of the month, 1 to 31"},
+            {plan->EditTime, "-3h", "The time allowance can not be below zero,"},
+            {plan->EditTraffic, "5 TB", "The traffic allowance is not a number with a unit,"},
+            {plan->EditMoney, "1,5", "The money allowance is not a valid number format"},
+            {plan->EditWarn, "90,80", "Warning per cents must rise"},
+            {plan->EditWarn, "80,2000", "Warning per cents must be from 1 to 1000"},
+        };
+        for (const auto& r : refused) {
+            const QString before = r.edit->text();
+            r.edit->setText(QString::fromLatin1(r.text));
+            QVERIFY(!plan->save());
+            QVERIFY2(m_prompter.messages.last().startsWith(QString::fromLatin1(r.message)),
+                     qPrintable(m_prompter.messages.last()));
+            r.edit->setText(before);
+        }
+        QVERIFY(!readPlan(m_window->database(), QStringLiteral("Home")));
+
+        plan->EditDay->setText(QStringLiteral("15"));
+        plan->EditTraffic->setText(QStringLiteral("1.5GB"));
+        QVERIFY(plan->save());
+        QCOMPARE(plan->EditTraffic->text(), QStringLiteral("1500MB"));
+        QCOMPARE(readPlan(m_window->database(), QStringLiteral("Home"))->billingDay, 15);
+        auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->format(), QStringLiteral("Home: 0 B of 1.5 GB (0 %)"));
+
+        m_sim.clear();
+        m_sim.entry("Office").rewrite(); // Home left the phone book
+        QVERIFY(!plan->save());
+        QCOMPARE(m_prompter.messages.last(),
+                 QStringLiteral("The entry \"Home\" is no longer in the phone book"));
+        QVERIFY(plan->remove());
+        QVERIFY(bar->isHidden());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

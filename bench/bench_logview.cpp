@@ -173,10 +173,10 @@ int main(int argc, char* argv[])
     QDir::setCurrent(dir.path());
     const FilterChoice all{QStringLiteral("All"), 0, QStringLiteral("All"), 0,
                            QStringLiteral("All")};
+    QString error; // a failure below ends the benchmark
     // --chart LOG: the chart beside the totals on a log of one's own.
     if (argc == 3 && QByteArray(argv[1]) == "--chart") {
-        auto log =
-            LogDatabase::open(QString::fromLocal8Bit(argv[2]), nullptr, LogDatabase::ReadOnly);
+        auto log = LogDatabase::open(QString::fromLocal8Bit(argv[2]), error, LogDatabase::ReadOnly);
         if (!log)
             return 1;
         compareChart(log->connection(), {{"all", all}}, "_in_time_order");
@@ -185,7 +185,7 @@ int main(int argc, char* argv[])
 
     // A write with "All" shown, on an empty log first.
     {
-        auto empty = LogDatabase::open(dir.filePath(QStringLiteral("empty/log.db")), nullptr);
+        auto empty = LogDatabase::open(dir.filePath(QStringLiteral("empty/log.db")), error);
         LogView view(empty->connection(), QLocale::system());
         view.sortlog(all);
         view.showlog();
@@ -197,7 +197,7 @@ int main(int argc, char* argv[])
     }
 
     const QString file = dir.filePath(QStringLiteral("config/log.db"));
-    auto log = LogDatabase::open(file, nullptr);
+    auto log = LogDatabase::open(file, error);
     fill(log->connection(), rowCount);
 
     {
@@ -267,7 +267,8 @@ int main(int argc, char* argv[])
         prepareReport(form, {}, view.totals(), db, listed);
         QElapsedTimer timer;
         timer.start();
-        writeReportPdf(form, dir.filePath(QStringLiteral("report.pdf")), nullptr);
+        QString error;
+        writeReportPdf(form, dir.filePath(QStringLiteral("report.pdf")), error);
         const double ms = timer.nsecsElapsed() / 1e6;
         std::printf("BENCH report_pdf_%d_rows %.1f ms\n", rows, ms);
         std::printf("BENCH report_pdf_per_row_%d %.3f ms\n", rows, ms / rows);

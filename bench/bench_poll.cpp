@@ -65,7 +65,8 @@ double cpuSeconds()
 struct PollRig {
     SharedState state;
     SystemClock clock; // the program's
-    std::unique_ptr<LogDatabase> log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    QString error;
+    std::unique_ptr<LogDatabase> log = LogDatabase::open(QStringLiteral("config/log.db"), error);
     TDialUp probe;
     ConnectionRecords records{*log, state, clock};
     ConnectionTracker tracker{state, probe, records};
@@ -140,7 +141,7 @@ void countPlanPolls(const QString& root, int polls, bool withPlan)
         plan.allowedMoney = Money::fromUnits(1'000'000);
         plan.perMegabyte = Money::fromUnits(500);
         QString error;
-        if (!writePlan(rig.log->connection(), plan, &error))
+        if (!writePlan(rig.log->connection(), plan, error))
             std::fprintf(stderr, "bench_poll: %s\n", qUtf8Printable(error));
     }
     plans.reload();

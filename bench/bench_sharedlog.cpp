@@ -75,11 +75,11 @@ int main(int argc, char* argv[])
     QDir::setCurrent(dir.path());
     QString error;
     const std::optional<SharedLogAddress> address =
-        parseSharedLogAddress(QString::fromLocal8Bit(argv[1]), &error);
+        parseSharedLogAddress(QString::fromLocal8Bit(argv[1]), error);
     std::optional<QSqlDatabase> server;
     if (address)
-        server = openSharedLog(*address, QStringLiteral("bench"), &error);
-    if (!server || !prepareSharedLog(*server, true, &error)) {
+        server = openSharedLog(*address, QStringLiteral("bench"), error);
+    if (!server || !prepareSharedLog(*server, true, error)) {
         std::fprintf(stderr, "bench_sharedlog: %s\n", qUtf8Printable(error));
         return 1;
     }
@@ -92,7 +92,8 @@ int main(int argc, char* argv[])
                  "INSERT INTO log (machine, local_log, local_id, waktu, usera, entry, duration, "
                  "tanggal, speed, bulan, tahun, waktua, revision) "
                  "SELECT 'machine ' || (g % %1), 'history', g, '10:00:00', 'Local', "
-                 "'ISP ' || lpad(((g::bigint * 7919) % 20 + 1)::text, 2, '0'), '0:1:0', '1/1/20', 0, "
+                 "'ISP ' || lpad(((g::bigint * 7919) % 20 + 1)::text, 2, '0'), '0:1:0', '1/1/20', "
+                 "0, "
                  "lpad((g % 12 + 1)::text, 2, '0'), (16 + (g / 12) % 10)::text, "
                  "(g::bigint * 104729) % 7200, g FROM generate_series(1, %2) g")
                  .arg(machines)
@@ -105,14 +106,14 @@ int main(int argc, char* argv[])
         return 1;
 
     // The copy, made once from nothing.
-    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), &error);
-    if (!copy || !prepareSharedMirror(copy->connection(), address->text(), &error))
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), error);
+    if (!copy || !prepareSharedMirror(copy->connection(), address->text(), error))
         return 1;
     QElapsedTimer first;
     first.start();
     std::optional<int> pulled;
     do
-        pulled = pullSharedRows(*server, copy->connection(), 5000, &error);
+        pulled = pullSharedRows(*server, copy->connection(), 5000, error);
     while (pulled && *pulled == 5000);
     if (!pulled) {
         std::fprintf(stderr, "bench_sharedlog: %s\n", qUtf8Printable(error));
@@ -126,9 +127,9 @@ int main(int argc, char* argv[])
     std::vector<std::unique_ptr<SharedLogSender>> senders;
     std::vector<QSqlDatabase> connections;
     for (int m = 0; m < machines; ++m) {
-        logs.push_back(LogDatabase::open(QStringLiteral("m%1/log.db").arg(m), &error));
+        logs.push_back(LogDatabase::open(QStringLiteral("m%1/log.db").arg(m), error));
         const std::optional<QSqlDatabase> c =
-            openSharedLog(*address, QStringLiteral("machine%1").arg(m), &error);
+            openSharedLog(*address, QStringLiteral("machine%1").arg(m), error);
         if (!logs.back() || !c) {
             std::fprintf(stderr, "bench_sharedlog: %s\n", qUtf8Printable(error));
             return 1;
@@ -151,7 +152,7 @@ int main(int argc, char* argv[])
             senders[std::size_t(m)]->rowWritten(1);
             QElapsedTimer send;
             send.start();
-            if (!senders[std::size_t(m)]->sendSome(connections[std::size_t(m)], 500, &error)) {
+            if (!senders[std::size_t(m)]->sendSome(connections[std::size_t(m)], 500, error)) {
                 std::fprintf(stderr, "bench_sharedlog: %s\n", qUtf8Printable(error));
                 return 1;
             }
@@ -163,7 +164,7 @@ int main(int argc, char* argv[])
     std::printf("BENCH sharedlog_slowest_send %.2f ms\n", slowestSend);
     QElapsedTimer catchUp;
     catchUp.start();
-    pullSharedRows(*server, copy->connection(), 5000, &error);
+    pullSharedRows(*server, copy->connection(), 5000, error);
     std::printf("BENCH sharedlog_copy_catch_up_200_rows %.1f ms\n", catchUp.nsecsElapsed() / 1e6);
 
     // The same rows in a machine's own log: the copy without its machine column.
@@ -171,14 +172,14 @@ int main(int argc, char* argv[])
     QDir().mkpath(QStringLiteral("own"));
     QFile::copy(QStringLiteral("config/shared.db"), QStringLiteral("own/log.db"));
     {
-        auto own = LogDatabase::open(QStringLiteral("own/log.db"), &error);
+        auto own = LogDatabase::open(QStringLiteral("own/log.db"), error);
         if (!own || !run(own->connection(), QStringLiteral("DROP INDEX log_machine")) ||
             !run(own->connection(), QStringLiteral("ALTER TABLE log DROP COLUMN machine")) ||
             !run(own->connection(), QStringLiteral("VACUUM")))
             return 1;
     }
-    auto own = LogDatabase::open(QStringLiteral("own/log.db"), &error);
-    copy = LogDatabase::open(QStringLiteral("config/shared.db"), &error);
+    auto own = LogDatabase::open(QStringLiteral("own/log.db"), error);
+    copy = LogDatabase::open(QStringLiteral("config/shared.db"), error);
     const FilterChoice march{QStringLiteral("All"), 3, QStringLiteral("March"), 21,
                              QStringLiteral("2021")};
     const FilterChoice all{QStringLiteral("All"), 0, QStringLiteral("All"), 0,

@@ -28,7 +28,7 @@ struct MainWindowFixture {
     {
         MainWindowServices s;
         s.dialUp = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(m_sim.path));
-        s.database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        s.database = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         s.clock = &m_clock;
         s.prompter = &m_prompter;
         s.useTray = tray;

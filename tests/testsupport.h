@@ -16,6 +16,13 @@
 #include <utility>
 #include <vector>
 
+// Where a call's error is not what the test looks at: IgnoredError{} binds to the QString&
+// the call writes its error to, for the length of the statement.
+struct IgnoredError {
+    QString text;
+    operator QString&() { return text; }
+};
+
 // What each test links decides which fixtures it gets: the log's with Qt Sql, the prompter
 // with Qt Widgets.
 #ifdef QT_SQL_LIB

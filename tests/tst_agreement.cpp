@@ -105,7 +105,7 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
         if (plan.entry == QLatin1String("Mobile"))
             plan.perMegabyte = Money::fromUnits(500); // 0.05 a MB
         QString error;
-        QVERIFY2(writePlan(db, plan, &error), qPrintable(error));
+        QVERIFY2(writePlan(db, plan, error), qPrintable(error));
         if (plan.perMegabyte)
             log.perMegabyte.emplace(GeneratedLog::fold(plan.entry), *plan.perMegabyte);
         log.plans.push_back(plan);
@@ -180,7 +180,7 @@ private slots:
     {
         QFETCH(quint32, seed);
         TempWorkdir dir;
-        auto database = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto database = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(database);
         const QSqlDatabase db = database->connection();
         GeneratedLog log;
@@ -281,7 +281,7 @@ private slots:
                     QVERIFY(totals);
                     QString error;
                     const QByteArray json =
-                        exportListed(db, view.listed(), *totals, ExportFormat::Json, &error);
+                        exportListed(db, view.listed(), *totals, ExportFormat::Json, error);
                     QVERIFY2(!json.isEmpty(), qPrintable(error));
                     const QJsonObject exported = QJsonDocument::fromJson(json).object();
                     const QJsonArray rows = exported.value(QStringLiteral("rows")).toArray();
@@ -316,7 +316,7 @@ private slots:
                         request.year = 2000 + year;
                     if (!entry.isEmpty())
                         request.entry = entry;
-                    QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error),
+                    QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), error),
                              0);
                     const QString report = reportText(pdf);
                     agree(QStringLiteral("the report's count"),
@@ -344,7 +344,7 @@ private slots:
             server.setDatabaseName(dir.file(QStringLiteral("server.db")));
             QVERIFY(server.open());
             QString error;
-            QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
+            QVERIFY2(prepareSharedLog(server, true, error), qPrintable(error));
             QSqlQuery local(db), remote(server);
             // The server keeps one price per entry: the one the machine's log uses, its first.
             QVERIFY(local.exec(QStringLiteral("SELECT entry, harga FROM harga ORDER BY rowid")));
@@ -363,15 +363,15 @@ private slots:
                                  values));
             }
             SharedLogSender sender(db, QStringLiteral("m1"));
-            while (sender.sendSome(server, 500, &error).value_or(0) > 0) {
+            while (sender.sendSome(server, 500, error).value_or(0) > 0) {
             }
             QVERIFY2(error.isEmpty(), qPrintable(error));
-            auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), nullptr);
+            auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), IgnoredError{});
             QVERIFY(copy);
             QVERIFY2(
-                prepareSharedMirror(copy->connection(), QStringLiteral("postgresql://h/d"), &error),
+                prepareSharedMirror(copy->connection(), QStringLiteral("postgresql://h/d"), error),
                 qPrintable(error));
-            while (pullSharedRows(server, copy->connection(), 500, &error).value_or(0) > 0) {
+            while (pullSharedRows(server, copy->connection(), 500, error).value_or(0) > 0) {
             }
             QVERIFY2(error.isEmpty(), qPrintable(error));
             LogView shared(copy->connection(), usLocale);

@@ -305,10 +305,10 @@ private slots:
     {
         QFETCH(QString, spec);
         QString error;
-        QVERIFY(!ras::createBackend(spec, &error));
+        QVERIFY(!ras::createBackend(spec, error));
         QVERIFY(error.contains(QStringLiteral("unknown dial-up backend")));
-        QVERIFY(ras::createBackend(QStringLiteral("sim:x"), &error));
-        QVERIFY(ras::createBackend(QStringLiteral("ppp:/tmp/root"), &error));
+        QVERIFY(ras::createBackend(QStringLiteral("sim:x"), error));
+        QVERIFY(ras::createBackend(QStringLiteral("ppp:/tmp/root"), error));
     }
 
 #ifndef Q_OS_WIN
@@ -337,9 +337,9 @@ private slots:
         const QByteArray before = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path);
         QString error;
-        auto chosen = ras::createBackend(QStringLiteral("auto"), &error);
+        auto chosen = ras::createBackend(QStringLiteral("auto"), error);
         QVERIFY(dynamic_cast<ras::PppRasApi*>(chosen.get()));
-        QVERIFY(!ras::createBackend(QStringLiteral("nm"), &error));
+        QVERIFY(!ras::createBackend(QStringLiteral("nm"), error));
         QVERIFY2(error.startsWith(QStringLiteral("NetworkManager cannot be reached: ")),
                  qPrintable(error));
         QVERIFY2(error.contains(listening ? QStringLiteral("does not answer")

@@ -33,7 +33,7 @@ private slots:
     {
         QDir(m_dir->path()).rmdir(QStringLiteral("config")); // a fresh installation
         QString error;
-        auto log = LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), &error);
+        auto log = LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), error);
         QVERIFY2(log, qPrintable(error));
         QVERIFY(QFile::exists(m_dir->file(QStringLiteral("config/log.db"))));
         const QStringList tables = log->connection().tables();
@@ -59,13 +59,13 @@ private slots:
     void existingLogIsOpenedAsItIs()
     {
         {
-            auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+            auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
             QVERIFY(log);
             QSqlQuery q(log->connection());
             QVERIFY(q.exec(QStringLiteral("insert into log (Entry,waktua) values ('Kept',5)")));
         }
         QString error;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), &error);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), error);
         QVERIFY2(log, qPrintable(error));
         QCOMPARE(selectRows(log->connection(), QStringLiteral("SELECT Entry FROM log")).size(), 1);
     }
@@ -78,21 +78,21 @@ private slots:
                               {QStringLiteral("INSERT INTO log (Entry,Duration,bulan,tahun,waktua) "
                                               "VALUES ('Old','0:0:5','03','26',6)")}));
         {
-            auto read =
-                LogDatabase::open(QStringLiteral("config/log.db"), nullptr, LogDatabase::ReadOnly);
+            auto read = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{},
+                                          LogDatabase::ReadOnly);
             QVERIFY(read);
             QVERIFY(!LogDatabase::fileHasTable(read->connection(), QStringLiteral("traffic")));
             const QByteArray csv = exportListed(read->connection(), ListedRows{},
                                                 *queryTotals(read->connection(), LogFilter{}),
-                                                ExportFormat::Csv, nullptr);
+                                                ExportFormat::Csv, IgnoredError{});
             QVERIFY2(csv.startsWith("date,date_iso,time,entry,duration,seconds,cost\r\n"), csv);
         }
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(log);
         QVERIFY(log->connection().tables().contains(QStringLiteral("traffic")));
-        const QByteArray csv =
-            exportListed(log->connection(), ListedRows{},
-                         *queryTotals(log->connection(), LogFilter{}), ExportFormat::Csv, nullptr);
+        const QByteArray csv = exportListed(log->connection(), ListedRows{},
+                                            *queryTotals(log->connection(), LogFilter{}),
+                                            ExportFormat::Csv, IgnoredError{});
         QVERIFY2(csv.startsWith(
                      "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"),
                  csv);
@@ -109,7 +109,7 @@ private slots:
     void bothExportReadersWriteTheSameFile()
     {
         QFETCH(int, format);
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(log);
         const QSqlDatabase db = log->connection();
         QSqlQuery q(db);
@@ -142,7 +142,7 @@ private slots:
             out.open(QIODevice::WriteOnly);
             QString error;
             if (!writeExportRows(*rows, true, listed.filter, *totals, ExportFormat(format), &out,
-                                 &error))
+                                 error))
                 qWarning("%s", qPrintable(error));
             return bytes;
         };
@@ -184,7 +184,7 @@ private slots:
         writeFile(path, content);
         const QDateTime modified = QFileInfo(path).lastModified();
         QString error;
-        QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), &error));
+        QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), error));
         QVERIFY(error.contains(QStringLiteral("config/log.db")));
         QVERIFY2(error.contains(why), qPrintable(error));
         QFile f(path);
@@ -196,7 +196,7 @@ private slots:
 
     void insertStoresTheConnectionAsItIs()
     {
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(log);
         SharedState state;
         FixedClock clock;
@@ -238,7 +238,7 @@ private slots:
         QFETCH(QLocale, locale);
         QFETCH(QString, time);
         QFETCH(QString, date);
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         SharedState state;
         FixedClock clock;
         clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 7));
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(rowIsoDate(QString(), tanggal, bulan, tahun), day.toString(Qt::ISODate));
 
         // Written by this version: the start time decides, in the writer's own offset.
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         SharedState state;
         FixedClock clock;
         clock.at = QDateTime(day, QTime(23, 59, 7), QTimeZone(14 * 3600));
@@ -297,9 +297,9 @@ private slots:
                  day.toString(Qt::ISODate) + QStringLiteral("T23:59:07+14:00"));
         QCOMPARE(rowIsoDate(started[0][0].toString(), QStringLiteral("garbled"), bulan, tahun),
                  day.toString(Qt::ISODate));
-        const QByteArray csv =
-            exportListed(log->connection(), ListedRows{},
-                         *queryTotals(log->connection(), LogFilter{}), ExportFormat::Csv, nullptr);
+        const QByteArray csv = exportListed(log->connection(), ListedRows{},
+                                            *queryTotals(log->connection(), LogFilter{}),
+                                            ExportFormat::Csv, IgnoredError{});
         QVERIFY2(csv.contains("," + day.toString(Qt::ISODate).toUtf8() + ","), csv.constData());
     }
 
@@ -337,7 +337,7 @@ private slots:
 
     void rewriteLandsOnItsOwnRow()
     {
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         SharedState state;
         FixedClock clock;
         ConnectionRecords records(*log, state, clock);
@@ -362,7 +362,7 @@ private slots:
     // with the connection's time rather than lost; nothing else is touched.
     void rewriteWithoutItsRowWritesItAgain()
     {
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         SharedState state;
         FixedClock clock;
         ConnectionRecords records(*log, state, clock);
@@ -424,7 +424,7 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
         QString error;
-        QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), &error));
+        QVERIFY(!LogDatabase::open(QStringLiteral("config/log.db"), error));
         QVERIFY2(error.contains(why), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -490,7 +490,7 @@ private slots:
         QFETCH(QString, why);
         const QString path = m_dir->file(QStringLiteral("config/log.db"));
         {
-            auto log = LogDatabase::open(path, nullptr);
+            auto log = LogDatabase::open(path, IgnoredError{});
             QVERIFY(log);
             QSqlQuery q(log->connection());
             QVERIFY(log->connection().transaction());
@@ -516,7 +516,7 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
         QString error;
-        QVERIFY(!LogDatabase::open(path, &error));
+        QVERIFY(!LogDatabase::open(path, error));
         QVERIFY2(error.contains(why), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -531,7 +531,7 @@ private slots:
         const QString path = m_dir->file(QStringLiteral("config/log.db"));
         const QString stamp = LogDatabase::checkedStampPath(path);
         {
-            auto log = LogDatabase::open(path, nullptr);
+            auto log = LogDatabase::open(path, IgnoredError{});
             QVERIFY(log);
             QSqlQuery q(log->connection());
             for (int i = 0; i < 400; ++i) // rows on many pages
@@ -545,7 +545,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fileIdentity(path));
         file.close();
-        QVERIFY(LogDatabase::open(path, nullptr)); // as it was left: opened at once
+        QVERIFY(LogDatabase::open(path, IgnoredError{})); // as it was left: opened at once
 
         QFile log(path);
         QVERIFY(log.open(QIODevice::ReadWrite));
@@ -561,14 +561,14 @@ private slots:
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 #endif
         QString error;
-        QVERIFY(!LogDatabase::open(path, &error));
+        QVERIFY(!LogDatabase::open(path, error));
         QVERIFY2(error.contains(QStringLiteral("damaged")), qPrintable(error));
 
         // A stamp of another program's making counts for nothing either.
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("0:0:0:0.0");
         file.close();
-        QVERIFY(!LogDatabase::open(path, &error));
+        QVERIFY(!LogDatabase::open(path, error));
     }
 
     // An empty file (created by hand, or by an earlier start cut short) becomes the log.
@@ -576,7 +576,7 @@ private slots:
     {
         writeFile(m_dir->file(QStringLiteral("config/log.db")), {});
         QString error;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), &error);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), error);
         QVERIFY2(log, qPrintable(error));
         QVERIFY(log->connection().tables().contains(QStringLiteral("log")));
     }
@@ -585,7 +585,7 @@ private slots:
     // once; past the wait it is reported.
     void lockedLogIsWaitedForAtStartUp()
     {
-        LogDatabase::open(QStringLiteral("config/log.db"), nullptr).reset();
+        LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{}).reset();
         std::promise<void> locked;
         std::atomic<bool> release = false;
         std::thread locker([&] {
@@ -607,11 +607,11 @@ private slots:
         locked.get_future().wait();
         QString error;
         QVERIFY(
-            !LogDatabase::open(QStringLiteral("config/log.db"), &error, LogDatabase::Write, 200));
+            !LogDatabase::open(QStringLiteral("config/log.db"), error, LogDatabase::Write, 200));
         QVERIFY2(error.contains(QStringLiteral("another program keeps it locked")),
                  qPrintable(error));
         release = true; // let go in 300 ms, while the next start waits
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), &error);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), error);
         locker.join();
         QVERIFY2(log, qPrintable(error));
     }

@@ -49,7 +49,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TempWorkdir>();
-        m_log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        m_log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         m_view = std::make_unique<LogView>(m_log->connection(),
                                            QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -286,7 +286,7 @@ private slots:
     {
         QString error;
         QVERIFY2(
-            prepareSharedMirror(m_log->connection(), QStringLiteral("postgresql://h/d"), &error),
+            prepareSharedMirror(m_log->connection(), QStringLiteral("postgresql://h/d"), error),
             qPrintable(error));
         insertLogRows(m_log->connection(), {{"Home", "03", "26", 60}, {"Home", "03", "26", 120}});
         QSqlQuery q(m_log->connection());
@@ -335,7 +335,7 @@ private slots:
         plan.entry = QStringLiteral("Home");
         plan.perMegabyte = Money::fromUnits(100);
         QString error;
-        QVERIFY(writePlan(m_log->connection(), plan, &error));
+        QVERIFY(writePlan(m_log->connection(), plan, error));
         QVERIFY(m_view->showlog());
         QCOMPARE(cell(2, LogPageModel::Cost), QStringLiteral("12,349.43"));
         QCOMPARE(cell(0, LogPageModel::Cost), QStringLiteral("3.43"));
@@ -478,7 +478,7 @@ private slots:
         plan.entry = QStringLiteral("office");
         plan.perMegabyte = Money::fromUnits(333); // 0.0333 a MB
         QString error;
-        QVERIFY2(writePlan(m_log->connection(), plan, &error), qPrintable(error));
+        QVERIFY2(writePlan(m_log->connection(), plan, error), qPrintable(error));
         m_view->sortlog(choice(entry, month, year));
         QVERIFY(m_view->showlog());
 
@@ -620,7 +620,7 @@ private slots:
         plan.entry = QStringLiteral("Office");
         plan.perMegabyte = Money::fromUnits(77);
         QString error;
-        QVERIFY(writePlan(db, plan, &error));
+        QVERIFY(writePlan(db, plan, error));
 
         const LogFilter filter = ::sortlog(choice(entry, month, year));
         const std::optional<LogTotals> totals = queryTotals(db, filter);
@@ -667,7 +667,7 @@ private slots:
         QCOMPARE(listedEntries(m_view->model()), QStringList{QStringLiteral("Say \"hi\"")});
 
         // Clearing one of them leaves its look-alikes.
-        QVERIFY(m_view->clearListed(nullptr));
+        QVERIFY(m_view->clearListed(IgnoredError{}));
         QCOMPARE(loggedEntries(m_log->connection()).size(), 3);
     }
 
@@ -676,7 +676,7 @@ private slots:
         insertLogRows(
             m_log->connection(),
             {{"Home", "03", "26", 60}, {"Office", "03", "26", 60}, {"Home", "04", "26", 60}});
-        QVERIFY(m_view->clearListed(nullptr)); // nothing listed yet: nothing erased
+        QVERIFY(m_view->clearListed(IgnoredError{})); // nothing listed yet: nothing erased
         QCOMPARE(loggedEntries(m_log->connection()).size(), 2);
 
         m_view->sortlog(choice(QStringLiteral("Home"), 3, 26));
@@ -684,7 +684,7 @@ private slots:
         // The lists change without a requery, and a row arrives: neither widens the erase.
         m_view->sortlog(choice(QString(), 0, 0));
         insertLogRows(m_log->connection(), {{"Home", "03", "26", 7}});
-        QVERIFY(m_view->clearListed(nullptr));
+        QVERIFY(m_view->clearListed(IgnoredError{}));
         const auto left = selectRows(
             m_log->connection(), QStringLiteral("SELECT Entry,bulan,waktua FROM log ORDER BY id"));
         QCOMPARE(left, (QList<QVariantList>{{QStringLiteral("Office"), QStringLiteral("03"), 60},
@@ -703,7 +703,7 @@ private slots:
             q.exec(QStringLiteral("INSERT INTO traffic (id,rx,tx) SELECT id, 100, 10 FROM log")));
         m_view->sortlog(choice(QStringLiteral("Home"), 0, 0));
         QVERIFY(m_view->showlog());
-        QVERIFY(m_view->clearListed(nullptr));
+        QVERIFY(m_view->clearListed(IgnoredError{}));
         QCOMPARE(selectRows(m_log->connection(),
                             QStringLiteral("SELECT l.Entry, t.rx FROM traffic t LEFT JOIN log l "
                                            "ON l.id = t.id")),
@@ -734,7 +734,7 @@ private slots:
         QVERIFY(m_view->showlog());
         QCOMPARE(m_view->undoableRows(), 0);
 
-        QVERIFY(m_view->deleteRows({2, 3}, nullptr));
+        QVERIFY(m_view->deleteRows({2, 3}, IgnoredError{}));
         QCOMPARE(m_view->totals().count, QStringLiteral("2"));
         QCOMPARE(selectRows(db, QStringLiteral("SELECT id FROM log UNION ALL SELECT id FROM "
                                                "traffic UNION ALL SELECT id FROM rowstart")),
@@ -743,7 +743,7 @@ private slots:
         // A connection written meanwhile stays; the rows come back below it.
         insertLogRows(db, {{"Later", "04", "26", 5}});
         qint64 restored = 0;
-        QVERIFY(m_view->undoErase(&restored, nullptr));
+        QVERIFY(m_view->undoErase(&restored, IgnoredError{}));
         QCOMPARE(restored, 2);
         QCOMPARE(m_view->undoableRows(), 0);
         QCOMPARE(
@@ -756,13 +756,13 @@ private slots:
         // Only the last erase can be undone.
         m_view->sortlog(choice(QStringLiteral("Home"), 0, 0));
         QVERIFY(m_view->showlog());
-        QVERIFY(m_view->clearListed(nullptr));
-        QVERIFY(m_view->deleteRows({2}, nullptr));
-        QVERIFY(m_view->undoErase(&restored, nullptr));
+        QVERIFY(m_view->clearListed(IgnoredError{}));
+        QVERIFY(m_view->deleteRows({2}, IgnoredError{}));
+        QVERIFY(m_view->undoErase(&restored, IgnoredError{}));
         QCOMPARE(restored, 1);
         QCOMPARE(selectRows(db, QStringLiteral("SELECT id FROM log ORDER BY id")),
                  (QList<QVariantList>{{2}, {4}}));
-        QVERIFY(m_view->undoErase(&restored, nullptr));
+        QVERIFY(m_view->undoErase(&restored, IgnoredError{}));
         QCOMPARE(restored, 0);
     }
 
@@ -777,7 +777,7 @@ private slots:
         QList<qint64> ids;
         for (qint64 id = 2; id <= 1500; ++id)
             ids << id;
-        QVERIFY(m_view->deleteRows(ids, nullptr));
+        QVERIFY(m_view->deleteRows(ids, IgnoredError{}));
         QCOMPARE(selectRows(db, QStringLiteral("SELECT COUNT(*) FROM log")),
                  (QList<QVariantList>{{1}}));
         // A table erased that will not take the rows: nothing is erased, and it says why.
@@ -785,7 +785,7 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON erased "
                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         QString error;
-        QVERIFY(!m_view->deleteRows({1}, &error));
+        QVERIFY(!m_view->deleteRows({1}, error));
         QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
         QCOMPARE(selectRows(db, QStringLiteral("SELECT COUNT(*) FROM log")),
                  (QList<QVariantList>{{1}}));

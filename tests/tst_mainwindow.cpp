@@ -96,7 +96,7 @@ private slots:
         plan.allowedSeconds = 100;
         plan.warnAt = {50, 100};
         QString error;
-        QVERIFY(writePlan(m_window->database(), plan, &error));
+        QVERIFY(writePlan(m_window->database(), plan, error));
         m_window->showlog(); // as the dialog does after a change
         m_window->show();
         auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
@@ -130,7 +130,7 @@ private slots:
         // An entry of 60 characters: its bar's text is cut to one line of the bar.
         plan.entry = QString(60, QLatin1Char('W'));
         plan.allowedSeconds = 1; // the nearest its allowance: the one shown
-        QVERIFY(writePlan(m_window->database(), plan, &error));
+        QVERIFY(writePlan(m_window->database(), plan, error));
         QSqlQuery q(m_window->database());
         QVERIFY(q.exec(QStringLiteral("INSERT INTO log (Entry, tanggal, bulan, tahun, waktua) "
                                       "VALUES ('%1', '3/2/26', '03', '26', 5)")
@@ -140,7 +140,7 @@ private slots:
         QVERIFY2(bar->format().startsWith(plan.entry.left(10)), qPrintable(bar->format()));
         QVERIFY(bar->fontMetrics().horizontalAdvance(bar->format()) < bar->width());
         QVERIFY(bar->toolTip().contains(plan.entry + QStringLiteral(": ")));
-        QVERIFY(removePlan(m_window->database(), plan.entry, &error));
+        QVERIFY(removePlan(m_window->database(), plan.entry, error));
         filter(QStringLiteral("home isp"));
 
         // Started again, with a tray: the warning was given.
@@ -184,7 +184,7 @@ private slots:
             plan.entry = QStringLiteral("Home ISP");
             plan.allowedSeconds = 7200;
             QString error;
-            QVERIFY2(writePlan(other, plan, &error), qPrintable(error));
+            QVERIFY2(writePlan(other, plan, error), qPrintable(error));
             QVERIFY(writecost(other, QStringLiteral("home isp"), QStringLiteral("2.5")));
             other.close();
         }
@@ -915,10 +915,10 @@ private slots:
         m_window.reset();
         MainWindowServices s = services(false);
         QString error;
-        s.sharedCopy = LogDatabase::open(QStringLiteral("config/shared.db"), &error);
+        s.sharedCopy = LogDatabase::open(QStringLiteral("config/shared.db"), error);
         QVERIFY2(s.sharedCopy, qPrintable(error));
         QSqlDatabase copy = s.sharedCopy->connection();
-        QVERIFY(prepareSharedMirror(copy, QStringLiteral("postgresql://h/d"), &error));
+        QVERIFY(prepareSharedMirror(copy, QStringLiteral("postgresql://h/d"), error));
         QSqlQuery q(copy);
         for (const auto& [machine, seconds] :
              {std::pair{"alpha", 60}, std::pair{"beta", 120}, std::pair{"beta", 30}})
@@ -935,7 +935,7 @@ private slots:
         Plan shared;
         shared.entry = QStringLiteral("Home");
         shared.allowedSeconds = 600;
-        QVERIFY(writePlan(copy, shared, &error)); // as copied from the server's plans
+        QVERIFY(writePlan(copy, shared, error)); // as copied from the server's plans
         QList<qint64> erasedOnServer;
         s.eraseShared = [&](const QList<qint64>& ids) { erasedOnServer = ids; };
         TFmain w(std::move(s));
@@ -1005,7 +1005,7 @@ private slots:
         QString error;
         // Nothing listens on port 1: each try fails at once.
         const std::optional<SharedLogAddress> address =
-            parseSharedLogAddress(QStringLiteral("postgresql://nobody@127.0.0.1:1/shared"), &error);
+            parseSharedLogAddress(QStringLiteral("postgresql://nobody@127.0.0.1:1/shared"), error);
         QVERIFY(address);
         SharedLogSync sync(s.database->path(), QStringLiteral("config/shared.db"), *address,
                            QStringLiteral("alpha"));
@@ -1104,12 +1104,12 @@ private slots:
     {
         class Broken final : public Autostart {
         public:
-            std::optional<QString> read(QString* error) const override
+            std::optional<QString> read(QString& error) const override
             {
-                *error = QStringLiteral("Invalid data type for 'dialtally'");
+                error = QStringLiteral("Invalid data type for 'dialtally'");
                 return std::nullopt;
             }
-            bool write(const QString&, QString*) override { return true; }
+            bool write(const QString&, QString&) override { return true; }
             void remove() override {}
         } broken;
         TFconfig config(*m_window, m_prompter, broken);

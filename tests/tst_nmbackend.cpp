@@ -230,7 +230,7 @@ private slots:
         makeProbe();
         SharedState state;
         FixedClock clock;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(log);
         ConnectionRecords records(*log, state, clock);
         ConnectionTracker tracker(state, *m_probe, records);
@@ -258,7 +258,7 @@ private slots:
     {
         m_bus.stopMock();
         QString error;
-        auto chosen = ras::createBackend(QStringLiteral("auto"), &error);
+        auto chosen = ras::createBackend(QStringLiteral("auto"), error);
         QVERIFY(dynamic_cast<ras::PppRasApi*>(chosen.get()));
 
         makeProbe();
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(m_probe->GetEntries(), std::int32_t(ras::ERROR_RASMAN_CANNOT_INITIALIZE));
 
         m_bus.startMock();
-        chosen = ras::createBackend(QStringLiteral("auto"), &error);
+        chosen = ras::createBackend(QStringLiteral("auto"), error);
         QVERIFY(dynamic_cast<ras::NmRasApi*>(chosen.get()));
         modemConnection(QStringLiteral("Later"), 2);
         QTRY_COMPARE(seen().value(0).entry, QStringLiteral("Later"));

@@ -162,7 +162,7 @@ private slots:
         QFETCH(qint64, value);
         Plan plan = planOf(QStringLiteral("Home"), 1);
         QString error;
-        bool set = setPlanField(plan, field + QLatin1Char('=') + text, &error);
+        bool set = setPlanField(plan, field + QLatin1Char('=') + text, error);
         if (set)
             error = planProblem(plan);
         set = set && error.isEmpty();
@@ -183,7 +183,7 @@ private slots:
                               : field == QLatin1String("billing-day")
                                   ? QString::number(got)
                                   : planMoneyText(Money::fromUnits(got));
-        QVERIFY(setPlanField(again, field + QLatin1Char('=') + shown, &error));
+        QVERIFY(setPlanField(again, field + QLatin1Char('=') + shown, error));
         QCOMPARE(again, plan);
     }
 
@@ -206,7 +206,7 @@ private slots:
         QFETCH(bool, taken);
         Plan plan = planOf(QStringLiteral("Home"), 1);
         QString error;
-        const bool set = setPlanField(plan, QStringLiteral("warn=") + text, &error) &&
+        const bool set = setPlanField(plan, QStringLiteral("warn=") + text, error) &&
                          planProblem(plan).isEmpty();
         QCOMPARE(set, taken);
     }
@@ -246,7 +246,7 @@ private slots:
     void plansAreKeptAndRead()
     {
         TempWorkdir dir;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(log);
         const QSqlDatabase db = log->connection();
         Plan plan = planOf(QStringLiteral("Home"), 15);
@@ -254,10 +254,10 @@ private slots:
         plan.perMegabyte = Money::fromUnits(500);
         plan.warnAt = {50, 100};
         QString error;
-        QVERIFY2(writePlan(db, plan, &error), qPrintable(error));
+        QVERIFY2(writePlan(db, plan, error), qPrintable(error));
         QCOMPARE(readPlan(db, QStringLiteral("HOME")), plan);
         plan.billingDay = 0;
-        QVERIFY(!writePlan(db, plan, &error));
+        QVERIFY(!writePlan(db, plan, error));
         QVERIFY(error.contains(QStringLiteral("billing day")));
 
         // One written by hand that the program would not take is left out, said once.
@@ -267,7 +267,7 @@ private slots:
         const std::vector<Plan> plans = readPlans(db);
         QCOMPARE(plans.size(), std::size_t(1));
         QCOMPARE(plans.front().entry, QStringLiteral("Home"));
-        QVERIFY(removePlan(db, QStringLiteral("home"), &error));
+        QVERIFY(removePlan(db, QStringLiteral("home"), error));
         QVERIFY(!readPlan(db, QStringLiteral("Home")));
     }
 
@@ -276,7 +276,7 @@ private slots:
     void periodUsageCountsItsDays()
     {
         TempWorkdir dir;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         const QSqlDatabase db = log->connection();
         insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-14T23:50:00+01:00"), 1200,
                       1000); // began before the reset at midnight: the last period's
@@ -322,7 +322,7 @@ private slots:
     void chartOfAPlannedEntry()
     {
         TempWorkdir dir;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         const QSqlDatabase db = log->connection();
         insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-01T10:00:00+01:00"), 600);
         insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-02T10:00:00+01:00"),
@@ -330,7 +330,7 @@ private slots:
         Plan plan = planOf(QStringLiteral("Home"), 1);
         plan.allowedSeconds = 31 * 3600;
         QString error;
-        QVERIFY(writePlan(db, plan, &error));
+        QVERIFY(writePlan(db, plan, error));
         LogFilter filter;
         filter.entry = QStringLiteral("home");
         filter.month = QStringLiteral("03");
@@ -354,7 +354,7 @@ private slots:
     void chartOfABillingPeriod()
     {
         TempWorkdir dir;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         const QSqlDatabase db = log->connection();
         for (const auto& [started, seconds] : {std::pair{"2026-03-14T10:00:00+01:00", 600},
                                                {"2026-03-15T00:10:00+01:00", 1200},
@@ -368,7 +368,7 @@ private slots:
         Plan plan = planOf(QStringLiteral("Home"), 15);
         plan.allowedSeconds = 31 * 3600;
         QString error;
-        QVERIFY(writePlan(db, plan, &error));
+        QVERIFY(writePlan(db, plan, error));
         LogFilter filter;
         filter.entry = QStringLiteral("Home");
         filter.month = QStringLiteral("03");
@@ -484,12 +484,12 @@ private slots:
     void clockSetBackKeepsTheConnectionInItsPeriod()
     {
         TempWorkdir dir;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         const QSqlDatabase db = log->connection();
         QString error;
         Plan home = planOf(QStringLiteral("Home"), 1);
         home.allowedSeconds = 100;
-        QVERIFY(writePlan(db, home, &error));
+        QVERIFY(writePlan(db, home, error));
         FixedClock clock;
         clock.at = QDateTime(QDate(2026, 4, 2), QTime(10, 0));
         SharedState state;
@@ -526,15 +526,15 @@ private slots:
     void warningsAreGivenOncePerPeriod()
     {
         TempWorkdir dir;
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         const QSqlDatabase db = log->connection();
         QString error;
         Plan home = planOf(QStringLiteral("Home"), 1);
         home.allowedSeconds = 100;
-        QVERIFY(writePlan(db, home, &error));
+        QVERIFY(writePlan(db, home, error));
         Plan gone = planOf(QStringLiteral("Gone"), 1);
         gone.allowedSeconds = 0;
-        QVERIFY(writePlan(db, gone, &error));
+        QVERIFY(writePlan(db, gone, error));
 
         FixedClock clock; // 7 March 2026
         SharedState state;
@@ -605,7 +605,7 @@ private slots:
         // one warning, the highest per cent, with the real figure.
         home.allowedSeconds = 60;
         home.warnAt = {80, 90, 100};
-        QVERIFY(writePlan(db, home, &error));
+        QVERIFY(writePlan(db, home, error));
         QSqlQuery forget(db);
         QVERIFY(forget.exec(QStringLiteral("DELETE FROM planwarning")));
         watcher = std::make_unique<PlanWatcher>(db, clock);
@@ -616,7 +616,7 @@ private slots:
                                               "0:1:0, until 31 Mar"));
         warned.clear();
         home.allowedSeconds = 100;
-        QVERIFY(writePlan(db, home, &error));
+        QVERIFY(writePlan(db, home, error));
 
         // The next period starts from nothing and warns again.
         clock.at = QDateTime(QDate(2026, 4, 1), QTime(0, 0, 5));

@@ -337,7 +337,8 @@ private slots:
                  0);
         {
             // Today's connection: 1.500001 MB at 0.5 a MB is 0.7500005.
-            auto log = LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr);
+            auto log =
+                LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
             QVERIFY(log);
             const QDate today = QDate::currentDate();
             QSqlQuery q(log->connection());
@@ -412,7 +413,8 @@ private slots:
     void anExportBesideTheProgramDoesNotHoldItsLastRewrite()
     {
         {
-            auto log = LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr);
+            auto log =
+                LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
             QVERIFY(log);
             QSqlQuery q(log->connection());
             QVERIFY(log->connection().transaction());
@@ -469,7 +471,7 @@ private slots:
     {
         const QString data = m_dir->file(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(data + QStringLiteral("/config")));
-        QVERIFY(LogDatabase::open(data + QStringLiteral("/config/log.db"), nullptr));
+        QVERIFY(LogDatabase::open(data + QStringLiteral("/config/log.db"), IgnoredError{}));
         const QString caller = m_dir->file(QStringLiteral("docs"));
         QVERIFY(QDir().mkpath(caller));
         for (const QStringList& command :
@@ -493,7 +495,7 @@ private slots:
     // device that fails every write (a full disk) and a folder are errors, with exit status 1.
     void exportGoesWhereItIsToldOrSaysWhyNot()
     {
-        QVERIFY(LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr));
+        QVERIFY(LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{}));
         auto run = [&](const QString& target, QByteArray* out, QByteArray* err) {
             QProcess p;
             p.setProcessEnvironment(programEnvironment(m_sim.path));
@@ -555,12 +557,12 @@ private slots:
 
         {
             QString error;
-            const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+            const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
             QVERIFY2(address, qPrintable(error));
             const std::unique_ptr<LogDatabase> copy =
-                LogDatabase::open(m_dir->file(QString::fromLatin1(sharedMirrorPath)), &error);
+                LogDatabase::open(m_dir->file(QString::fromLatin1(sharedMirrorPath)), error);
             QVERIFY2(copy, qPrintable(error));
-            QVERIFY2(prepareSharedMirror(copy->connection(), address->text(), &error),
+            QVERIFY2(prepareSharedMirror(copy->connection(), address->text(), error),
                      qPrintable(error));
             QSqlQuery q(copy->connection());
             QVERIFY(q.exec(QStringLiteral(
@@ -583,7 +585,7 @@ private slots:
     // asked, with status 0 (once that wait is over), not killed by the signal.
     void endedWhileWaitingForTheLog()
     {
-        QVERIFY(LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), nullptr));
+        QVERIFY(LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{}));
         QSqlDatabase holder =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
         holder.setDatabaseName(m_dir->file(QStringLiteral("config/log.db")));
@@ -695,7 +697,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, reader);
         {
-            auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+            auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
             QSqlQuery q(log->connection());
             QVERIFY(q.exec(QStringLiteral(
                 "insert into log (waktu,Usera,Entry,Duration,tanggal,speed,bulan,tahun,waktua) "

@@ -104,7 +104,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TempWorkdir>();
-        m_log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        m_log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         m_pdf = m_dir->file(QStringLiteral("report.pdf"));
     }
     void cleanup()
@@ -133,7 +133,7 @@ private slots:
         prepareReport(form, heading, view.totals(), m_log->connection(), view.listed(),
                       QLocale(QLocale::English, QLocale::UnitedStates));
         QString error;
-        if (!writeReportPdf(form, m_pdf, &error)) {
+        if (!writeReportPdf(form, m_pdf, error)) {
             qWarning("%s", qPrintable(error));
             return {};
         }
@@ -315,7 +315,7 @@ private slots:
         UsageReport form;
         prepareReport(form, {}, totalsText(*totals, QLocale::c()), m_log->connection(), listed);
         QString error;
-        QVERIFY(!writeReportPdf(form, m_pdf, &error));
+        QVERIFY(!writeReportPdf(form, m_pdf, error));
         QVERIFY2(error.contains(QStringLiteral("gave 2 of the 1002 rows")), qPrintable(error));
         QFile kept(m_pdf);
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -323,11 +323,11 @@ private slots:
 
         for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json}) {
             error.clear();
-            QVERIFY(exportListed(m_log->connection(), listed, *totals, format, &error).isEmpty());
+            QVERIFY(exportListed(m_log->connection(), listed, *totals, format, error).isEmpty());
             QVERIFY2(error.contains(QStringLiteral("it is damaged")), qPrintable(error));
         }
         totals->count -= 1000; // as counted: whole
-        QVERIFY(!exportListed(m_log->connection(), listed, *totals, ExportFormat::Json, &error)
+        QVERIFY(!exportListed(m_log->connection(), listed, *totals, ExportFormat::Json, error)
                      .isEmpty());
     }
 
@@ -341,7 +341,7 @@ private slots:
         request.year = 2026;
         request.entry = QStringLiteral("e3");
         QString error;
-        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error), 0);
+        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), error), 0);
         const QList<PdfWord> words = readWords(m_pdf);
         QCOMPARE(find(words, QStringLiteral("E3")).size(), 1); // any case; not the 2025 row
         QCOMPARE(find(withoutChart(words), QStringLiteral("March")).size(), 1);
@@ -349,9 +349,9 @@ private slots:
         QCOMPARE(find(words, QStringLiteral("0:0:3")).size(), 2); // the line and the total time
 
         request.pdfPath = m_dir->file(QStringLiteral("no/such/folder/report.pdf"));
-        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error), 1);
+        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), error), 1);
         QVERIFY2(error.contains(QStringLiteral("cannot write")), qPrintable(error));
-        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/missing.db"), &error), 1);
+        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/missing.db"), error), 1);
         QVERIFY(!QFile::exists(QStringLiteral("config/missing.db")));
     }
 
@@ -381,7 +381,7 @@ private slots:
         request.kind = ReportRequest::Kind(kind);
         request.pdfPath = m_dir->file(file);
         QString error;
-        QCOMPARE(writeRequestedReport(request, path, &error), 0);
+        QCOMPARE(writeRequestedReport(request, path, error), 0);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(QFileInfo(request.pdfPath).size() > 0);
         QCOMPARE(readBytes(path), before);
@@ -515,7 +515,7 @@ private slots:
         request.month = 3;
         request.year = 2026;
         QString error;
-        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), &error), 0);
+        QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), error), 0);
         const QList<PdfWord> words = readWords(request.pdfPath);
         QCOMPARE(find(words, QStringLiteral("March")).size(), 1);
         QCOMPARE(find(words, QStringLiteral("time")).size(), 1);

@@ -24,12 +24,12 @@ QByteArray readAll(const QString& path)
 // An autostart whose value cannot be read, as a registry value of another type.
 class BrokenAutostart final : public Autostart {
 public:
-    std::optional<QString> read(QString* error) const override
+    std::optional<QString> read(QString& error) const override
     {
-        *error = QStringLiteral("Invalid data type for 'dialtally'");
+        error = QStringLiteral("Invalid data type for 'dialtally'");
         return std::nullopt;
     }
-    bool write(const QString&, QString*) override { return true; }
+    bool write(const QString&, QString&) override { return true; }
     void remove() override {}
 };
 
@@ -53,7 +53,7 @@ private slots:
 
     void firstSaveCreatesTheFile()
     {
-        auto loaded = loadStartupChoices(m_ini, *m_autostart, nullptr);
+        auto loaded = loadStartupChoices(m_ini, *m_autostart, IgnoredError{});
         QVERIFY(loaded);
         QCOMPARE(loaded->startWithSystem, std::optional<bool>(false));
         QVERIFY(!loaded->minimizedOnStartup && !loaded->tipOnStartup);
@@ -61,10 +61,10 @@ private slots:
         QVERIFY(!showTipAtStartup(m_ini));
 
         QString error;
-        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, true, false, m_dir->path(), &error));
+        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, true, false, m_dir->path(), error));
         QCOMPARE(readAll(m_ini), QByteArray("[general]\r\nstartminimized=1\r\ntipoftheday=0\r\n"));
         QVERIFY(!showMainWindowAtStartup(m_ini));
-        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, false, true, m_dir->path(), &error));
+        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, false, true, m_dir->path(), error));
         QCOMPARE(readAll(m_ini), QByteArray("[general]\r\nstartminimized=0\r\ntipoftheday=1\r\n"));
         QVERIFY(showTipAtStartup(m_ini));
     }
@@ -75,11 +75,11 @@ private slots:
         writeFile(m_ini, "; my settings \xe9t\xe9\n[other]\nstartminimized=keep\n\n[GENERAL]\n"
                          "colour = blue\nStartMinimized = 2\n# note\n[last]\nx=\xff\xfe"
                          "1\n");
-        auto loaded = loadStartupChoices(m_ini, *m_autostart, nullptr);
+        auto loaded = loadStartupChoices(m_ini, *m_autostart, IgnoredError{});
         QVERIFY(!loaded->minimizedOnStartup);     // "2" is not "1" ...
         QVERIFY(!showMainWindowAtStartup(m_ini)); // ... nor "0": the window stays in the tray
-        QVERIFY(
-            saveStartupChoices(m_ini, *m_autostart, false, false, true, m_dir->path(), nullptr));
+        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, false, true, m_dir->path(),
+                                   IgnoredError{}));
         QCOMPARE(readAll(m_ini),
                  QByteArray("; my settings \xe9t\xe9\n[other]\nstartminimized=keep\n\n"
                             "[GENERAL]\ncolour = blue\nstartminimized=0\ntipoftheday=1\n# note\n"
@@ -111,9 +111,9 @@ private slots:
             QFile::setPermissions(config, QFile::ReadOwner | QFile::ExeOwner);
         }
         QString error;
-        QVERIFY(!saveStartupChoices(m_ini, *m_autostart, true, true, true, m_dir->path(), &error));
+        QVERIFY(!saveStartupChoices(m_ini, *m_autostart, true, true, true, m_dir->path(), error));
         QCOMPARE(error, QStringLiteral("Unable to write to config/config.ini"));
-        QVERIFY(!m_autostart->read(nullptr)->size()); // the later steps were skipped
+        QVERIFY(!m_autostart->read(IgnoredError{})->size()); // the later steps were skipped
         QVERIFY(!QDir(config).exists() || kind != QStringLiteral("missing")); // never created
         QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -123,29 +123,29 @@ private slots:
         const QString entry = m_dir->file(QStringLiteral("xdg/autostart/dialtally.desktop"));
         QVERIFY(!QDir(m_dir->file(QStringLiteral("xdg"))).exists());
         QVERIFY(saveStartupChoices(m_ini, *m_autostart, true, false, false,
-                                   QStringLiteral("/opt/dial tally"), nullptr));
+                                   QStringLiteral("/opt/dial tally"), IgnoredError{}));
         const QByteArray text = readAll(entry);
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("\nType=Application\n"));
         QVERIFY(text.contains("\nExec=\"/opt/dial tally/config/flink\"\n"));
-        QCOMPARE(loadStartupChoices(m_ini, *m_autostart, nullptr)->startWithSystem,
+        QCOMPARE(loadStartupChoices(m_ini, *m_autostart, IgnoredError{})->startWithSystem,
                  std::optional<bool>(true));
 
         QVERIFY(saveStartupChoices(m_ini, *m_autostart, true, false, false,
-                                   QStringLiteral("/srv/other"), nullptr));
-        QCOMPARE(*m_autostart->read(nullptr), QStringLiteral("/srv/other/config/flink"));
+                                   QStringLiteral("/srv/other"), IgnoredError{}));
+        QCOMPARE(*m_autostart->read(IgnoredError{}), QStringLiteral("/srv/other/config/flink"));
         QCOMPARE(QDir(m_dir->file(QStringLiteral("xdg/autostart"))).entryList(QDir::Files).size(),
                  1);
 
-        QVERIFY(
-            saveStartupChoices(m_ini, *m_autostart, false, false, false, m_dir->path(), nullptr));
+        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, false, false, m_dir->path(),
+                                   IgnoredError{}));
         QVERIFY(!QFile::exists(entry));
-        QVERIFY(
-            saveStartupChoices(m_ini, *m_autostart, false, false, false, m_dir->path(), nullptr));
+        QVERIFY(saveStartupChoices(m_ini, *m_autostart, false, false, false, m_dir->path(),
+                                   IgnoredError{}));
 
         // An entry without a command leaves the box unchecked.
         writeFile(entry, "[Desktop Entry]\nType=Application\nExec=\n");
-        QCOMPARE(loadStartupChoices(m_ini, *m_autostart, nullptr)->startWithSystem,
+        QCOMPARE(loadStartupChoices(m_ini, *m_autostart, IgnoredError{})->startWithSystem,
                  std::optional<bool>(false));
     }
 
@@ -154,7 +154,7 @@ private slots:
         writeFile(m_ini, "[general]\nstartminimized=1\n");
         BrokenAutostart broken;
         QString error;
-        QVERIFY(!loadStartupChoices(m_ini, broken, &error));
+        QVERIFY(!loadStartupChoices(m_ini, broken, error));
         QCOMPARE(error, QStringLiteral("Invalid data type for 'dialtally'"));
     }
 
@@ -247,7 +247,7 @@ private slots:
 
     void savingAnEntryTwiceKeepsOneRow()
     {
-        auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QCOMPARE(showcost(log->connection(), QStringLiteral("Home")), QStringLiteral("0"));
         QVERIFY(writecost(log->connection(), QStringLiteral("Home"), QStringLiteral("1000")));
         QVERIFY(writecost(log->connection(), QStringLiteral("Home"), QStringLiteral("12345.98")));
@@ -320,7 +320,7 @@ private slots:
         // The user's own files are never overwritten; missing shipped ones are copied in.
         writeFile(root + u'/' + folder + QStringLiteral("/config/tip.cfg"), "mine\n#\n");
         const QString before = QDir::currentPath();
-        QVERIFY(enterDataFolder(choice, nullptr));
+        QVERIFY(enterDataFolder(choice, IgnoredError{}));
         QCOMPARE(QDir::currentPath(), QFileInfo(root + u'/' + folder).canonicalFilePath());
         QCOMPARE(readAll(QStringLiteral("config/tip.cfg")), QByteArray("mine\n#\n"));
         QCOMPARE(QFile::exists(QStringLiteral("config/iklan.cfg")), copies);

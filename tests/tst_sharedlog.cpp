@@ -108,18 +108,18 @@ private:
             return db;
         }
         QString error;
-        std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+        std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
         if (!address)
             qFatal("%s", qPrintable(error));
         if (!QSqlDatabase::contains(QStringLiteral("admin")) &&
-            !openSharedLog(*address, QStringLiteral("admin"), &error))
+            !openSharedLog(*address, QStringLiteral("admin"), error))
             qFatal("%s", qPrintable(error));
         const QString name = QStringLiteral("case_") + QString(file).remove(QLatin1Char('.'));
         QSqlQuery admin(QSqlDatabase::database(QStringLiteral("admin")));
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
         admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
         address->database = name;
-        const std::optional<QSqlDatabase> db = openSharedLog(*address, file, &error);
+        const std::optional<QSqlDatabase> db = openSharedLog(*address, file, error);
         if (!db)
             qFatal("%s", qPrintable(error));
         return *db;
@@ -133,7 +133,7 @@ private:
     {
         QSqlDatabase server = serverDb(QStringLiteral("server.db"));
         QString error;
-        if (!prepareSharedLog(server, true, &error))
+        if (!prepareSharedLog(server, true, error))
             qWarning("%s", qPrintable(error));
         return server;
     }
@@ -224,7 +224,7 @@ void TestSharedLog::address()
     QFETCH(QString, shown);
     QFETCH(QString, why);
     QString error;
-    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
     if (shown.isEmpty()) {
         QVERIFY(!address);
         QVERIFY2(error.contains(why), qPrintable(error));
@@ -261,7 +261,7 @@ void TestSharedLog::serverCheckedUnlessWrittenOut()
     QFETCH(QString, sslmode);
     QFETCH(bool, warned);
     QString error;
-    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
     QVERIFY2(address, qPrintable(error));
     QCOMPARE(address->effectiveSslMode(), sslmode);
     QCOMPARE(!address->tlsWarning().isEmpty(), warned);
@@ -273,11 +273,11 @@ void TestSharedLog::tablesMadeOnceAndChecked()
 {
     QSqlDatabase server = serverDb(QStringLiteral("server.db"));
     QString error;
-    QVERIFY(!prepareSharedLog(server, false, &error));
+    QVERIFY(!prepareSharedLog(server, false, error));
     QVERIFY2(error.contains(QLatin1String("--init-log")), qPrintable(error));
     QVERIFY(server.tables().isEmpty());
 
-    QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
+    QVERIFY2(prepareSharedLog(server, true, error), qPrintable(error));
     exec(server, QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 1.5)"));
     // One price per entry: a second would count the entry's rows twice in the totals.
     for (const char* again : {"'Home', 2.5", "'HOME', 2.5"})
@@ -286,8 +286,8 @@ void TestSharedLog::tablesMadeOnceAndChecked()
                                         .arg(QLatin1String(again))),
             again);
     // Found right the next time, and left as it was.
-    QVERIFY2(prepareSharedLog(server, true, &error), qPrintable(error));
-    QVERIFY2(prepareSharedLog(server, false, &error), qPrintable(error));
+    QVERIFY2(prepareSharedLog(server, true, error), qPrintable(error));
+    QVERIFY2(prepareSharedLog(server, false, error), qPrintable(error));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM harga")), QStringLiteral("1"));
 }
 
@@ -317,11 +317,11 @@ void TestSharedLog::foreignOrOtherDatabaseRefused()
     QSqlDatabase server = serverDb(QStringLiteral("server.db"));
     QString error;
     if (!statements.first().startsWith(QLatin1String("CREATE")))
-        QVERIFY(prepareSharedLog(server, true, &error));
+        QVERIFY(prepareSharedLog(server, true, error));
     for (const QString& statement : statements)
         exec(server, statement);
     const QStringList before = server.tables();
-    QVERIFY(!prepareSharedLog(server, true, &error));
+    QVERIFY(!prepareSharedLog(server, true, error));
     QVERIFY2(error.contains(why), qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("left as it is")), qPrintable(error));
     QCOMPARE(server.tables(), before);
@@ -329,7 +329,7 @@ void TestSharedLog::foreignOrOtherDatabaseRefused()
 
 void TestSharedLog::rowsSentOnceAndAgainWhenWritten()
 {
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
     QSqlDatabase local = log->connection();
     QSqlDatabase server = preparedServer();
     QString error;
@@ -338,13 +338,13 @@ void TestSharedLog::rowsSentOnceAndAgainWhenWritten()
     insertRow(local, QStringLiteral("Home"), 30);
 
     SharedLogSender sender(local, QStringLiteral("alpha"));
-    QCOMPARE(sender.waiting(&error), std::optional<qint64>(3));
+    QCOMPARE(sender.waiting(error), std::optional<qint64>(3));
     // Oldest first, a batch at a time.
-    QCOMPARE(sender.sendSome(server, 2, &error), std::optional<int>(2));
-    QCOMPARE(sender.waiting(&error), std::optional<qint64>(1));
-    QCOMPARE(sender.sendSome(server, 2, &error), std::optional<int>(1));
-    QCOMPARE(sender.waiting(&error), std::optional<qint64>(0));
-    QCOMPARE(sender.sendSome(server, 2, &error), std::optional<int>(0));
+    QCOMPARE(sender.sendSome(server, 2, error), std::optional<int>(2));
+    QCOMPARE(sender.waiting(error), std::optional<qint64>(1));
+    QCOMPARE(sender.sendSome(server, 2, error), std::optional<int>(1));
+    QCOMPARE(sender.waiting(error), std::optional<qint64>(0));
+    QCOMPARE(sender.sendSome(server, 2, error), std::optional<int>(0));
     QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 60 1000/7 2026-12-13"),
                                               QStringLiteral("alpha 2 Work 120 / 2026-12-13"),
                                               QStringLiteral("alpha 3 Home 30 / 2026-12-13")}));
@@ -353,41 +353,41 @@ void TestSharedLog::rowsSentOnceAndAgainWhenWritten()
     exec(local, QStringLiteral("UPDATE log SET waktua = 95 WHERE id = %1").arg(first));
     exec(local, QStringLiteral("UPDATE traffic SET rx = 4000 WHERE id = %1").arg(first));
     sender.rowWritten(first);
-    QCOMPARE(sender.waiting(&error), std::optional<qint64>(1));
-    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(1));
+    QCOMPARE(sender.waiting(error), std::optional<qint64>(1));
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(1));
     QCOMPARE(serverRows(server).first(), QStringLiteral("alpha 1 Home 95 4000/7 2026-12-13"));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("3"));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM traffic")), QStringLiteral("1"));
 
     // Another sender on the same log (the program started again) finds nothing to send.
     SharedLogSender again(local, QStringLiteral("alpha"));
-    QCOMPARE(again.waiting(&error), std::optional<qint64>(0));
+    QCOMPARE(again.waiting(error), std::optional<qint64>(0));
 }
 
 void TestSharedLog::sentTwiceIsOneRow()
 {
     // What was sent is noted after the server took it; should that note be lost, the rows go
     // again and the server keeps one of each, with the figures sent last.
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
     QSqlDatabase local = log->connection();
     QSqlDatabase server = preparedServer();
     QString error;
     insertRow(local, QStringLiteral("Home"), 60, 500);
     insertRow(local, QStringLiteral("Home"), 70);
     SharedLogSender sender(local, QStringLiteral("alpha"));
-    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(2));
     exec(local, QStringLiteral("DELETE FROM sharedsent"));
     exec(local, QStringLiteral("UPDATE log SET waktua = 61 WHERE id = 1"));
     SharedLogSender restarted(local, QStringLiteral("alpha"));
-    QCOMPARE(restarted.waiting(&error), std::optional<qint64>(2));
-    QCOMPARE(restarted.sendSome(server, 10, &error), std::optional<int>(2));
+    QCOMPARE(restarted.waiting(error), std::optional<qint64>(2));
+    QCOMPARE(restarted.sendSome(server, 10, error), std::optional<int>(2));
     QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 61 500/7 2026-12-13"),
                                               QStringLiteral("alpha 2 Home 70 / 2026-12-13")}));
 }
 
 void TestSharedLog::failedBatchIsSentAgain()
 {
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
     QSqlDatabase local = log->connection();
     QSqlDatabase server = preparedServer();
     QString error;
@@ -405,13 +405,13 @@ void TestSharedLog::failedBatchIsSentAgain()
                                     "new.rx = 600 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     }
     SharedLogSender sender(local, QStringLiteral("alpha"));
-    QVERIFY(!sender.sendSome(server, 10, &error));
+    QVERIFY(!sender.sendSome(server, 10, error));
     QVERIFY2(error.contains(QLatin1String("disk full")), qPrintable(error));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("0"));
-    QCOMPARE(sender.waiting(&error), std::optional<qint64>(2));
+    QCOMPARE(sender.waiting(error), std::optional<qint64>(2));
     exec(server, postgres(server) ? QStringLiteral("DROP TRIGGER refuse ON traffic")
                                   : QStringLiteral("DROP TRIGGER refuse"));
-    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(2));
     QCOMPARE(serverRows(server), QStringList({QStringLiteral("alpha 1 Home 60 500/7 2026-12-13"),
                                               QStringLiteral("alpha 2 Home 70 600/7 2026-12-13")}));
 }
@@ -422,17 +422,17 @@ void TestSharedLog::freshLogNeverOverwritesTheOldOnesRows()
     // rows on the server, beside the old log's, and another machine's rows stay its own.
     QSqlDatabase server = serverDb(QStringLiteral("server.db"));
     QString error;
-    QVERIFY(prepareSharedLog(server, true, &error));
+    QVERIFY(prepareSharedLog(server, true, error));
     for (const QString& folder : {QStringLiteral("old"), QStringLiteral("new")}) {
-        auto log = LogDatabase::open(folder + QStringLiteral("/log.db"), nullptr);
+        auto log = LogDatabase::open(folder + QStringLiteral("/log.db"), IgnoredError{});
         insertRow(log->connection(), folder, 10);
         SharedLogSender sender(log->connection(), QStringLiteral("alpha"));
-        QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(1));
+        QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(1));
     }
-    auto other = LogDatabase::open(QStringLiteral("other/log.db"), nullptr);
+    auto other = LogDatabase::open(QStringLiteral("other/log.db"), IgnoredError{});
     insertRow(other->connection(), QStringLiteral("other"), 20);
     SharedLogSender beta(other->connection(), QStringLiteral("beta"));
-    QCOMPARE(beta.sendSome(server, 10, &error), std::optional<int>(1));
+    QCOMPARE(beta.sendSome(server, 10, error), std::optional<int>(1));
     QStringList rows = serverRows(server);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.filter(QStringLiteral("alpha 1 ")).size(), 2);
@@ -445,24 +445,24 @@ void TestSharedLog::copyFollowsTheServer()
     // with the prices the server holds; its totals by machine are each machine's own.
     QSqlDatabase server = serverDb(QStringLiteral("server.db"));
     QString error;
-    QVERIFY(prepareSharedLog(server, true, &error));
+    QVERIFY(prepareSharedLog(server, true, error));
     exec(server, QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 3600)"));
-    auto alpha = LogDatabase::open(QStringLiteral("alpha/log.db"), nullptr);
-    auto beta = LogDatabase::open(QStringLiteral("beta/log.db"), nullptr);
+    auto alpha = LogDatabase::open(QStringLiteral("alpha/log.db"), IgnoredError{});
+    auto beta = LogDatabase::open(QStringLiteral("beta/log.db"), IgnoredError{});
     const qint64 running = insertRow(alpha->connection(), QStringLiteral("Home"), 10, 100);
     insertRow(alpha->connection(), QStringLiteral("Work"), 20);
     insertRow(beta->connection(), QStringLiteral("Home"), 40);
     SharedLogSender a(alpha->connection(), QStringLiteral("alpha"));
     SharedLogSender b(beta->connection(), QStringLiteral("beta"));
-    QVERIFY(a.sendSome(server, 10, &error) && b.sendSome(server, 10, &error));
+    QVERIFY(a.sendSome(server, 10, error) && b.sendSome(server, 10, error));
 
-    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), nullptr);
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), IgnoredError{});
     QSqlDatabase mirror = copy->connection();
-    QVERIFY2(prepareSharedMirror(mirror, QStringLiteral("postgresql://h/d"), &error),
+    QVERIFY2(prepareSharedMirror(mirror, QStringLiteral("postgresql://h/d"), error),
              qPrintable(error));
-    QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(2));
-    QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(1));
-    QCOMPARE(pullSharedRows(server, mirror, 2, &error), std::optional<int>(0));
+    QCOMPARE(pullSharedRows(server, mirror, 2, error), std::optional<int>(2));
+    QCOMPARE(pullSharedRows(server, mirror, 2, error), std::optional<int>(1));
+    QCOMPARE(pullSharedRows(server, mirror, 2, error), std::optional<int>(0));
     QCOMPARE(mirroredMachines(mirror),
              QStringList({QStringLiteral("alpha"), QStringLiteral("beta")}));
 
@@ -470,8 +470,8 @@ void TestSharedLog::copyFollowsTheServer()
     exec(alpha->connection(),
          QStringLiteral("UPDATE log SET waktua = 70 WHERE id = %1").arg(running));
     a.rowWritten(running);
-    QVERIFY(a.sendSome(server, 10, &error));
-    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(1));
+    QVERIFY(a.sendSome(server, 10, error));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error), std::optional<int>(1));
 
     LogFilter all;
     const std::optional<LogTotals> totals = queryTotals(mirror, all);
@@ -488,16 +488,16 @@ void TestSharedLog::copyFollowsTheServer()
     // A row erased on the server (by any machine) goes from the copy at the next pull, and a
     // copy made afresh never has it.
     const QString betaId = one(server, QStringLiteral("SELECT id FROM log WHERE machine = 'beta'"));
-    QVERIFY(eraseSharedRows(server, {betaId.toLongLong()}, &error));
+    QVERIFY(eraseSharedRows(server, {betaId.toLongLong()}, error));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("2"));
-    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(1));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error), std::optional<int>(1));
     QCOMPARE(queryTotals(mirror, onlyBeta)->count, 0);
     QCOMPARE(mirroredMachines(mirror), QStringList{QStringLiteral("alpha")});
 
     // Another shared log: the copy starts again, empty.
-    QVERIFY(prepareSharedMirror(mirror, QStringLiteral("postgresql://other/d"), &error));
+    QVERIFY(prepareSharedMirror(mirror, QStringLiteral("postgresql://other/d"), error));
     QCOMPARE(queryTotals(mirror, all)->count, 0);
-    QCOMPARE(pullSharedRows(server, mirror, 10, &error), std::optional<int>(3)); // 2 and a mark
+    QCOMPARE(pullSharedRows(server, mirror, 10, error), std::optional<int>(3)); // 2 and a mark
     QCOMPARE(queryTotals(mirror, all)->count, 2);
 }
 
@@ -505,7 +505,7 @@ void TestSharedLog::erasingManyRowsTakesEveryOne()
 {
     // More rows than one statement takes: every one goes, in one transaction, and a copy
     // that had them has none left.
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
     QSqlDatabase server = preparedServer();
     QString error;
     exec(log->connection(), QStringLiteral("BEGIN"));
@@ -513,11 +513,11 @@ void TestSharedLog::erasingManyRowsTakesEveryOne()
         insertRow(log->connection(), QStringLiteral("Home"), i, i);
     exec(log->connection(), QStringLiteral("COMMIT"));
     SharedLogSender sender(log->connection(), QStringLiteral("alpha"));
-    while (sender.sendSome(server, 500, &error).value_or(0) > 0) {
+    while (sender.sendSome(server, 500, error).value_or(0) > 0) {
     }
-    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), nullptr);
-    QVERIFY(prepareSharedMirror(copy->connection(), QStringLiteral("postgresql://h/d"), &error));
-    QCOMPARE(pullSharedRows(server, copy->connection(), 5000, &error), std::optional<int>(1201));
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), IgnoredError{});
+    QVERIFY(prepareSharedMirror(copy->connection(), QStringLiteral("postgresql://h/d"), error));
+    QCOMPARE(pullSharedRows(server, copy->connection(), 5000, error), std::optional<int>(1201));
 
     QList<qint64> ids;
     QSqlQuery q(server);
@@ -525,12 +525,12 @@ void TestSharedLog::erasingManyRowsTakesEveryOne()
     while (q.next())
         ids << q.value(0).toLongLong();
     QCOMPARE(ids.size(), 1201);
-    QVERIFY2(eraseSharedRows(server, ids, &error), qPrintable(error));
+    QVERIFY2(eraseSharedRows(server, ids, error), qPrintable(error));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM log")), QStringLiteral("0"));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM traffic")), QStringLiteral("0"));
     QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM erasedrows")),
              QStringLiteral("1201"));
-    QCOMPARE(pullSharedRows(server, copy->connection(), 5000, &error), std::optional<int>(1201));
+    QCOMPARE(pullSharedRows(server, copy->connection(), 5000, error), std::optional<int>(1201));
     QCOMPARE(queryTotals(copy->connection(), LogFilter{})->count, 0);
 }
 
@@ -546,30 +546,30 @@ void TestSharedLog::rowsChangedOnTheServerAreSentAgain()
     if (!postgres(server))
         QSKIP("the erasures a repair leaves alone are kept by a PostgreSQL server only (the "
               "end-to-end test shared_log runs this case on one)");
-    auto log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
     QSqlDatabase local = log->connection();
     QString error;
     for (int i = 1; i <= 5; ++i)
         insertRow(local, QStringLiteral("Home"), 60 * i, 1000 * i);
     SharedLogSender sender(local, QStringLiteral("alpha"));
-    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(5));
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(5));
     const QStringList sent = serverRows(server);
-    QCOMPARE(sender.repair(server, &error), std::optional<qint64>(0)); // nothing differs
+    QCOMPARE(sender.repair(server, error), std::optional<qint64>(0)); // nothing differs
 
     const auto serverId = [&](int localId) {
         return one(server, QStringLiteral("SELECT id FROM log WHERE local_id = %1").arg(localId));
     };
-    QVERIFY(eraseSharedRows(server, {serverId(2).toLongLong()}, &error));
+    QVERIFY(eraseSharedRows(server, {serverId(2).toLongLong()}, error));
     exec(server, QStringLiteral("UPDATE log SET waktua = 1 WHERE local_id = 3"));
     exec(server, QStringLiteral("DELETE FROM traffic WHERE id = %1").arg(serverId(4)));
     exec(server, QStringLiteral("UPDATE log SET waktua = 9999 WHERE local_id = 5"));
-    QCOMPARE(sender.repair(server, &error), std::optional<qint64>(2));
-    QCOMPARE(sender.waiting(&error), std::optional<qint64>(2));
-    QCOMPARE(sender.sendSome(server, 10, &error), std::optional<int>(2));
+    QCOMPARE(sender.repair(server, error), std::optional<qint64>(2));
+    QCOMPARE(sender.waiting(error), std::optional<qint64>(2));
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(2));
     QStringList expected = sent;
     expected.removeAt(1); // erased by the owner: stays so
     expected[3].replace(QStringLiteral(" 300 "), QStringLiteral(" 9999 ")); // more: kept
     QCOMPARE(serverRows(server), expected);
-    QCOMPARE(sender.repair(server, &error), std::optional<qint64>(0));
+    QCOMPARE(sender.repair(server, error), std::optional<qint64>(0));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }

@@ -112,7 +112,7 @@ private slots:
     {
         TextBlockList list = parse("old 1\n#\nold 2\n#\n");
         writeFile(QStringLiteral("config/new.cfg"), "new text without a separator\n");
-        QVERIFY(loadTextBlockFile(list, QStringLiteral("config/new.cfg"), nullptr));
+        QVERIFY(loadTextBlockFile(list, QStringLiteral("config/new.cfg"), IgnoredError{}));
         QCOMPARE(list.lines, strings({"new text without a separator"}));
         QCOMPARE(list.texts, strings({"old 1\n", "old 2\n"}));
         QCOMPARE(list.last, 1);
@@ -140,7 +140,7 @@ private slots:
         writeFile(QStringLiteral("config/huge.cfg"),
                   block.repeated(3 * 1024 * 1024 / block.size()));
         TextBlockList list;
-        QVERIFY(loadTextBlockFile(list, QStringLiteral("config/huge.cfg"), nullptr));
+        QVERIFY(loadTextBlockFile(list, QStringLiteral("config/huge.cfg"), IgnoredError{}));
         QCOMPARE(list.texts.size(), texts);
         QCOMPARE(list.last, texts - 1);
         QCOMPARE(list.texts.constLast(), lastText);
@@ -150,7 +150,7 @@ private slots:
     {
         TextBlockList list = parse("kept\n#\n");
         QString error;
-        QVERIFY(!loadTextBlockFile(list, QStringLiteral("config/none.cfg"), &error));
+        QVERIFY(!loadTextBlockFile(list, QStringLiteral("config/none.cfg"), error));
         QVERIFY2(
             error.startsWith(QStringLiteral("Cannot open file \"") +
                              QDir::current().absoluteFilePath(QStringLiteral("config/none.cfg")) +
@@ -281,10 +281,10 @@ private slots:
         TFtip tip(&prompter);
         int saves = 0;
         bool saveWorks = false;
-        tip.saveSettings = [&](QString* error) {
+        tip.saveSettings = [&](QString& error) {
             ++saves;
             if (!saveWorks)
-                *error = QStringLiteral("Unable to write to config/config.ini");
+                error = QStringLiteral("Unable to write to config/config.ini");
             return saveWorks;
         };
         tip.popUp();
@@ -364,7 +364,7 @@ private slots:
             TextBlockList list;
             QVERIFY(loadTextBlockFile(
                 list, QStringLiteral(DIALTALLY_SOURCE_DIR "/") + QString::fromLatin1(name),
-                nullptr));
+                IgnoredError{}));
             QVERIFY2(list.texts.size() >= 3, name);
             for (const QString& text : std::as_const(list.texts))
                 QVERIFY2(!text.trimmed().isEmpty(), name);

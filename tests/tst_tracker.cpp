@@ -32,7 +32,7 @@ struct Rig {
     explicit Rig(const QString& simPath)
         : sim{simPath, {}}
     {
-        log = LogDatabase::open(QStringLiteral("config/log.db"), nullptr);
+        log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         probe = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(simPath));
         records = std::make_unique<ConnectionRecords>(*log, state, clock);
         tracker = std::make_unique<ConnectionTracker>(state, *probe, *records);
@@ -576,7 +576,7 @@ private slots:
     {
         QFETCH(bool, sameFile);
         {
-            auto backup = LogDatabase::open(QStringLiteral("backup.db"), nullptr);
+            auto backup = LogDatabase::open(QStringLiteral("backup.db"), IgnoredError{});
             insertLogRows(backup->connection(), {{"Backup", "01", "26", 3600, "1:0:0"}});
         }
         m_rig->online();

@@ -286,7 +286,7 @@ void LogPanel::clearLog()
     if (erasesOnServer(m_view.listedIds()))
         return;
     QString error;
-    if (!m_view.clearListed(&error))
+    if (!m_view.clearListed(error))
         prompter->error(m_context.dialogParent, error);
     updateUndo();
 }
@@ -314,7 +314,7 @@ void LogPanel::deleteSelectedRows()
     if (!prompter->confirm(m_context.dialogParent, question) || erasesOnServer(ids))
         return;
     QString error;
-    if (!m_view.deleteRows(ids, &error))
+    if (!m_view.deleteRows(ids, error))
         prompter->error(m_context.dialogParent, error);
     updateUndo();
 }
@@ -325,7 +325,7 @@ void LogPanel::undoClear()
         return;
     qint64 restored = 0;
     QString error;
-    if (!m_view.undoErase(&restored, &error))
+    if (!m_view.undoErase(&restored, error))
         m_context.prompter->error(m_context.dialogParent, error);
     updateUndo();
 }

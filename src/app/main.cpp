@@ -54,7 +54,7 @@ int setAutostart(int argc, char* argv[], bool on)
     const QCoreApplication app(argc, argv); // the launcher names this program's file
     const std::unique_ptr<Autostart> autostart = systemAutostart();
     QString error;
-    if (!setStartWithSystem(*autostart, on, QDir::currentPath(), &error))
+    if (!setStartWithSystem(*autostart, on, QDir::currentPath(), error))
         return fail(error);
     return 0;
 }
@@ -62,7 +62,7 @@ int setAutostart(int argc, char* argv[], bool on)
 // The shared log's address: the command line's, else the settings file's (url); nothing (and
 // no error) when neither names one.
 std::optional<SharedLogAddress> sharedLogAddress(const QString& commandLineUrl,
-                                                 const QString& settingsUrl, QString* error)
+                                                 const QString& settingsUrl, QString& error)
 {
     const QString url = commandLineUrl.isEmpty() ? settingsUrl : commandLineUrl;
     if (url.isEmpty())
@@ -87,14 +87,14 @@ int writeReport(int argc, char* argv[], const ReportRequest& request, const QStr
     if (request.machine) {
         // Other machines' rows: from the copy of the shared log, brought up to date first.
         const std::optional<SharedLogAddress> address = sharedLogAddress(
-            sharedLog, readSharedLogSettings(QString::fromLatin1(settingsPath)).url, &error);
+            sharedLog, readSharedLogSettings(QString::fromLatin1(settingsPath)).url, error);
         if (!address)
             return fail(error.isEmpty() ? QStringLiteral("--machine lists the shared log, and "
                                                          "none is set (--log URL, or sharedlog= "
                                                          "in the settings file)")
                                         : error);
         logPath = QString::fromLatin1(sharedMirrorPath);
-        const bool updated = updateSharedMirror(*address, logPath, &error);
+        const bool updated = updateSharedMirror(*address, logPath, error);
         const QStringList machines = copiedMachines(logPath);
         if (!updated) {
             // A copy never brought up to date would list nothing, as if no machine had a row.
@@ -111,7 +111,7 @@ int writeReport(int argc, char* argv[], const ReportRequest& request, const QStr
                                                        ? QStringLiteral("none")
                                                        : machines.join(QStringLiteral(", "))));
     }
-    const int status = writeRequestedReport(request, logPath, &error);
+    const int status = writeRequestedReport(request, logPath, error);
     if (status != 0)
         fail(error);
     return status;
@@ -122,7 +122,7 @@ std::unique_ptr<LogDatabase> openLogForCommand()
 {
     QString error;
     std::unique_ptr<LogDatabase> log =
-        LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), &error);
+        LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), error);
     if (!log)
         fail(error);
     return log;
@@ -138,12 +138,12 @@ int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& r
     // The phone book's names, where the backend can list them; the log's are taken too.
     QStringList phoneBook;
     QString error;
-    if (std::unique_ptr<ras::RasApi> backend = ras::createBackend(rasSpec, &error)) {
+    if (std::unique_ptr<ras::RasApi> backend = ras::createBackend(rasSpec, error)) {
         TDialUp dialUp(std::move(backend));
         if (dialUp.GetEntries() == 0)
             phoneBook = dialUp.Entries();
     }
-    const int status = runPlanCommand(log->connection(), request, phoneBook, &error);
+    const int status = runPlanCommand(log->connection(), request, phoneBook, error);
     if (status != 0)
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
     return status;
@@ -168,13 +168,13 @@ int initSharedLog(int argc, char* argv[], const QString& url)
 {
     const QCoreApplication app(argc, argv);
     QString error;
-    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
     if (!address)
         return failUsage(error);
     const QString name = QStringLiteral("SharedLogInit");
     bool made = false;
-    if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, &error))
-        made = prepareSharedLog(*server, true, &error);
+    if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, error))
+        made = prepareSharedLog(*server, true, error);
     QSqlDatabase::removeDatabase(name);
     if (!made)
         return fail(error);
@@ -188,14 +188,14 @@ int addMachine(int argc, char* argv[], const AddMachineRequest& request, const Q
 {
     const QCoreApplication app(argc, argv);
     QString error;
-    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, &error);
+    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
     if (!address)
         return failUsage(error);
     const QString name = QStringLiteral("SharedLogAddMachine");
     std::optional<SharedMachineRole> made;
-    if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, &error))
-        if (prepareSharedLog(*server, false, &error))
-            made = addSharedMachine(*server, request.machine, request.readsAll, &error);
+    if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, error))
+        if (prepareSharedLog(*server, false, error))
+            made = addSharedMachine(*server, request.machine, request.readsAll, error);
     QSqlDatabase::removeDatabase(name);
     if (!made)
         return fail(error);
@@ -261,13 +261,13 @@ int run(QApplication& app, const StartupOptions& options)
         return 1;
     };
     QString error;
-    std::unique_ptr<ras::RasApi> backend = ras::createBackend(options.rasSpec, &error);
+    std::unique_ptr<ras::RasApi> backend = ras::createBackend(options.rasSpec, error);
     if (!backend)
         return cannotStart(error);
     SystemClock clock;
     MainWindowServices services;
     services.dialUp = std::make_unique<TDialUp>(std::move(backend));
-    services.database = LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), &error);
+    services.database = LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), error);
     QCoreApplication::processEvents(); // a request to end while the log was waited for
     if (endedWhileStarting)
         return 0;
@@ -282,7 +282,7 @@ int run(QApplication& app, const StartupOptions& options)
     const SharedLogSettings sharedSettings =
         readSharedLogSettings(QString::fromLatin1(settingsPath));
     const std::optional<SharedLogAddress> address =
-        sharedLogAddress(options.sharedLog, sharedSettings.url, &error);
+        sharedLogAddress(options.sharedLog, sharedSettings.url, error);
     const QString machine = sharedMachineName(sharedSettings.machine);
     if (address && !machineNameProblem(machine).isEmpty()) {
         error = QStringLiteral("the shared log is not used: %1 (machine= in the settings file)")
@@ -293,9 +293,9 @@ int run(QApplication& app, const StartupOptions& options)
         if (!address->tlsWarning().isEmpty())
             std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(address->tlsWarning()));
         // The copy is ready before the window lists it and the sync thread fills it.
-        services.sharedCopy = LogDatabase::open(QString::fromLatin1(sharedMirrorPath), &error);
+        services.sharedCopy = LogDatabase::open(QString::fromLatin1(sharedMirrorPath), error);
         if (services.sharedCopy &&
-            !prepareSharedMirror(services.sharedCopy->connection(), address->text(), &error))
+            !prepareSharedMirror(services.sharedCopy->connection(), address->text(), error))
             services.sharedCopy.reset();
         if (!services.sharedCopy) // the rows are still sent; only the others' are not listed
             std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
@@ -324,7 +324,7 @@ int run(QApplication& app, const StartupOptions& options)
     std::unique_ptr<Autostart> autostart = systemAutostart();
     TFconfig Fconfig(Fmain, prompter, *autostart, &Fmain);
     Fconfig.setTipCheckBox(Ftip.CheckBox1);
-    Ftip.saveSettings = [&Fconfig](QString* error) { return Fconfig.savecfg(error); };
+    Ftip.saveSettings = [&Fconfig](QString& error) { return Fconfig.savecfg(error); };
     std::unique_ptr<TFprintlog> Fprintlog = std::make_unique<TFprintlog>();
     Fmain.setForms(&Fabout, &Ftip, &Fconfig, Fprintlog.get());
 
@@ -361,7 +361,7 @@ int main(int argc, char* argv[])
     const DataFolderChoice data = chooseDataFolder(
         startup.options.dataFolder, executableFolder(argv[0]),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::currentPath());
-    if (!enterDataFolder(data, &error))
+    if (!enterDataFolder(data, error))
         return fail(error);
     if (startup.options.autostart)
         return setAutostart(argc, argv, *startup.options.autostart);
@@ -375,7 +375,7 @@ int main(int argc, char* argv[])
         return addMachine(argc, argv, *startup.options.addMachine, startup.options.sharedLog);
     if (startup.options.plan)
         return setPlan(argc, argv, *startup.options.plan, startup.options.rasSpec);
-    if (!ras::checkBackendSpec(startup.options.rasSpec, &error))
+    if (!ras::checkBackendSpec(startup.options.rasSpec, error))
         return failUsage(error);
 
     QApplication app(argc, argv);

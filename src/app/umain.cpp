@@ -155,7 +155,7 @@ void TFmain::Timer2Timer()
     if (!Timer2)
         return;
     QString error;
-    if (Fconfig && !Fconfig->loadcfg(&error)) {
+    if (Fconfig && !Fconfig->loadcfg(error)) {
         m_services.prompter->error(this, error);
     } else {
         m_log->listThisMonth();

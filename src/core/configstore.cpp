@@ -15,13 +15,12 @@ const QString on = QStringLiteral("1");
 
 bool saveStartupChoices(const QString& iniPath, Autostart& autostart, bool startWithSystem,
                         bool minimizedOnStartup, bool tipOnStartup, const QString& dataFolder,
-                        QString* error)
+                        QString& error)
 {
     for (const auto& [key, checked] :
          {std::pair{startMinimized, minimizedOnStartup}, std::pair{tipOfTheDay, tipOnStartup}}) {
         if (!ini::writeValue(iniPath, general, key, checked ? on : off)) {
-            if (error)
-                *error = QStringLiteral("Unable to write to %1").arg(iniPath);
+            error = QStringLiteral("Unable to write to %1").arg(iniPath);
             return false;
         }
     }
@@ -29,7 +28,7 @@ bool saveStartupChoices(const QString& iniPath, Autostart& autostart, bool start
 }
 
 bool setStartWithSystem(Autostart& autostart, bool startWithSystem, const QString& dataFolder,
-                        QString* error)
+                        QString& error)
 {
     if (startWithSystem)
         return Autostart::prepareLauncher(dataFolder, error) &&
@@ -39,14 +38,13 @@ bool setStartWithSystem(Autostart& autostart, bool startWithSystem, const QStrin
 }
 
 std::optional<StartupChoices> loadStartupChoices(const QString& iniPath, const Autostart& autostart,
-                                                 QString* error)
+                                                 QString& error)
 {
     StartupChoices choices;
     QString readError;
-    const std::optional<QString> value = autostart.read(&readError);
+    const std::optional<QString> value = autostart.read(readError);
     if (!readError.isEmpty()) {
-        if (error)
-            *error = readError;
+        error = readError;
         return std::nullopt;
     }
     if (value)

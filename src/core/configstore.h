@@ -20,16 +20,16 @@ struct StartupChoices {
 // with its message in error.
 bool saveStartupChoices(const QString& iniPath, Autostart& autostart, bool startWithSystem,
                         bool minimizedOnStartup, bool tipOnStartup, const QString& dataFolder,
-                        QString* error);
+                        QString& error);
 
 // Sets (with the program's launcher for dataFolder) or removes the autostart value alone.
 bool setStartWithSystem(Autostart& autostart, bool startWithSystem, const QString& dataFolder,
-                        QString* error);
+                        QString& error);
 
 // Reads the three choices; nothing, with the message in error, when the autostart value
 // cannot be read.
 std::optional<StartupChoices> loadStartupChoices(const QString& iniPath, const Autostart& autostart,
-                                                 QString* error);
+                                                 QString& error);
 
 // What the deferred start-up decides from the file itself.
 bool showMainWindowAtStartup(const QString& iniPath); // "startminimized" is exactly "0"

@@ -38,12 +38,11 @@ DataFolderChoice chooseDataFolder(const QString& option, const QString& executab
     return {current, {}};
 }
 
-bool enterDataFolder(const DataFolderChoice& choice, QString* error)
+bool enterDataFolder(const DataFolderChoice& choice, QString& error)
 {
     const QDir folder(choice.folder);
     if (!folder.mkpath(QStringLiteral("config"))) {
-        if (error)
-            *error = QStringLiteral("the data folder \"%1\" cannot be created").arg(choice.folder);
+        error = QStringLiteral("the data folder \"%1\" cannot be created").arg(choice.folder);
         return false;
     }
     if (!choice.shipped.isEmpty()) {
@@ -58,8 +57,7 @@ bool enterDataFolder(const DataFolderChoice& choice, QString* error)
         }
     }
     if (!QDir::setCurrent(choice.folder)) {
-        if (error)
-            *error = QStringLiteral("the data folder \"%1\" cannot be used").arg(choice.folder);
+        error = QStringLiteral("the data folder \"%1\" cannot be used").arg(choice.folder);
         return false;
     }
     return true;

@@ -22,7 +22,7 @@ DataFolderChoice chooseDataFolder(const QString& option, const QString& executab
 
 // Creates the folder and its config/, copies in the shipped files it lacks (never over one it
 // has) and makes it the current folder. False, with the reason in error, when it cannot.
-bool enterDataFolder(const DataFolderChoice& choice, QString* error);
+bool enterDataFolder(const DataFolderChoice& choice, QString& error);
 
 // The compiled help file the program opens: "dialtally help/dialtally.chm" below the data
 // folder when it is there, else beside the program's own file (a build folder, an unpacked

@@ -13,7 +13,8 @@ QString promotionText()
 
 void loadPromotions(Promotions& promotions, const QString& path)
 {
-    loadTextBlockFile(promotions.list, path, nullptr);
+    QString unread; // a missing or unreadable file leaves no promotion, and nothing to say
+    loadTextBlockFile(promotions.list, path, unread);
 }
 
 std::optional<QString> nextPromotion(Promotions& promotions)

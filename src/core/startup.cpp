@@ -158,7 +158,7 @@ CommandLine::CommandLine(Audience audience)
 
 // What --export writes: as --format says, else as the file's extension says, else CSV.
 std::optional<ReportRequest::Kind> exportKind(const CommandLine& line, const QString& path,
-                                              QString* error)
+                                              QString& error)
 {
     const bool formatted = line.isSet(line.format);
     const QString kind =
@@ -168,34 +168,34 @@ std::optional<ReportRequest::Kind> exportKind(const CommandLine& line, const QSt
     if (kind == QLatin1String("csv") || (!formatted && kind.isEmpty()))
         return ReportRequest::Csv;
     if (formatted)
-        *error =
+        error =
             QStringLiteral("--format must be csv or json, not \"%1\"").arg(line.value(line.format));
     else // a spreadsheet's or another program's name would get CSV it cannot open
-        *error = QStringLiteral("--export writes CSV or JSON: \"%1\" names neither; "
-                                "add --format csv or --format json")
-                     .arg(path);
+        error = QStringLiteral("--export writes CSV or JSON: \"%1\" names neither; "
+                               "add --format csv or --format json")
+                    .arg(path);
     return std::nullopt;
 }
 
 // The value of a numeric option, from low to high; nothing, with why in error, otherwise.
 std::optional<int> numberOf(const CommandLine& line, const QCommandLineOption& option, int low,
-                            int high, const char* what, QString* error)
+                            int high, const char* what, QString& error)
 {
     bool ok = false;
     const int value = line.value(option).trimmed().toInt(&ok);
     if (ok && value >= low && value <= high)
         return value;
-    *error = QStringLiteral("--%1 must be %2 from %3 to %4, not \"%5\"")
-                 .arg(option.names().constFirst(), QString::fromLatin1(what))
-                 .arg(low)
-                 .arg(high)
-                 .arg(line.value(option));
+    error = QStringLiteral("--%1 must be %2 from %3 to %4, not \"%5\"")
+                .arg(option.names().constFirst(), QString::fromLatin1(what))
+                .arg(low)
+                .arg(high)
+                .arg(line.value(option));
     return std::nullopt;
 }
 
 // --report-pdf or --export with the filter's options; nothing, with why in error, when they
 // are wrong.
-std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* error)
+std::optional<ReportRequest> reportRequest(const CommandLine& line, QString& error)
 {
     ReportRequest request;
     const bool exporting = line.isSet(line.exportFile), charting = line.isSet(line.chart);
@@ -204,15 +204,15 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* err
                                                 : line.reportPdf;
     request.pdfPath = line.value(file);
     if (request.pdfPath.isEmpty()) {
-        *error = QStringLiteral("--%1 needs a file name").arg(file.names().constFirst());
+        error = QStringLiteral("--%1 needs a file name").arg(file.names().constFirst());
         return std::nullopt;
     }
     if (charting) {
         request.kind = ReportRequest::Chart;
         const QString suffix = QFileInfo(request.pdfPath).suffix().toLower();
         if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")) {
-            *error = QStringLiteral("--chart writes a .png or .pdf file, not \"%1\"")
-                         .arg(request.pdfPath);
+            error = QStringLiteral("--chart writes a .png or .pdf file, not \"%1\"")
+                        .arg(request.pdfPath);
             return std::nullopt;
         }
         if (line.isSet(line.measure)) {
@@ -220,8 +220,8 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* err
             if (request.measure != QLatin1String("time") &&
                 request.measure != QLatin1String("cost") &&
                 request.measure != QLatin1String("traffic")) {
-                *error = QStringLiteral("--measure must be time, cost or traffic, not \"%1\"")
-                             .arg(line.value(line.measure));
+                error = QStringLiteral("--measure must be time, cost or traffic, not \"%1\"")
+                            .arg(line.value(line.measure));
                 return std::nullopt;
             }
         }
@@ -240,14 +240,14 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString* err
         return std::nullopt;
     if (line.isSet(line.machine)) {
         if (line.value(line.machine).trimmed().isEmpty()) {
-            *error = QStringLiteral("--machine needs a machine's name, or All");
+            error = QStringLiteral("--machine needs a machine's name, or All");
             return std::nullopt;
         }
         request.machine = line.value(line.machine).trimmed();
     }
     if (line.isSet(line.entry)) {
         if (line.value(line.entry).isEmpty()) {
-            *error = QStringLiteral("--entry needs an entry name");
+            error = QStringLiteral("--entry needs an entry name");
             return std::nullopt;
         }
         request.entry = line.value(line.entry);
@@ -296,33 +296,33 @@ QString combinationError(const CommandLine& line)
 // The options of the program that starts (or of the one thing it does instead); false, with
 // why in error, when one is wrong.
 bool readOptions(const CommandLine& line, const QString& rasEnvironment, StartupOptions& options,
-                 QString* error)
+                 QString& error)
 {
     if (line.isSet(line.ras) && line.value(line.ras).isEmpty()) {
-        *error = QStringLiteral("--ras needs a backend");
+        error = QStringLiteral("--ras needs a backend");
         return false;
     }
     options.rasSpec = ras::chooseBackendSpec(line.value(line.ras), rasEnvironment);
     if (line.isSet(line.data) && line.value(line.data).isEmpty()) {
-        *error = QStringLiteral("--data needs a folder");
+        error = QStringLiteral("--data needs a folder");
         return false;
     }
     options.dataFolder = line.value(line.data);
     if (line.isSet(line.autostart)) {
         const QString value = line.value(line.autostart).toLower();
         if (value != QLatin1String("on") && value != QLatin1String("off")) {
-            *error = QStringLiteral("--autostart must be on or off, not \"%1\"")
-                         .arg(line.value(line.autostart));
+            error = QStringLiteral("--autostart must be on or off, not \"%1\"")
+                        .arg(line.value(line.autostart));
             return false;
         }
         options.autostart = value == QLatin1String("on");
     }
-    if (*error = combinationError(line); !error->isEmpty())
+    if (error = combinationError(line); !error.isEmpty())
         return false;
     for (const QCommandLineOption* option :
          {&line.sharedLog, &line.initSharedLog, &line.addMachine})
         if (line.isSet(*option) && line.value(*option).trimmed().isEmpty()) {
-            *error = QStringLiteral("--%1 needs a value").arg(option->names().constFirst());
+            error = QStringLiteral("--%1 needs a value").arg(option->names().constFirst());
             return false;
         }
     options.initSharedLog = line.isSet(line.initSharedLog);
@@ -332,7 +332,7 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
             AddMachineRequest{line.value(line.addMachine).trimmed(), line.isSet(line.readsAll)};
     if (line.isSet(line.plan)) {
         if (line.value(line.plan).trimmed().isEmpty()) {
-            *error = QStringLiteral("--plan needs an entry name");
+            error = QStringLiteral("--plan needs an entry name");
             return false;
         }
         options.plan = PlanRequest{line.value(line.plan), line.parser.positionalArguments(),
@@ -342,8 +342,8 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
         const QString format = line.value(line.format).toLower();
         if (line.isSet(line.format) && format != QLatin1String("text") &&
             format != QLatin1String("json")) {
-            *error = QStringLiteral("--format must be text or json with --status, not \"%1\"")
-                         .arg(line.value(line.format));
+            error = QStringLiteral("--format must be text or json with --status, not \"%1\"")
+                        .arg(line.value(line.format));
             return false;
         }
         options.status = StatusRequest{format == QLatin1String("json")};
@@ -380,7 +380,7 @@ StartupResult parseStartup(const QStringList& arguments, const QString& rasEnvir
         result.helpText = QStringLiteral("dialtally %1\n").arg(programVersion());
         return result;
     }
-    if (!readOptions(line, rasEnvironment, result.options, &result.error))
+    if (!readOptions(line, rasEnvironment, result.options, result.error))
         return result;
     if (!pollEnvironment.isEmpty()) {
         bool ok = false;

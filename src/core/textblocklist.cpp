@@ -46,13 +46,12 @@ void buildTextBlocks(TextBlockList& list, const QStringList& lines)
     }
 }
 
-bool loadTextBlockFile(TextBlockList& list, const QString& path, QString* error)
+bool loadTextBlockFile(TextBlockList& list, const QString& path, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot open file \"%1\". %2")
-                         .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+        error = QStringLiteral("Cannot open file \"%1\". %2")
+                    .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
         return false;
     }
     // Tips and promotions are a few short texts; a huge file is someone's mistake and must

@@ -28,4 +28,4 @@ constexpr int maxTexts = 10000;
 
 // Loads a file into list; false with "Cannot open file ..." in error when it cannot be read,
 // and then list is left as it was.
-bool loadTextBlockFile(TextBlockList& list, const QString& path, QString* error);
+bool loadTextBlockFile(TextBlockList& list, const QString& path, QString& error);

@@ -33,17 +33,16 @@ QString backendSpecHelpOf(HelpPlatform platform)
                           "ppp:ROOT or sim:FILE");
 }
 
-bool checkBackendSpec(const QString& spec, QString* error)
+bool checkBackendSpec(const QString& spec, QString& error)
 {
     if (!simFile(spec).isEmpty() || isPlatformBackend(spec))
         return true;
-    if (error)
-        *error = QStringLiteral("unknown dial-up backend \"%1\"; use %2 or sim:FILE")
-                     .arg(spec, platformBackendNames());
+    error = QStringLiteral("unknown dial-up backend \"%1\"; use %2 or sim:FILE")
+                .arg(spec, platformBackendNames());
     return false;
 }
 
-std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error, QString* chosen)
+std::unique_ptr<RasApi> createBackend(const QString& spec, QString& error, QString* chosen)
 {
     if (const QString file = simFile(spec); !file.isEmpty())
         return std::make_unique<SimRasApi>(file);

@@ -25,12 +25,12 @@ enum class HelpPlatform { Linux, Windows };
 QString backendSpecHelpOf(HelpPlatform platform);
 
 // Whether spec names a backend; when not, why in error. Connects to nothing.
-bool checkBackendSpec(const QString& spec, QString* error);
+bool checkBackendSpec(const QString& spec, QString& error);
 // Null with a message in error when spec names no backend or it cannot start. Backends on
 // D-Bus need the application object to exist; a system bus that does not answer within
 // busAnswerMs is not connected to (auto then reads pppd's interfaces).
 // chosen, when given, says which backend auto took and why.
-std::unique_ptr<RasApi> createBackend(const QString& spec, QString* error,
+std::unique_ptr<RasApi> createBackend(const QString& spec, QString& error,
                                       QString* chosen = nullptr);
 constexpr int busAnswerMs = 1000;
 

@@ -16,6 +16,6 @@ bool isPlatformBackend(const QString& spec);
 QString platformBackendNames();
 // The backend spec names, which isPlatformBackend accepts; null with the reason in error when
 // it cannot start. chosen, when given, says which backend auto took and why.
-std::unique_ptr<RasApi> createPlatformBackend(const QString& spec, QString* error, QString* chosen);
+std::unique_ptr<RasApi> createPlatformBackend(const QString& spec, QString& error, QString* chosen);
 
 } // namespace ras

@@ -42,7 +42,7 @@ QString platformBackendNames()
     return QStringLiteral("auto, nm, ppp, ppp:ROOT");
 }
 
-std::unique_ptr<RasApi> createPlatformBackend(const QString& spec, QString* error, QString* chosen)
+std::unique_ptr<RasApi> createPlatformBackend(const QString& spec, QString& error, QString* chosen)
 {
     if (spec == QStringLiteral("auto")) {
         auto choose = [chosen](const char* backend, const QString& why) {
@@ -51,7 +51,7 @@ std::unique_ptr<RasApi> createPlatformBackend(const QString& spec, QString* erro
         };
         // Nothing connects to a bus that does not answer: that would never return.
         QString why;
-        if (!systemBusAnswers(busAnswerMs, &why)) {
+        if (!systemBusAnswers(busAnswerMs, why)) {
             qWarning("dialtally: %s; reading pppd's interfaces (--ras ppp)", qUtf8Printable(why));
             choose("ppp", why);
             return std::make_unique<PppRasApi>();
@@ -66,9 +66,8 @@ std::unique_ptr<RasApi> createPlatformBackend(const QString& spec, QString* erro
     }
     if (spec == QStringLiteral("nm")) {
         QString why;
-        if (!systemBusAnswers(busAnswerMs, &why)) {
-            if (error)
-                *error = QStringLiteral("NetworkManager cannot be reached: %1.").arg(why);
+        if (!systemBusAnswers(busAnswerMs, why)) {
+            error = QStringLiteral("NetworkManager cannot be reached: %1.").arg(why);
             return nullptr;
         }
         return std::make_unique<NmRasApi>(QDBusConnection::systemBus());

@@ -28,12 +28,12 @@ QString platformBackendNames()
     return QStringLiteral("win");
 }
 
-std::unique_ptr<RasApi> createPlatformBackend(const QString&, QString* error, QString*)
+std::unique_ptr<RasApi> createPlatformBackend(const QString&, QString& error, QString*)
 {
     std::string why;
-    auto backend = createWindowsBackend(&why);
-    if (!backend && error)
-        *error = QString::fromStdString(why);
+    auto backend = createWindowsBackend(why);
+    if (!backend)
+        error = QString::fromStdString(why);
     return backend;
 }
 

@@ -46,7 +46,7 @@ std::unique_ptr<RasApi> openBackend(const std::string& spec)
 #ifdef _WIN32
     if (spec == "win") {
         std::string why;
-        auto api = createWindowsBackend(&why);
+        auto api = createWindowsBackend(why);
         if (!api)
             std::printf("rasapi32.dll: %s\n", why.c_str());
         else
@@ -58,8 +58,8 @@ std::unique_ptr<RasApi> openBackend(const std::string& spec)
 #ifdef RASPROBE_PROGRAM_BACKENDS
     const QString programSpec = QString::fromLocal8Bit(spec.c_str());
     QString error, chosen;
-    if (ras::checkBackendSpec(programSpec, &error)) {
-        auto api = ras::createBackend(programSpec, &error, &chosen);
+    if (ras::checkBackendSpec(programSpec, error)) {
+        auto api = ras::createBackend(programSpec, error, &chosen);
         if (!api)
             std::printf("%s\n", qUtf8Printable(error));
         if (!chosen.isEmpty())

@@ -49,7 +49,7 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
 
 } // namespace
 
-bool systemBusAnswers(int timeoutMs, QString* why)
+bool systemBusAnswers(int timeoutMs, QString& why)
 {
     QByteArray address = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     if (address.isEmpty())
@@ -75,9 +75,8 @@ bool systemBusAnswers(int timeoutMs, QString* why)
 
     const QDeadlineTimer deadline(timeoutMs);
     const Socket socket;
-    auto fail = [why](const QString& reason) {
-        if (why)
-            *why = reason;
+    auto fail = [&why](const QString& reason) {
+        why = reason;
         return false;
     };
     if (socket.fd() < 0)

@@ -11,6 +11,6 @@ namespace ras {
 // first words of its handshake within timeoutMs, or cannot be asked in this way (a transport
 // other than a local socket). False, with the reason in why, when there is no bus or it does
 // not answer in time.
-bool systemBusAnswers(int timeoutMs, QString* why);
+bool systemBusAnswers(int timeoutMs, QString& why);
 
 } // namespace ras

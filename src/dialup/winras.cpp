@@ -169,18 +169,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<RasApi> createWindowsBackend(std::string* error)
+std::unique_ptr<RasApi> createWindowsBackend(std::string& error)
 {
     HMODULE module = LoadLibraryW(L"rasapi32.dll");
     if (!module) {
-        if (error)
-            *error = "dial-up networking is not installed (rasapi32.dll)";
+        error = "dial-up networking is not installed (rasapi32.dll)";
         return nullptr;
     }
     auto api = std::make_unique<WinRasApi>(module);
     if (!api->complete()) {
-        if (error)
-            *error = "rasapi32.dll lacks the remote access functions";
+        error = "rasapi32.dll lacks the remote access functions";
         return nullptr;
     }
     return api;

@@ -9,6 +9,6 @@
 namespace ras {
 
 // Null, with the reason in error, when the library or one of its four functions is missing.
-std::unique_ptr<RasApi> createWindowsBackend(std::string* error);
+std::unique_ptr<RasApi> createWindowsBackend(std::string& error);
 
 } // namespace ras

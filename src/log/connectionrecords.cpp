@@ -206,7 +206,7 @@ void ConnectionRecords::keepPending()
             {QStringLiteral("started"), row->started},
         });
     QString where, error;
-    if (m_pending.keep(records, m_ending, &where, &error)) {
+    if (m_pending.keep(records, m_ending, &where, error)) {
         if (where != m_keptIn && where != m_pending.primaryPath())
             qWarning("dialtally: the rows waiting for the usage log are kept in %s (%s cannot "
                      "be written)",
@@ -264,7 +264,7 @@ bool ConnectionRecords::save(Row& row)
 {
     QString why;
     bool reopened = false;
-    if (!m_log.ensureCurrent(&why, &reopened)) {
+    if (!m_log.ensureCurrent(why, &reopened)) {
         setProblem(why);
         return false;
     }

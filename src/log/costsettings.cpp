@@ -50,7 +50,7 @@ QString showcost(const QSqlDatabase& db, const QString& entry)
 bool writecost(const QSqlDatabase& db, const QString& entry, const QString& cost)
 {
     QString error;
-    if (setEntryPrice(db, entry, cost, &error))
+    if (setEntryPrice(db, entry, cost, error))
         return true;
     qWarning("dialtally: the cost was not saved: %s", qUtf8Printable(error));
     return false;

@@ -32,7 +32,7 @@ std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& en
 }
 
 bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& cost,
-                   QString* error)
+                   QString& error)
 {
     QSqlDatabase log = db;
     QSqlQuery q(log);
@@ -53,8 +53,7 @@ bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& 
     }
     if (ok && log.commit())
         return true;
-    if (error)
-        *error = (q.lastError().isValid() ? q.lastError() : log.lastError()).text().simplified();
+    error = (q.lastError().isValid() ? q.lastError() : log.lastError()).text().simplified();
     log.rollback();
     return false;
 }

@@ -25,7 +25,7 @@ std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& en
 // row updated and every other row of the entry removed, or a row inserted where there is none;
 // all or nothing. false, with the reason in error, when the log does not take it.
 bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& cost,
-                   QString* error);
+                   QString& error);
 
 namespace PriceLimits {
 // 99,999.9999 per MB: a period's volume cost stays exact up to any traffic the log can hold.

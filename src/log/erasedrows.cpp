@@ -37,28 +37,27 @@ bool eraseKept(QSqlQuery& q)
 
 // Runs steps in one transaction: all of them or nothing.
 template <typename Steps>
-bool inTransaction(const QSqlDatabase& constDb, QString* error, Steps steps)
+bool inTransaction(const QSqlDatabase& constDb, QString& error, Steps steps)
 {
     QSqlDatabase db = constDb;
     QSqlQuery q(db);
     if (db.transaction() && steps(q) && db.commit())
         return true;
-    if (error)
-        *error = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+    error = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
     db.rollback();
     return false;
 }
 
 } // namespace
 
-bool eraseRowsWhere(const QSqlDatabase& db, const SqlCondition& where, QString* error)
+bool eraseRowsWhere(const QSqlDatabase& db, const SqlCondition& where, QString& error)
 {
     return inTransaction(db, error, [&](QSqlQuery& q) {
         return q.exec(QStringLiteral("DELETE FROM erased")) && keep(q, where) && eraseKept(q);
     });
 }
 
-bool eraseRowsById(const QSqlDatabase& db, const QList<qint64>& ids, QString* error)
+bool eraseRowsById(const QSqlDatabase& db, const QList<qint64>& ids, QString& error)
 {
     return inTransaction(db, error, [&](QSqlQuery& q) {
         if (!q.exec(QStringLiteral("DELETE FROM erased")))
@@ -80,7 +79,7 @@ bool eraseRowsById(const QSqlDatabase& db, const QList<qint64>& ids, QString* er
     });
 }
 
-bool restoreErasedRows(const QSqlDatabase& db, qint64* restored, QString* error)
+bool restoreErasedRows(const QSqlDatabase& db, qint64* restored, QString& error)
 {
     qint64 count = 0;
     const bool ok = inTransaction(db, error, [&](QSqlQuery& q) {

@@ -311,7 +311,7 @@ void ExportWriter::reportUnreadable() const
 } // namespace
 
 bool writeExportRows(ExportRowReader& rows, bool traffic, const LogFilter& filter,
-                     const LogTotals& totals, ExportFormat format, QIODevice* out, QString* error)
+                     const LogTotals& totals, ExportFormat format, QIODevice* out, QString& error)
 {
     ExportWriter writer(out, traffic);
     if (format == ExportFormat::Csv)
@@ -320,27 +320,24 @@ bool writeExportRows(ExportRowReader& rows, bool traffic, const LogFilter& filte
         writer.writeJson(rows, filter, totals);
     writer.reportUnreadable();
     if (!rows.error().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the usage log cannot be read: ") + rows.error();
+        error = QStringLiteral("the usage log cannot be read: ") + rows.error();
         return false;
     }
     if (!writer.written()) {
-        if (error)
-            *error = out->errorString();
+        error = out->errorString();
         return false;
     }
     // A log damaged where the count does not look gives fewer rows than it counts, without
     // an error: such an export would pass for complete.
     if (writer.rows() != totals.count) {
-        if (error)
-            *error = damagedLogText(writer.rows(), totals.count);
+        error = damagedLogText(writer.rows(), totals.count);
         return false;
     }
     return true;
 }
 
 bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                  ExportFormat format, QIODevice* out, QString* error)
+                  ExportFormat format, QIODevice* out, QString& error)
 {
     const std::unique_ptr<ExportRowReader> rows = openExportRows(db, listed);
     // A log from before traffic was counted has no bytes columns (an empty table standing in
@@ -350,7 +347,7 @@ bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTot
 }
 
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                        ExportFormat format, QString* error)
+                        ExportFormat format, QString& error)
 {
     QByteArray content;
     QBuffer buffer(&content);
@@ -361,18 +358,17 @@ QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const 
 }
 
 bool writeExport(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                 ExportFormat format, const QString& path, QString* error)
+                 ExportFormat format, const QString& path, QString& error)
 {
     OutputFile file(path);
     if (!file.open(error))
         return false;
     QString why;
-    if (!exportListed(db, listed, totals, format, file.device(), &why)) {
+    if (!exportListed(db, listed, totals, format, file.device(), why)) {
         file.cancel();
-        if (error)
-            *error = why.startsWith(QLatin1String("the usage log"))
-                         ? why
-                         : QStringLiteral("cannot write \"%1\": %2").arg(path, why);
+        error = why.startsWith(QLatin1String("the usage log"))
+                    ? why
+                    : QStringLiteral("cannot write \"%1\": %2").arg(path, why);
         return false;
     }
     return file.commit(error);

@@ -16,16 +16,16 @@ enum class ExportFormat { Csv, Json };
 // the log nor memory is held for long. False, with the reason in error, when the log cannot be
 // read or out cannot be written.
 bool exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                  ExportFormat format, QIODevice* out, QString* error);
+                  ExportFormat format, QIODevice* out, QString& error);
 // The same from rows read by a given reader (traffic: whether the log counts traffic).
 class ExportRowReader;
 bool writeExportRows(ExportRowReader& rows, bool traffic, const LogFilter& filter,
-                     const LogTotals& totals, ExportFormat format, QIODevice* out, QString* error);
+                     const LogTotals& totals, ExportFormat format, QIODevice* out, QString& error);
 // The same in memory; empty with the reason in error when the log cannot be read.
 QByteArray exportListed(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                        ExportFormat format, QString* error);
+                        ExportFormat format, QString& error);
 
 // Writes it to path as OutputFile takes it: "-" standard output, a FIFO or device as it
 // stands, a regular file replaced only once the whole export is written.
 bool writeExport(const QSqlDatabase& db, const ListedRows& listed, const LogTotals& totals,
-                 ExportFormat format, const QString& path, QString* error);
+                 ExportFormat format, const QString& path, QString& error);

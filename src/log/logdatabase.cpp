@@ -338,7 +338,7 @@ bool LogDatabase::checkedAsItIs() const
     return !identity.isEmpty() && stamp.open(QIODevice::ReadOnly) && stamp.read(256) == identity;
 }
 
-std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, QString* error, Mode mode,
+std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, QString& error, Mode mode,
                                                int lockWaitMs)
 {
     std::unique_ptr<LogDatabase> log(new LogDatabase(nextConnectionName(), path, mode));
@@ -350,10 +350,9 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, QString* err
             return log;
         const bool locked = problem == QLatin1String("locked");
         if (!locked || deadline.hasExpired()) {
-            if (error)
-                *error = QStringLiteral("The usage log \"%1\" cannot be used: %2")
-                             .arg(path, locked ? QStringLiteral("another program keeps it locked.")
-                                               : problem);
+            error = QStringLiteral("The usage log \"%1\" cannot be used: %2")
+                        .arg(path,
+                             locked ? QStringLiteral("another program keeps it locked.") : problem);
             return nullptr;
         }
         if (!told) {
@@ -379,7 +378,7 @@ void LogDatabase::noteOwnWrite()
         m_identity = fileIdentity(m_path);
 }
 
-bool LogDatabase::ensureCurrent(QString* error, bool* reopened)
+bool LogDatabase::ensureCurrent(QString& error, bool* reopened)
 {
     if (!m_identity.isEmpty() && fileIdentity(m_path) == m_identity && connection().isOpen())
         return true;
@@ -388,10 +387,8 @@ bool LogDatabase::ensureCurrent(QString* error, bool* reopened)
     const QString problem = attach();
     if (problem.isEmpty())
         return true;
-    if (error)
-        *error = problem == QLatin1String("locked")
-                     ? QStringLiteral("another program keeps it locked.")
-                     : problem;
+    error = problem == QLatin1String("locked") ? QStringLiteral("another program keeps it locked.")
+                                               : problem;
     return false;
 }
 

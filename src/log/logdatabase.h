@@ -21,7 +21,7 @@ public:
 
     // Null, with a message for the user in error, when the file cannot serve as the log.
     // Another program holding the file locked is waited for up to lockWaitMs.
-    static std::unique_ptr<LogDatabase> open(const QString& path, QString* error, Mode mode = Write,
+    static std::unique_ptr<LogDatabase> open(const QString& path, QString& error, Mode mode = Write,
                                              int lockWaitMs = 10000);
 
     ~LogDatabase();
@@ -35,7 +35,7 @@ public:
     // deleted, replaced or written by someone else since this connection last wrote it, the
     // connection opens it afresh (a missing file is created anew). False, with the reason in
     // error, when it cannot be used.
-    bool ensureCurrent(QString* error, bool* reopened = nullptr);
+    bool ensureCurrent(QString& error, bool* reopened = nullptr);
     // After a write through this connection: the file as it is now is the one it knows.
     void noteOwnWrite();
 

@@ -240,7 +240,7 @@ bool LogView::applyWrite(const LogWrite& write)
     return true;
 }
 
-bool LogView::clearListed(QString* error)
+bool LogView::clearListed(QString& error)
 {
     if (!m_anyListed)
         return true; // the grid lists nothing, so there is nothing to erase
@@ -251,7 +251,7 @@ bool LogView::clearListed(QString* error)
     return true;
 }
 
-bool LogView::deleteRows(const QList<qint64>& ids, QString* error)
+bool LogView::deleteRows(const QList<qint64>& ids, QString& error)
 {
     if (ids.isEmpty())
         return true;
@@ -261,7 +261,7 @@ bool LogView::deleteRows(const QList<qint64>& ids, QString* error)
     return true;
 }
 
-bool LogView::undoErase(qint64* restored, QString* error)
+bool LogView::undoErase(qint64* restored, QString& error)
 {
     if (!restoreErasedRows(m_db, restored, error))
         return false;

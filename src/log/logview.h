@@ -91,11 +91,11 @@ public:
     // The ids of the rows the last requery listed.
     QList<qint64> listedIds() const;
     // Erases exactly the rows the last requery listed, then requeries.
-    bool clearListed(QString* error);
+    bool clearListed(QString& error);
     // Erases the rows with these ids, then requeries.
-    bool deleteRows(const QList<qint64>& ids, QString* error);
+    bool deleteRows(const QList<qint64>& ids, QString& error);
     // Puts back the rows the last clear or delete erased, then requeries.
-    bool undoErase(qint64* restored, QString* error);
+    bool undoErase(qint64* restored, QString& error);
     // How many rows an undo would put back.
     qint64 undoableRows() const;
     // Whether an undo would put any back (without counting them).

@@ -14,15 +14,14 @@ QString OutputFile::failure(const QString& reason) const
     return QStringLiteral("cannot write \"%1\": %2").arg(name, reason);
 }
 
-bool OutputFile::open(QString* error)
+bool OutputFile::open(QString& error)
 {
     bool opened = false;
     if (m_path == QLatin1String("-")) {
         m_direct = std::make_unique<QFile>();
         opened = m_direct->open(fileno(stdout), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     } else if (const QFileInfo info(m_path); info.isDir()) {
-        if (error)
-            *error = failure(QStringLiteral("it is a folder"));
+        error = failure(QStringLiteral("it is a folder"));
         return false;
     } else if (info.exists() && !info.isFile()) {
         // A FIFO or a device: written to, never replaced by a file of ours.
@@ -32,8 +31,8 @@ bool OutputFile::open(QString* error)
         m_replacing = std::make_unique<QSaveFile>(m_path);
         opened = m_replacing->open(QIODevice::WriteOnly);
     }
-    if (!opened && error)
-        *error = failure(device()->errorString());
+    if (!opened)
+        error = failure(device()->errorString());
     return opened;
 }
 
@@ -44,30 +43,27 @@ QIODevice* OutputFile::device()
     return m_direct.get();
 }
 
-bool OutputFile::commit(QString* error)
+bool OutputFile::commit(QString& error)
 {
     if (m_replacing) {
         // The last buffered bytes are written here, and a full disk says so here: the commit
         // itself would close the file without looking, and put an empty one in place.
         if (!m_replacing->flush()) {
-            if (error)
-                *error = failure(m_replacing->errorString());
+            error = failure(m_replacing->errorString());
             m_replacing->cancelWriting();
             m_replacing->commit(); // only drops the temporary file
             return false;
         }
         if (m_replacing->commit())
             return true;
-        if (error)
-            *error = failure(m_replacing->errorString());
+        error = failure(m_replacing->errorString());
         return false;
     }
     if (m_direct->flush() && m_direct->error() == QFileDevice::NoError) {
         m_direct->close();
         return true;
     }
-    if (error)
-        *error = failure(m_direct->errorString());
+    error = failure(m_direct->errorString());
     m_direct->close();
     return false;
 }

@@ -16,11 +16,11 @@ public:
     explicit OutputFile(QString path);
 
     // False, with the reason in error, when the output cannot be opened.
-    bool open(QString* error);
+    bool open(QString& error);
     QIODevice* device();
     // Ends the output: flushed and, for a regular file, put in place. False, with the reason
     // in error, when anything written did not arrive.
-    bool commit(QString* error);
+    bool commit(QString& error);
     // Ends the output without putting it in place (a regular file keeps what it held).
     void cancel();
     // Why writing failed, when it did ("cannot write FILE: No space left on device"); empty

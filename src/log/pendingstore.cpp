@@ -17,13 +17,13 @@ namespace {
 const QString checkKey = QStringLiteral("check");
 
 // Writes content to path whole (a new file put in place), synced; false with the reason.
-bool writeWhole(const QString& path, const QByteArray& content, QString* error)
+bool writeWhole(const QString& path, const QByteArray& content, QString& error)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
         syncToDisk(file) && file.commit())
         return true;
-    *error = file.errorString();
+    error = file.errorString();
     return false;
 }
 
@@ -63,11 +63,11 @@ void PendingStore::reserve() const
     if (QFileInfo(m_reserve).size() >= reservedBytes || special(m_reserve))
         return;
     QString error;
-    writeWhole(m_reserve, QByteArray(reservedBytes, '\0'), &error); // real blocks, not a hole
+    writeWhole(m_reserve, QByteArray(reservedBytes, '\0'), error); // real blocks, not a hole
 }
 
 bool PendingStore::keep(const QList<QJsonObject>& records, bool ending, QString* where,
-                        QString* error)
+                        QString& error)
 {
     QJsonArray rows;
     for (const QJsonObject& record : records)
@@ -75,10 +75,10 @@ bool PendingStore::keep(const QList<QJsonObject>& records, bool ending, QString*
     const QByteArray content = QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson();
     QString why;
     if (!special(m_primary)) { // never opened where something else is in the way
-        if (writeWhole(m_primary, content, &why) ||
+        if (writeWhole(m_primary, content, why) ||
             // A full disk: the reserved room makes way for the rows.
             (ending && QFile::exists(m_reserve) && QFile::remove(m_reserve) &&
-             writeWhole(m_primary, content, &why))) {
+             writeWhole(m_primary, content, why))) {
             *where = m_primary;
             if (!m_fallback.isEmpty())
                 QFile::remove(m_fallback); // what it held is in the newer file
@@ -89,13 +89,13 @@ bool PendingStore::keep(const QList<QJsonObject>& records, bool ending, QString*
     }
     QString fallbackWhy;
     if (!m_fallback.isEmpty() && QDir().mkpath(QFileInfo(m_fallback).path()) &&
-        writeWhole(m_fallback, content, &fallbackWhy)) {
+        writeWhole(m_fallback, content, fallbackWhy)) {
         *where = m_fallback;
         return true;
     }
-    *error = QStringLiteral("%1: %2").arg(m_primary, why);
+    error = QStringLiteral("%1: %2").arg(m_primary, why);
     if (!m_fallback.isEmpty())
-        *error += QStringLiteral("; %1: %2").arg(m_fallback, fallbackWhy);
+        error += QStringLiteral("; %1: %2").arg(m_fallback, fallbackWhy);
     return false;
 }
 

@@ -32,7 +32,7 @@ public:
     // Keeps records, replacing what was kept; false, with the reason in error, when no place
     // takes them. where: the file that holds them now. ending: the program is ending, the last
     // chance to keep them: the reserved room may be given up for them.
-    bool keep(const QList<QJsonObject>& records, bool ending, QString* where, QString* error);
+    bool keep(const QList<QJsonObject>& records, bool ending, QString* where, QString& error);
     // Nothing waits any more: both places are emptied; false when one cannot be.
     bool clear();
     // The records kept in either place, each checked; each problem is said in problems.

@@ -15,9 +15,9 @@ public:
 
     // The value's data: empty when there is none. Nothing when the place that holds it cannot
     // be opened; error is set when the value exists but cannot be read as text.
-    virtual std::optional<QString> read(QString* error) const = 0;
+    virtual std::optional<QString> read(QString& error) const = 0;
     // Writes the value, replacing an older one whole.
-    virtual bool write(const QString& data, QString* error) = 0;
+    virtual bool write(const QString& data, QString& error) = 0;
     // Removes the value; removing a missing value is no error.
     virtual void remove() = 0;
 
@@ -30,7 +30,7 @@ public:
     // to run (else false, with why in error), and config/flink.program names this program's
     // file, so that the launcher starts this very program even where it is not installed.
     // A data folder without a config/ folder is left alone. Windows: nothing to ready.
-    static bool prepareLauncher(const QString& dataFolder, QString* error);
+    static bool prepareLauncher(const QString& dataFolder, QString& error);
 };
 
 // The platform's autostart.

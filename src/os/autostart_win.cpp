@@ -36,7 +36,7 @@ private:
 
 class RegistryAutostart final : public Autostart {
 public:
-    std::optional<QString> read(QString* error) const override
+    std::optional<QString> read(QString& error) const override
     {
         RunKey run;
         if (!run.ok())
@@ -45,8 +45,7 @@ public:
         if (RegQueryValueExW(run.key(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
             return QString();
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
-            if (error)
-                *error = QStringLiteral("Invalid data type for 'dialtally'");
+            error = QStringLiteral("Invalid data type for 'dialtally'");
             return std::nullopt;
         }
         std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
@@ -56,7 +55,7 @@ public:
         return QString::fromWCharArray(data.c_str());
     }
 
-    bool write(const QString& data, QString* error) override
+    bool write(const QString& data, QString& error) override
     {
         RunKey run;
         if (!run.ok())
@@ -65,8 +64,7 @@ public:
         const DWORD bytes = DWORD((text.size() + 1) * sizeof(wchar_t));
         if (RegSetValueExW(run.key(), valueName, 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(text.c_str()), bytes) != ERROR_SUCCESS) {
-            if (error)
-                *error = QStringLiteral("Failed to set data for 'dialtally'");
+            error = QStringLiteral("Failed to set data for 'dialtally'");
             return false;
         }
         return true;
@@ -92,7 +90,7 @@ QString Autostart::launcherPath(const QString& dataFolder)
     return QStringLiteral("\"%1\" --data \"%2\"").arg(program, folder);
 }
 
-bool Autostart::prepareLauncher(const QString&, QString*)
+bool Autostart::prepareLauncher(const QString&, QString&)
 {
     return true; // the value names this program's file itself
 }

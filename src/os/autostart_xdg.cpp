@@ -17,17 +17,16 @@ public:
         : m_folder(QDir(configHome).filePath(QStringLiteral("autostart")))
     {}
 
-    std::optional<QString> read(QString*) const override
+    std::optional<QString> read(QString&) const override
     {
         return programOfDesktopExec(desktopEntryValue(entryPath(), QStringLiteral("Desktop Entry"),
                                                       QStringLiteral("Exec")));
     }
 
-    bool write(const QString& data, QString* error) override
+    bool write(const QString& data, QString& error) override
     {
-        const auto fail = [error] {
-            if (error)
-                *error = QStringLiteral("Failed to set data for 'dialtally'");
+        const auto fail = [&error] {
+            error = QStringLiteral("Failed to set data for 'dialtally'");
             return false;
         };
         // The autostart folder may not exist yet on a fresh account.
@@ -64,25 +63,23 @@ QString Autostart::launcherPath(const QString& dataFolder)
     return dataFolder + QStringLiteral("/config/flink");
 }
 
-bool Autostart::prepareLauncher(const QString& dataFolder, QString* error)
+bool Autostart::prepareLauncher(const QString& dataFolder, QString& error)
 {
     const QString config = dataFolder + QStringLiteral("/config");
     if (!QFileInfo(config).isDir())
         return true;
     const QString launcher = launcherPath(dataFolder);
     if (!QFileInfo(launcher).isExecutable()) {
-        if (error)
-            *error = QStringLiteral("Cannot start with the session: the launcher %1 is missing "
-                                    "or cannot be run")
-                         .arg(launcher);
+        error = QStringLiteral("Cannot start with the session: the launcher %1 is missing "
+                               "or cannot be run")
+                    .arg(launcher);
         return false;
     }
     QSaveFile program(config + QStringLiteral("/flink.program"));
     const QByteArray path = QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n';
     if (!program.open(QIODevice::WriteOnly) || program.write(path) != path.size() ||
         !program.commit()) {
-        if (error)
-            *error = QStringLiteral("Unable to write to %1").arg(program.fileName());
+        error = QStringLiteral("Unable to write to %1").arg(program.fileName());
         return false;
     }
     return true;

@@ -18,7 +18,7 @@ struct Unit {
 // number × unit, exactly, where the result is a whole number from 0 to max; nothing otherwise,
 // with why in error.
 std::optional<qint64> scaled(const QString& text, std::initializer_list<Unit> units, qint64 max,
-                             const QString& what, const QString& example, QString* error)
+                             const QString& what, const QString& example, QString& error)
 {
     const QString trimmed = text.trimmed();
     qint64 factor = 1;
@@ -33,7 +33,7 @@ std::optional<qint64> scaled(const QString& text, std::initializer_list<Unit> un
     }
     const std::optional<Money> value = Money::fromDecimal(number);
     const auto refuse = [&](const QString& why) {
-        *error = QStringLiteral("%1 %2\n Ex : %3").arg(what, why, example);
+        error = QStringLiteral("%1 %2\n Ex : %3").arg(what, why, example);
         return std::nullopt;
     };
     if (!value)
@@ -100,40 +100,40 @@ QString planProblem(const Plan& plan)
     return {};
 }
 
-std::optional<qint64> parsePlanSeconds(const QString& text, QString* error)
+std::optional<qint64> parsePlanSeconds(const QString& text, QString& error)
 {
     return scaled(text, {{"h", 3600}, {"m", 60}, {"s", 1}}, PlanLimits::maxSeconds,
                   QStringLiteral("The time allowance"), QStringLiteral("40h, 90m or 3600s"), error);
 }
 
-std::optional<qint64> parsePlanBytes(const QString& text, QString* error)
+std::optional<qint64> parsePlanBytes(const QString& text, QString& error)
 {
     return scaled(text, {{"GB", 1'000'000'000}, {"MB", 1'000'000}, {"kB", 1'000}, {"B", 1}},
                   PlanLimits::maxBytes, QStringLiteral("The traffic allowance"),
                   QStringLiteral("5GB, 500MB or 1.5GB"), error);
 }
 
-std::optional<Money> parsePlanMoney(const QString& text, const QString& what, QString* error)
+std::optional<Money> parsePlanMoney(const QString& text, const QString& what, QString& error)
 {
     const std::optional<Money> money = Money::fromDecimal(text.trimmed());
     if (!money || money->units() < 0) {
-        *error = QStringLiteral("%1 is not a valid number format ,\n please use plain number "
-                                "with \".\" as decimal sparator  \n Ex : 12345.98")
-                     .arg(what);
+        error = QStringLiteral("%1 is not a valid number format ,\n please use plain number "
+                               "with \".\" as decimal sparator  \n Ex : 12345.98")
+                    .arg(what);
         return std::nullopt;
     }
     return money;
 }
 
-std::optional<QList<int>> parsePlanThresholds(const QString& text, QString* error)
+std::optional<QList<int>> parsePlanThresholds(const QString& text, QString& error)
 {
     QList<int> percents;
     for (const QString& part : text.split(QLatin1Char(','))) {
         bool ok = false;
         const int percent = part.trimmed().remove(QLatin1Char('%')).toInt(&ok);
         if (!ok) {
-            *error = QStringLiteral("The warnings are per cents separated by commas,\n Ex : "
-                                    "80,90,100");
+            error = QStringLiteral("The warnings are per cents separated by commas,\n Ex : "
+                                   "80,90,100");
             return std::nullopt;
         }
         percents << percent;
@@ -184,20 +184,20 @@ QString planThresholdsText(const QList<int>& percents)
     return parts.join(QLatin1Char(','));
 }
 
-bool setPlanField(Plan& plan, const QString& assignment, QString* error)
+bool setPlanField(Plan& plan, const QString& assignment, QString& error)
 {
     const qsizetype equals = assignment.indexOf(QLatin1Char('='));
     const QString name = assignment.left(equals).trimmed().toLower();
     const QString value = assignment.mid(equals + 1).trimmed();
     if (equals < 0) {
-        *error = QStringLiteral("\"%1\" is not name=value").arg(assignment);
+        error = QStringLiteral("\"%1\" is not name=value").arg(assignment);
         return false;
     }
     if (name == QLatin1String("billing-day")) {
         bool ok = false;
         const int day = value.toInt(&ok);
         if (!ok || day < 1 || day > 31) {
-            *error = QStringLiteral("The billing day must be a day of the month, 1 to 31");
+            error = QStringLiteral("The billing day must be a day of the month, 1 to 31");
             return false;
         }
         plan.billingDay = day;
@@ -211,15 +211,15 @@ bool setPlanField(Plan& plan, const QString& assignment, QString* error)
             field = read(value);
         return value.isEmpty() || field.has_value();
     };
-    const auto money = [error](const QString& what) {
-        return [what, error](const QString& v) { return parsePlanMoney(v, what, error); };
+    const auto money = [&error](const QString& what) {
+        return [what, &error](const QString& v) { return parsePlanMoney(v, what, error); };
     };
     if (name == QLatin1String("time"))
         return setOrRemove(plan.allowedSeconds,
-                           [error](const QString& v) { return parsePlanSeconds(v, error); });
+                           [&error](const QString& v) { return parsePlanSeconds(v, error); });
     if (name == QLatin1String("traffic"))
         return setOrRemove(plan.allowedBytes,
-                           [error](const QString& v) { return parsePlanBytes(v, error); });
+                           [&error](const QString& v) { return parsePlanBytes(v, error); });
     if (name == QLatin1String("money"))
         return setOrRemove(plan.allowedMoney, money(QStringLiteral("The money allowance")));
     if (name == QLatin1String("per-mb"))
@@ -232,9 +232,9 @@ bool setPlanField(Plan& plan, const QString& assignment, QString* error)
             plan.warnAt = *percents;
         return percents.has_value();
     }
-    *error = QStringLiteral("unknown plan field \"%1\": billing-day, time, traffic, money, "
-                            "per-mb or warn")
-                 .arg(name);
+    error = QStringLiteral("unknown plan field \"%1\": billing-day, time, traffic, money, "
+                           "per-mb or warn")
+                .arg(name);
     return false;
 }
 
@@ -254,7 +254,7 @@ PlanTexts planTexts(const Plan& plan)
     return t;
 }
 
-std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, QString* error)
+std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, QString& error)
 {
     // The same fields, rules and messages as the command line's.
     Plan plan;
@@ -268,7 +268,7 @@ std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, 
     for (const auto& [name, text] : fields)
         if (!setPlanField(plan, QString::fromLatin1(name) + QLatin1Char('=') + *text, error))
             return std::nullopt;
-    if (*error = planProblem(plan); !error->isEmpty())
+    if (error = planProblem(plan); !error.isEmpty())
         return std::nullopt;
     return plan;
 }
@@ -314,7 +314,7 @@ std::optional<Plan> planOfRow(const QSqlQuery& q)
     plan.allowedBytes = optionalNumber(q.value(4));
     plan.allowedMoney = optionalMoney(q.value(5));
     QString error;
-    const std::optional<QList<int>> percents = parsePlanThresholds(q.value(6).toString(), &error);
+    const std::optional<QList<int>> percents = parsePlanThresholds(q.value(6).toString(), error);
     if (percents)
         plan.warnAt = *percents;
     if (error.isEmpty())
@@ -357,9 +357,9 @@ std::vector<Plan> readPlans(const QSqlDatabase& db)
     return plans;
 }
 
-bool writePlan(const QSqlDatabase& db, const Plan& plan, QString* error)
+bool writePlan(const QSqlDatabase& db, const Plan& plan, QString& error)
 {
-    if (*error = planProblem(plan); !error->isEmpty())
+    if (error = planProblem(plan); !error.isEmpty())
         return false;
     QSqlQuery q(db);
     if (!execWith(q,
@@ -368,17 +368,17 @@ bool writePlan(const QSqlDatabase& db, const Plan& plan, QString* error)
                   {plan.entry, plan.billingDay, stored(plan.perMegabyte),
                    stored(plan.allowedSeconds), stored(plan.allowedBytes),
                    stored(plan.allowedMoney), planThresholdsText(plan.warnAt)})) {
-        *error = QStringLiteral("The plan was not saved: %1").arg(q.lastError().text());
+        error = QStringLiteral("The plan was not saved: %1").arg(q.lastError().text());
         return false;
     }
     return true;
 }
 
-bool removePlan(const QSqlDatabase& db, const QString& entry, QString* error)
+bool removePlan(const QSqlDatabase& db, const QString& entry, QString& error)
 {
     QSqlQuery q(db);
     if (!execWith(q, QStringLiteral("DELETE FROM plan WHERE entry = ? COLLATE NOCASE"), {entry})) {
-        *error = QStringLiteral("The plan was not removed: %1").arg(q.lastError().text());
+        error = QStringLiteral("The plan was not removed: %1").arg(q.lastError().text());
         return false;
     }
     return true;

@@ -46,10 +46,10 @@ QString planProblem(const Plan& plan);
 // number with kB, MB or GB, powers of 1000 (bare: bytes). Money: a plain number with "." as
 // decimal separator. Thresholds: per cents separated by commas. Each gives nothing, with why in
 // error, for anything else.
-std::optional<qint64> parsePlanSeconds(const QString& text, QString* error);
-std::optional<qint64> parsePlanBytes(const QString& text, QString* error);
-std::optional<Money> parsePlanMoney(const QString& text, const QString& what, QString* error);
-std::optional<QList<int>> parsePlanThresholds(const QString& text, QString* error);
+std::optional<qint64> parsePlanSeconds(const QString& text, QString& error);
+std::optional<qint64> parsePlanBytes(const QString& text, QString& error);
+std::optional<Money> parsePlanMoney(const QString& text, const QString& what, QString& error);
+std::optional<QList<int>> parsePlanThresholds(const QString& text, QString& error);
 // The same values written back so that they read again as they are: "40h", "5GB", "0.05".
 QString planSecondsText(qint64 seconds);
 QString planBytesText(qint64 bytes);
@@ -59,7 +59,7 @@ QString planThresholdsText(const QList<int>& percents);
 // Sets the field an assignment names, as the command line writes it: billing-day=15, time=40h,
 // traffic=5GB, money=100, per-mb=0.05, warn=80,90,100; an empty value removes an allowance or
 // the price per MB. False, with why in error, for an unknown name or a bad value.
-bool setPlanField(Plan& plan, const QString& assignment, QString* error);
+bool setPlanField(Plan& plan, const QString& assignment, QString& error);
 
 // A plan's fields as a form shows them, each as typed (empty: not set).
 struct PlanTexts {
@@ -67,7 +67,7 @@ struct PlanTexts {
 };
 PlanTexts planTexts(const Plan& plan);
 // The plan a form's texts make for entry; nothing, with why in error, for a bad value.
-std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, QString* error);
+std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, QString& error);
 
 // The plan of an entry (names compared without regard to case); nothing when it has none, or
 // when the one stored is not one the program takes (said on stderr).
@@ -77,5 +77,5 @@ std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry);
 std::vector<Plan> readPlans(const QSqlDatabase& db);
 
 // Sets the entry's plan, or removes it; false, with why in error, when the log refuses.
-bool writePlan(const QSqlDatabase& db, const Plan& plan, QString* error);
-bool removePlan(const QSqlDatabase& db, const QString& entry, QString* error);
+bool writePlan(const QSqlDatabase& db, const Plan& plan, QString& error);
+bool removePlan(const QSqlDatabase& db, const QString& entry, QString& error);

@@ -24,11 +24,11 @@ bool loggedEntry(const QSqlDatabase& db, const QString& entry)
 } // namespace
 
 int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QStringList& phoneBook,
-                   QString* error)
+                   QString& error)
 {
     if (request.clear) {
         if (!request.assignments.isEmpty()) {
-            *error = QStringLiteral("--clear removes the whole plan; it takes no name=value");
+            error = QStringLiteral("--clear removes the whole plan; it takes no name=value");
             return 2;
         }
         return removePlan(db, request.entry, error) ? 0 : 1;
@@ -36,13 +36,13 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
     const std::optional<Plan> existing = readPlan(db, request.entry);
     if (!existing && !phoneBook.contains(request.entry, Qt::CaseInsensitive) &&
         !loggedEntry(db, request.entry)) {
-        *error = QStringLiteral("There is no entry \"%1\" in the phone book or the log")
-                     .arg(request.entry);
+        error = QStringLiteral("There is no entry \"%1\" in the phone book or the log")
+                    .arg(request.entry);
         return 2;
     }
     if (request.assignments.isEmpty()) {
-        *error = QStringLiteral("--plan needs name=value: billing-day=15 time=40h traffic=5GB "
-                                "money=100 per-mb=0.05 warn=80,90,100, or --clear");
+        error = QStringLiteral("--plan needs name=value: billing-day=15 time=40h traffic=5GB "
+                               "money=100 per-mb=0.05 warn=80,90,100, or --clear");
         return 2;
     }
     Plan plan;
@@ -58,7 +58,7 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
     for (const QString& assignment : request.assignments)
         if (!setPlanField(plan, assignment, error))
             return 2;
-    if (*error = planProblem(plan); !error->isEmpty())
+    if (error = planProblem(plan); !error.isEmpty())
         return 2;
     return writePlan(db, plan, error) ? 0 : 1;
 }

@@ -22,7 +22,7 @@ struct StatusRequest {
 // a name the log knows. Returns the exit status: 0 when done, 2 for bad input, 1 when the log
 // refuses; why in error.
 int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QStringList& phoneBook,
-                   QString* error);
+                   QString& error);
 
 // Writes every plan's current period to output; returns 3 when an allowance is exceeded,
 // else 0.

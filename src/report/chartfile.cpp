@@ -9,7 +9,7 @@
 #include <QPdfWriter>
 
 bool writeChartFile(const UsageChart& chart, Measure measure, const QString& path,
-                    const QLocale& locale, QString* error)
+                    const QLocale& locale, QString& error)
 {
     OutputFile file(path);
     if (!file.open(error))
@@ -51,8 +51,7 @@ bool writeChartFile(const UsageChart& chart, Measure measure, const QString& pat
         // A full disk, rather than the drawing, is the likelier cause: it is said.
         const QString failure = file.writeFailure();
         file.cancel();
-        if (error)
-            *error = failure.isEmpty() ? QStringLiteral("the chart could not be drawn") : failure;
+        error = failure.isEmpty() ? QStringLiteral("the chart could not be drawn") : failure;
         return false;
     }
     return file.commit(error);

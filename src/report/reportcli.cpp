@@ -8,7 +8,7 @@
 #include "reportpdf.h"
 #include "usagereport.h"
 
-int writeRequestedReport(const ReportRequest& request, const QString& logPath, QString* error)
+int writeRequestedReport(const ReportRequest& request, const QString& logPath, QString& error)
 {
     // Read only: a running copy keeps recording undisturbed.
     auto log = LogDatabase::open(logPath, error, LogDatabase::ReadOnly);
@@ -36,16 +36,14 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
     }
     const std::optional<LogTotals> totals = queryTotals(log->connection(), filter);
     if (!totals) {
-        if (error)
-            *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+        error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
         return 1;
     }
     if (request.kind == ReportRequest::Chart) {
         const std::optional<UsageChart> chart =
             queryUsageChart(log->connection(), filter, QLocale::system());
         if (!chart) {
-            if (error)
-                *error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+            error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
             return 1;
         }
         return writeChartFile(*chart, measureNamed(request.measure).value_or(Measure::Time),

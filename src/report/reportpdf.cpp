@@ -6,7 +6,7 @@
 
 #include <QPdfWriter>
 
-bool writeReportPdf(const UsageReport& form, const QString& path, QString* error)
+bool writeReportPdf(const UsageReport& form, const QString& path, QString& error)
 {
     OutputFile file(path);
     if (!file.open(error))
@@ -23,16 +23,14 @@ bool writeReportPdf(const UsageReport& form, const QString& path, QString* error
         // A full disk, rather than the drawing, is the likelier cause: it is said.
         const QString failure = file.writeFailure();
         file.cancel();
-        if (error)
-            *error = failure.isEmpty() ? QStringLiteral("the report could not be drawn") : failure;
+        error = failure.isEmpty() ? QStringLiteral("the report could not be drawn") : failure;
         return false;
     }
     // A report of part of the rows under the whole listing's totals is never written.
     if (const QString problem = form.rowsProblem ? form.rowsProblem() : QString();
         !problem.isEmpty()) {
         file.cancel();
-        if (error)
-            *error = problem;
+        error = problem;
         return false;
     }
     return file.commit(error);

@@ -75,12 +75,12 @@ bool PlanDialog::save()
         planFromTexts(m_entry,
                       {EditDay->text(), EditPerMb->text(), EditTime->text(), EditTraffic->text(),
                        EditMoney->text(), EditWarn->text()},
-                      &error);
+                      error);
     if (!plan) {
         m_prompter.notice(this, error);
         return false;
     }
-    if (!writePlan(m_db, *plan, &error)) {
+    if (!writePlan(m_db, *plan, error)) {
         m_prompter.error(this, error);
         return false;
     }
@@ -93,7 +93,7 @@ bool PlanDialog::save()
 bool PlanDialog::remove()
 {
     QString error;
-    if (!removePlan(m_db, m_entry, &error)) {
+    if (!removePlan(m_db, m_entry, error)) {
         m_prompter.error(this, error);
         return false;
     }

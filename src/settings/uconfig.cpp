@@ -153,7 +153,7 @@ bool TFconfig::writecost()
     return true;
 }
 
-bool TFconfig::savecfg(QString* error)
+bool TFconfig::savecfg(QString& error)
 {
     return saveStartupChoices(QString::fromLatin1(settingsPath), m_autostart,
                               CheckBox1->isChecked(), CheckBox2->isChecked(),
@@ -161,7 +161,7 @@ bool TFconfig::savecfg(QString* error)
                               error);
 }
 
-bool TFconfig::loadcfg(QString* error)
+bool TFconfig::loadcfg(QString& error)
 {
     const std::optional<StartupChoices> choices =
         loadStartupChoices(QString::fromLatin1(settingsPath), m_autostart, error);
@@ -179,6 +179,6 @@ void TFconfig::SpeedButton2Click()
 {
     writecost();
     QString error;
-    if (!savecfg(&error) || !loadcfg(&error))
+    if (!savecfg(error) || !loadcfg(error))
         m_prompter.error(this, error);
 }

@@ -37,9 +37,9 @@ public:
     bool writecost();
     // Stores the three boxes; false with the reason in error when the settings file cannot be
     // written or the autostart value cannot be set.
-    bool savecfg(QString* error);
+    bool savecfg(QString& error);
     // Sets the three boxes from storage; false with the reason in error.
-    bool loadcfg(QString* error);
+    bool loadcfg(QString& error);
 
     // "save ": the cost, then the boxes stored and read back.
     void SpeedButton2Click();

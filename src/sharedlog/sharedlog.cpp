@@ -366,12 +366,12 @@ QString create(const QSqlDatabase& server)
 // The counter's row stays locked until the transaction ends: writers take their turn, and
 // their revisions are committed in order, so a reader that has every revision up to one has
 // everything written before it.
-std::optional<qint64> takeRevisions(const QSqlDatabase& db, qint64 count, QString* error)
+std::optional<qint64> takeRevisions(const QSqlDatabase& db, qint64 count, QString& error)
 {
     QSqlQuery q(db);
     if (!execWith(q, QStringLiteral("UPDATE logrevision SET value = value + ?"), {count}) ||
         !q.exec(QStringLiteral("SELECT value FROM logrevision")) || !q.next()) {
-        *error = QStringLiteral("the shared log cannot be written: ") + failed(q.lastError());
+        error = QStringLiteral("the shared log cannot be written: ") + failed(q.lastError());
         return std::nullopt;
     }
     return q.value(0).toLongLong();
@@ -395,10 +395,10 @@ QString machineNameProblem(const QString& name)
 }
 
 std::optional<SharedMachineRole>
-addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsAll, QString* error)
+addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsAll, QString& error)
 {
     const auto refuse = [&](const QString& why) {
-        *error = QStringLiteral("the machine \"%1\" cannot be added: %2").arg(machine, why);
+        error = QStringLiteral("the machine \"%1\" cannot be added: %2").arg(machine, why);
         return std::nullopt;
     };
     if (const QString problem = machineNameProblem(machine); !problem.isEmpty())
@@ -465,11 +465,11 @@ addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsA
     return made;
 }
 
-bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString* error)
+bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString& error)
 {
     QSqlDatabase db = server;
     if (!db.transaction()) {
-        *error = QStringLiteral("the shared log cannot be erased from: ") + failed(db.lastError());
+        error = QStringLiteral("the shared log cannot be erased from: ") + failed(db.lastError());
         return false;
     }
     const std::optional<qint64> last = takeRevisions(db, qint64(ids.size()), error);
@@ -501,14 +501,14 @@ bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QStri
     ok = ok && db.commit();
     if (!ok) {
         if (last)
-            *error = QStringLiteral("the shared log cannot be erased from: ") +
-                     failed(q.lastError().isValid() ? q.lastError() : db.lastError());
+            error = QStringLiteral("the shared log cannot be erased from: ") +
+                    failed(q.lastError().isValid() ? q.lastError() : db.lastError());
         db.rollback();
     }
     return ok;
 }
 
-bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString* error)
+bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString& error)
 {
     QString problem;
     if (hasTable(server, QLatin1String(formatTable))) {
@@ -528,8 +528,8 @@ bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString* error
             problem = QStringLiteral("its tables cannot be made: ") + made;
     }
     if (!problem.isEmpty())
-        *error = QStringLiteral("the database %1 is not a shared log: %2")
-                     .arg(server.databaseName(), problem);
+        error = QStringLiteral("the database %1 is not a shared log: %2")
+                    .arg(server.databaseName(), problem);
     return problem.isEmpty();
 }
 
@@ -538,7 +538,7 @@ SharedLogSender::SharedLogSender(const QSqlDatabase& local, const QString& machi
     , m_machine(machine)
 {}
 
-bool SharedLogSender::ensureKey(QString* error)
+bool SharedLogSender::ensureKey(QString& error)
 {
     if (!m_key.isEmpty())
         return true;
@@ -549,8 +549,8 @@ bool SharedLogSender::ensureKey(QString* error)
                                  "(SELECT 1 FROM sharedkey)"),
                   {QUuid::createUuid().toString(QUuid::WithoutBraces)}) ||
         !q.exec(QStringLiteral("SELECT key FROM sharedkey ORDER BY rowid LIMIT 1")) || !q.next()) {
-        *error = QStringLiteral("the log's key for the shared log cannot be kept: ") +
-                 failed(q.lastError());
+        error = QStringLiteral("the log's key for the shared log cannot be kept: ") +
+                failed(q.lastError());
         return false;
     }
     m_key = q.value(0).toString();
@@ -567,13 +567,13 @@ const QString pendingRows = QStringLiteral(
 
 } // namespace
 
-std::optional<qint64> SharedLogSender::waiting(QString* error)
+std::optional<qint64> SharedLogSender::waiting(QString& error)
 {
     QSqlQuery q(m_local);
     if (!execWith(q, QStringLiteral("SELECT COUNT(*), (SELECT MAX(id) FROM log) ") + pendingRows,
                   {m_sentBelow}) ||
         !q.next()) {
-        *error = QStringLiteral("the log cannot be read: ") + failed(q.lastError());
+        error = QStringLiteral("the log cannot be read: ") + failed(q.lastError());
         return std::nullopt;
     }
     const qint64 count = q.value(0).toLongLong();
@@ -587,7 +587,7 @@ void SharedLogSender::rowWritten(qint64 id)
     m_sentBelow = std::min(m_sentBelow, id);
 }
 
-std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int batch, QString* error)
+std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int batch, QString& error)
 {
     if (!ensureKey(error))
         return std::nullopt;
@@ -602,7 +602,7 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
 }
 
 std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
-                                                                      QString* error) const
+                                                                      QString& error) const
 {
     QSqlQuery rows(m_local);
     rows.setForwardOnly(true);
@@ -612,7 +612,7 @@ std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
                                  "(SELECT started FROM rowstart WHERE id = a.id) ") +
                       pendingRows + QStringLiteral(" ORDER BY a.id LIMIT ?"),
                   {m_sentBelow, batch})) {
-        *error = QStringLiteral("the log cannot be read: ") + failed(rows.lastError());
+        error = QStringLiteral("the log cannot be read: ") + failed(rows.lastError());
         return std::nullopt;
     }
     std::vector<QVariantList> pending;
@@ -626,11 +626,11 @@ std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
 }
 
 bool SharedLogSender::writePending(const QSqlDatabase& server,
-                                   const std::vector<QVariantList>& pending, QString* error) const
+                                   const std::vector<QVariantList>& pending, QString& error) const
 {
     QSqlDatabase db = server;
     const auto giveUp = [&](const QSqlError& e) {
-        *error = QStringLiteral("the shared log cannot be written: ") + failed(e);
+        error = QStringLiteral("the shared log cannot be written: ") + failed(e);
         db.rollback();
         return false;
     };
@@ -689,7 +689,7 @@ bool SharedLogSender::writePending(const QSqlDatabase& server,
 }
 
 // Should this not be kept, the rows are sent again next time, and the server keeps one of each.
-bool SharedLogSender::notePending(const std::vector<QVariantList>& pending, QString* error) const
+bool SharedLogSender::notePending(const std::vector<QVariantList>& pending, QString& error) const
 {
     QSqlDatabase local = m_local;
     local.transaction();
@@ -705,8 +705,8 @@ bool SharedLogSender::notePending(const std::vector<QVariantList>& pending, QStr
         kept = kept && mark.exec();
     }
     if (!kept || !local.commit()) {
-        *error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
-                 failed(mark.lastError());
+        error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
+                failed(mark.lastError());
         local.rollback();
         return false;
     }
@@ -734,7 +734,7 @@ RowFigures figuresOf(const QSqlQuery& q, int from)
 
 } // namespace
 
-std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QString* error)
+std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QString& error)
 {
     if (!isPostgres(server))
         return 0;
@@ -742,7 +742,7 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         return std::nullopt;
     constexpr qint64 batch = 1000; // ids of this log a digest
     const auto unreadable = [&](const QString& what, const QSqlQuery& q) {
-        *error = QStringLiteral("%1 cannot be read: %2").arg(what, failed(q.lastError()));
+        error = QStringLiteral("%1 cannot be read: %2").arg(what, failed(q.lastError()));
         return std::nullopt;
     };
 
@@ -830,8 +830,8 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         ok = ok && forget.exec();
     }
     if (!ok || !local.commit()) {
-        *error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
-                 failed(forget.lastError());
+        error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
+                failed(forget.lastError());
         local.rollback();
         return std::nullopt;
     }

@@ -18,7 +18,7 @@ QString machineNameProblem(const QString& name);
 // The server's tables: made when there are none of them, checked when they are there. A
 // database holding another program's tables of the same names, or tables of another format
 // of this one, is refused and left as it is. create false: only checked.
-bool prepareSharedLog(const QSqlDatabase& server, bool create, QString* error);
+bool prepareSharedLog(const QSqlDatabase& server, bool create, QString& error);
 
 // A machine's role in the shared log (PostgreSQL), made by the owner of its tables.
 struct SharedMachineRole {
@@ -29,11 +29,11 @@ struct SharedMachineRole {
 // rows of this machine and let them grow, and read its own rows, or everyone's with readsAll.
 // Nothing, with the reason in error, when it cannot be made.
 std::optional<SharedMachineRole>
-addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsAll, QString* error);
+addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsAll, QString& error);
 
 // Erases the rows with these ids (the server's) from the shared log, in one transaction;
 // false, with the reason in error, when nothing was erased.
-bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString* error);
+bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString& error);
 
 // Sends the rows of a machine's own log that the server does not hold as they are now: new
 // rows, and rows written again since they were sent (a connection still online). What was
@@ -43,10 +43,10 @@ public:
     SharedLogSender(const QSqlDatabase& local, const QString& machine);
 
     // Rows to send; nothing, with the reason in error, when the log cannot be read.
-    std::optional<qint64> waiting(QString* error);
+    std::optional<qint64> waiting(QString& error);
     // Sends up to batch rows, oldest first, in one transaction of the server's; the number
     // sent, or nothing with the reason in error (nothing of the batch is then taken as sent).
-    std::optional<int> sendSome(const QSqlDatabase& server, int batch, QString* error);
+    std::optional<int> sendSome(const QSqlDatabase& server, int batch, QString& error);
     // A row was written: it and the rows after it are looked at again.
     void rowWritten(qint64 id);
     // Compares what the server holds of this log's rows with what was sent, a batch of ids
@@ -55,16 +55,16 @@ public:
     // on the server), but not those its owner erased. The number of rows to send again, or
     // nothing with the reason in error. Only a PostgreSQL server keeps the erasures this
     // needs; elsewhere nothing is compared.
-    std::optional<qint64> repair(const QSqlDatabase& server, QString* error);
+    std::optional<qint64> repair(const QSqlDatabase& server, QString& error);
 
 private:
-    bool ensureKey(QString* error);
+    bool ensureKey(QString& error);
     // The parts of sendSome: the rows to send, at most batch; their writing on the server in
     // one transaction; and noting here what the server now holds.
-    std::optional<std::vector<QVariantList>> readPending(int batch, QString* error) const;
+    std::optional<std::vector<QVariantList>> readPending(int batch, QString& error) const;
     bool writePending(const QSqlDatabase& server, const std::vector<QVariantList>& pending,
-                      QString* error) const;
-    bool notePending(const std::vector<QVariantList>& pending, QString* error) const;
+                      QString& error) const;
+    bool notePending(const std::vector<QVariantList>& pending, QString& error) const;
 
     QSqlDatabase m_local;
     QString m_machine;

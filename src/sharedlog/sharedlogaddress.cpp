@@ -69,11 +69,11 @@ QString SharedLogAddress::text() const
     return text;
 }
 
-std::optional<SharedLogAddress> parseSharedLogAddress(const QString& text, QString* error)
+std::optional<SharedLogAddress> parseSharedLogAddress(const QString& text, QString& error)
 {
     const auto refuse = [&](const QString& why) {
-        *error = QStringLiteral("the shared log \"%1\" cannot be used: %2")
-                     .arg(shownSharedLogAddress(text), why);
+        error = QStringLiteral("the shared log \"%1\" cannot be used: %2")
+                    .arg(shownSharedLogAddress(text), why);
         return std::nullopt;
     };
     const QUrl url(text, QUrl::StrictMode);
@@ -121,14 +121,14 @@ std::optional<SharedLogAddress> parseSharedLogAddress(const QString& text, QStri
 }
 
 std::optional<QSqlDatabase> openSharedLog(const SharedLogAddress& address,
-                                          const QString& connectionName, QString* error)
+                                          const QString& connectionName, QString& error)
 {
     std::optional<QSqlDatabase> opened;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         if (!db.isValid()) {
-            *error = QStringLiteral("this build cannot reach a PostgreSQL server (Qt's "
-                                    "PostgreSQL driver is not installed)");
+            error = QStringLiteral("this build cannot reach a PostgreSQL server (Qt's "
+                                   "PostgreSQL driver is not installed)");
         } else {
             db.setHostName(address.host);
             db.setPort(address.port);
@@ -143,15 +143,15 @@ std::optional<QSqlDatabase> openSharedLog(const SharedLogAddress& address,
             options << QStringLiteral("sslmode=") + address.effectiveSslMode();
             db.setConnectOptions(options.join(QLatin1Char(';')));
             if (!db.open()) {
-                *error = QStringLiteral("the shared log %1 cannot be reached: %2")
-                             .arg(address.text(), db.lastError().text().simplified());
+                error = QStringLiteral("the shared log %1 cannot be reached: %2")
+                            .arg(address.text(), db.lastError().text().simplified());
             } else {
                 QSqlQuery q(db);
                 if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(sharedLogStatementMs)))
                     opened = db;
                 else
-                    *error = QStringLiteral("the shared log %1 cannot be used: %2")
-                                 .arg(address.text(), q.lastError().text().simplified());
+                    error = QStringLiteral("the shared log %1 cannot be used: %2")
+                                .arg(address.text(), q.lastError().text().simplified());
             }
         }
     }

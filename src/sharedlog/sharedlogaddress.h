@@ -30,7 +30,7 @@ struct SharedLogAddress {
 QString shownSharedLogAddress(const QString& text);
 
 // The address of url; nothing, with the reason in error, for anything else.
-std::optional<SharedLogAddress> parseSharedLogAddress(const QString& url, QString* error);
+std::optional<SharedLogAddress> parseSharedLogAddress(const QString& url, QString& error);
 
 // How long a call to the server may take before it is given up: connecting (libpq's own
 // bound, whole seconds) and each statement (the server's).
@@ -40,4 +40,4 @@ constexpr int sharedLogStatementMs = 10000;
 // A connection to the shared log under connectionName, opened, bounded as above; nothing,
 // with the reason in error, when it cannot be opened (the connection is then removed).
 std::optional<QSqlDatabase> openSharedLog(const SharedLogAddress& address,
-                                          const QString& connectionName, QString* error);
+                                          const QString& connectionName, QString& error);

@@ -78,7 +78,7 @@ QString keptError(const QSqlError& error)
 // The rows written on the server since revision, at most batch, copied with their traffic and
 // start; copied counts them, last is the revision of the last.
 bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 revision, int batch,
-                     int& copied, qint64& last, QString* error)
+                     int& copied, qint64& last, QString& error)
 {
     QSqlQuery rows(server);
     rows.setForwardOnly(true);
@@ -91,7 +91,7 @@ bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 
                       "LEFT JOIN rowstart s ON s.id = a.id "
                       "WHERE a.revision > ? ORDER BY a.revision LIMIT ?"),
                   {revision, batch})) {
-        *error = readError(rows.lastError());
+        error = readError(rows.lastError());
         return false;
     }
     StatementCache statements(db); // each prepared once for the batch
@@ -120,16 +120,16 @@ bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 
         ++copied;
     }
     if (rows.lastError().isValid())
-        *error = readError(rows.lastError());
+        error = readError(rows.lastError());
     else if (!ok)
-        *error = keptError(statements.lastError());
+        error = keptError(statements.lastError());
     return ok && !rows.lastError().isValid();
 }
 
 // The rows erased after revision, up to last unless the copy has caught up (then all of
 // them): gone from the copy too, each counted in copied.
 bool removeErasedRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 revision,
-                      bool caughtUp, int& copied, qint64& last, QString* error)
+                      bool caughtUp, int& copied, qint64& last, QString& error)
 {
     QSqlQuery erased(server);
     erased.setForwardOnly(true);
@@ -137,7 +137,7 @@ bool removeErasedRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64
                   QStringLiteral("SELECT id, revision FROM erasedrows WHERE revision > ?") +
                       (caughtUp ? QString() : QStringLiteral(" AND revision <= ?")),
                   caughtUp ? QVariantList{revision} : QVariantList{revision, last})) {
-        *error = readError(erased.lastError());
+        error = readError(erased.lastError());
         return false;
     }
     QSqlQuery q(db);
@@ -146,7 +146,7 @@ bool removeErasedRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64
             if (!execWith(q,
                           QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(table)),
                           {erased.value(0)})) {
-                *error = keptError(q.lastError());
+                error = keptError(q.lastError());
                 return false;
             }
         last = std::max(last, erased.value(1).toLongLong());
@@ -158,14 +158,14 @@ bool removeErasedRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64
 // One of the few tables every machine shares (prices, plans): read whole, and written only
 // when it changed; changed is then set.
 bool copySharedTable(const QSqlDatabase& server, const QSqlDatabase& db, const QString& table,
-                     const QString& columns, int count, bool& changed, QString* error)
+                     const QString& columns, int count, bool& changed, QString& error)
 {
     const std::optional<std::vector<QVariantList>> there = tableRows(
         server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns, table), count);
     const std::optional<std::vector<QVariantList>> here = tableRows(
         db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, table), count);
     if (!there) {
-        *error = QStringLiteral("the shared log cannot be read: its table ") + table;
+        error = QStringLiteral("the shared log cannot be read: its table ") + table;
         return false;
     }
     if (here && sameRows(*here, *there))
@@ -180,13 +180,13 @@ bool copySharedTable(const QSqlDatabase& server, const QSqlDatabase& db, const Q
                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks),
                       values);
     if (!ok)
-        *error = keptError(q.lastError());
+        error = keptError(q.lastError());
     return ok;
 }
 
 } // namespace
 
-bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString* error)
+bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString& error)
 {
     QSqlDatabase db = mirror;
     QSqlQuery q(db);
@@ -210,8 +210,8 @@ bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QStr
     }
     if (ok && db.commit())
         return true;
-    *error = QStringLiteral("the copy of the shared log cannot be kept: ") +
-             (q.lastError().isValid() ? q.lastError() : db.lastError()).text().simplified();
+    error = QStringLiteral("the copy of the shared log cannot be kept: ") +
+            (q.lastError().isValid() ? q.lastError() : db.lastError()).text().simplified();
     db.rollback();
     return false;
 }
@@ -231,12 +231,12 @@ QStringList mirroredMachines(const QSqlDatabase& mirror)
 }
 
 std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
-                                  QString* error)
+                                  QString& error)
 {
     const qint64 revision = stateValue(mirror, QStringLiteral("revision")).toLongLong();
     QSqlDatabase db = mirror;
     if (!db.transaction()) {
-        *error = keptError(db.lastError());
+        error = keptError(db.lastError());
         return std::nullopt;
     }
     int copied = 0;
@@ -257,8 +257,8 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     QSqlQuery q(db);
     if (ok && setState(q, QStringLiteral("revision"), last) && db.commit())
         return copied;
-    if (error->isEmpty())
-        *error = keptError(q.lastError().isValid() ? q.lastError() : db.lastError());
+    if (error.isEmpty())
+        error = keptError(q.lastError().isValid() ? q.lastError() : db.lastError());
     db.rollback();
     return std::nullopt;
 }

@@ -14,7 +14,7 @@ constexpr const char* sharedMirrorPath = "config/shared.db";
 
 // Makes the file ready for the rows of the shared log at source (its URL): the machine
 // column, and what was copied so far; a copy of another shared log is emptied first.
-bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString* error);
+bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString& error);
 
 // The machines the copy holds rows of, in order.
 QStringList mirroredMachines(const QSqlDatabase& mirror);
@@ -23,4 +23,4 @@ QStringList mirroredMachines(const QSqlDatabase& mirror);
 // server's prices and plans where they changed; the number of rows copied, or nothing with
 // the reason in error. Nothing changed: the copy's file is not written.
 std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
-                                  QString* error);
+                                  QString& error);

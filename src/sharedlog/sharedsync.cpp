@@ -26,7 +26,7 @@ QString sharedMachineName(const QString& setting)
     return name.isEmpty() ? QSysInfo::machineHostName() : name;
 }
 
-bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString* error)
+bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString& error)
 {
     const std::unique_ptr<LogDatabase> mirror = LogDatabase::open(mirrorPath, error);
     if (!mirror || !prepareSharedMirror(mirror->connection(), address.text(), error))
@@ -52,7 +52,7 @@ QStringList copiedMachines(const QString& mirrorPath)
     if (!QFileInfo::exists(mirrorPath)) // opening would make an empty one
         return {};
     QString error;
-    const std::unique_ptr<LogDatabase> mirror = LogDatabase::open(mirrorPath, &error);
+    const std::unique_ptr<LogDatabase> mirror = LogDatabase::open(mirrorPath, error);
     return mirror ? mirroredMachines(mirror->connection()) : QStringList{};
 }
 
@@ -198,8 +198,8 @@ void SharedLogWorker::begin()
         m_sender = std::make_unique<SharedLogSender>(local, m_machine);
     }
     QString problem;
-    m_mirror = LogDatabase::open(m_mirrorPath, &problem);
-    if (m_mirror && !prepareSharedMirror(m_mirror->connection(), m_address.text(), &problem))
+    m_mirror = LogDatabase::open(m_mirrorPath, problem);
+    if (m_mirror && !prepareSharedMirror(m_mirror->connection(), m_address.text(), problem))
         m_mirror.reset();
     if (!m_mirror) // the rows are still sent; only other machines' cannot be listed here
         qWarning("dialtally: %s", qUtf8Printable(problem));
@@ -231,7 +231,7 @@ void SharedLogWorker::finish()
         m_pull->stop();
 }
 
-bool SharedLogWorker::openServer(QString* problem)
+bool SharedLogWorker::openServer(QString& problem)
 {
     if (m_serverOpen)
         return true;
@@ -250,8 +250,8 @@ void SharedLogWorker::erase(const QList<qint64>& ids)
 {
     const Busy busy(m_busySince);
     QString problem;
-    if (openServer(&problem) &&
-        !eraseSharedRows(QSqlDatabase::database(m_serverName, false), ids, &problem))
+    if (openServer(problem) &&
+        !eraseSharedRows(QSqlDatabase::database(m_serverName, false), ids, problem))
         closeServer();
     emit erased(problem.isEmpty() ? ids.size() : 0, problem);
     if (problem.isEmpty())
@@ -275,9 +275,9 @@ void SharedLogWorker::sync()
     m_retry->stop();
     QString problem;
     bool more = false;
-    if (openServer(&problem)) {
+    if (openServer(problem)) {
         const std::optional<int> sent =
-            m_sender->sendSome(QSqlDatabase::database(m_serverName, false), batchRows, &problem);
+            m_sender->sendSome(QSqlDatabase::database(m_serverName, false), batchRows, problem);
         if (!sent)
             closeServer(); // opened afresh at the next try: the server may have restarted
         more = sent && *sent == batchRows;
@@ -286,7 +286,7 @@ void SharedLogWorker::sync()
         if (sent && *sent < batchRows &&
             (!m_repaired.isValid() || m_repaired.hasExpired(repairEveryMs))) {
             const std::optional<qint64> again =
-                m_sender->repair(QSqlDatabase::database(m_serverName, false), &problem);
+                m_sender->repair(QSqlDatabase::database(m_serverName, false), problem);
             if (again)
                 m_repaired.start();
             else
@@ -296,7 +296,7 @@ void SharedLogWorker::sync()
         if (sent && m_mirror && m_serverOpen) {
             const std::optional<int> pulled =
                 pullSharedRows(QSqlDatabase::database(m_serverName, false), m_mirror->connection(),
-                               pullRows, &problem);
+                               pullRows, problem);
             if (pulled && *pulled > 0)
                 emit this->pulled();
             if (!pulled)
@@ -305,7 +305,7 @@ void SharedLogWorker::sync()
         }
     }
     QString readProblem;
-    const std::optional<qint64> waiting = m_sender->waiting(&readProblem);
+    const std::optional<qint64> waiting = m_sender->waiting(readProblem);
     if (problem.isEmpty())
         problem = readProblem;
     emit state(waiting.value_or(0), problem);

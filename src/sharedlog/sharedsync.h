@@ -26,7 +26,7 @@ QString sharedMachineName(const QString& setting);
 // Brings the copy of the shared log at mirrorPath up to date with the server, for a command
 // that lists it; false, with the reason in error, when the server cannot be read (what was
 // copied before stays, and can be listed).
-bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString* error);
+bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPath, QString& error);
 
 // The machines whose rows the copy at mirrorPath holds; none where there is no copy.
 QStringList copiedMachines(const QString& mirrorPath);
@@ -118,7 +118,7 @@ private:
     void closeServer();
     // The server's connection, opened (and its tables checked) when it is not; false, with
     // why in problem, when it cannot be.
-    bool openServer(QString* problem);
+    bool openServer(QString& problem);
 
     QString m_localPath, m_mirrorPath;
     SharedLogAddress m_address;

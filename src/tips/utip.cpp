@@ -99,7 +99,7 @@ TFtip::TFtip(Prompter* prompter, QWidget* parent, const QString& tipFile)
 void TFtip::loadtip(const QString& path)
 {
     QString error;
-    if (!loadTextBlockFile(m_tips, path, &error) && m_prompter)
+    if (!loadTextBlockFile(m_tips, path, error) && m_prompter)
         m_prompter->error(nullptr, error);
 }
 
@@ -140,7 +140,7 @@ void TFtip::SpeedButton2Click()
 void TFtip::SpeedButton3Click()
 {
     QString error;
-    if (saveSettings && !saveSettings(&error)) {
+    if (saveSettings && !saveSettings(error)) {
         if (m_prompter)
             m_prompter->error(this, error);
         return; // the window stays open

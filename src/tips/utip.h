@@ -21,7 +21,7 @@ public:
                    const QString& tipFile = QStringLiteral("config/tip.cfg"));
 
     // What "Close" runs before closing: storing the settings; false with the reason in error.
-    std::function<bool(QString* error)> saveSettings;
+    std::function<bool(QString& error)> saveSettings;
 
     // Opens modeless and in front; a new random tip when it was hidden.
     void popUp();

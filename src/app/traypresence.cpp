@@ -6,6 +6,8 @@
 
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 TrayPresence::TrayPresence(QMenu* menu, QObject* parent)
     : QObject(parent)
 {
@@ -23,15 +25,24 @@ TrayPresence::TrayPresence(QMenu* menu, QObject* parent)
 void TrayPresence::update(const SharedState& state, const QString& logProblem, const QString& plan)
 {
     const bool online = state.Recording == 1;
-    QString tip = trayTipText(
-        online ? state.OnlineEntry : QString(), state.DurationText, state.TrafficDown,
-        state.TrafficUp,
-        logProblem.isEmpty() ? QString()
-                             : QStringLiteral("The usage log cannot be written: ") + logProblem);
-    if (!plan.isEmpty())
-        tip += QLatin1Char('\n') + plan;
-    if (tip != tray->toolTip()) // every second while online
+    TipInputs inputs{online,
+                     online ? state.OnlineEntry : QString(),
+                     state.DurationText,
+                     logProblem,
+                     plan,
+                     state.TrafficDown,
+                     state.TrafficUp};
+    if (inputs != m_tipInputs) { // every second while online
+        QString tip =
+            trayTipText(inputs.entry, inputs.duration, inputs.down, inputs.up,
+                        logProblem.isEmpty()
+                            ? QString()
+                            : QStringLiteral("The usage log cannot be written: ") + logProblem);
+        if (!plan.isEmpty())
+            tip += QLatin1Char('\n') + plan;
         tray->setToolTip(tip.left(127));
+        m_tipInputs = std::move(inputs);
+    }
     if (online != m_showsOnline) {
         tray->setIcon(online ? onlineIcon() : programIcon());
         m_showsOnline = online;

@@ -3,6 +3,9 @@
 // that tells the online connection and a log problem, and the menu.
 
 #include <QObject>
+#include <QString>
+
+#include <cstdint>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -25,6 +28,16 @@ signals:
     void restoreRequested();
 
 private:
+    // What the tip was last made of: an unchanged second (offline, or a shared log's status
+    // that stays) does not build it again.
+    struct TipInputs {
+        bool online = false;
+        QString entry, duration, logProblem, plan;
+        std::int64_t down = -1, up = -1;
+        bool operator==(const TipInputs&) const = default;
+    };
+
     QSystemTrayIcon* tray = nullptr;
     bool m_showsOnline = false;
+    TipInputs m_tipInputs;
 };

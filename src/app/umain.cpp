@@ -83,7 +83,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
         m_tray = new TrayPresence(PopupMenu1, this);
         connect(m_tray, &TrayPresence::restoreRequested, this, &TFmain::trayRestore);
     }
-    m_warnings = new PlanWarnings(m_plans, *m_planPanel, m_tray, this);
+    new PlanWarnings(m_plans, *m_planPanel, m_tray, this); // owned by the window
     // Centred on the desktop when first shown; afterwards it stays where the user put it.
     new WindowPlacer(this, [this](const QMargins& frame) {
         return centredClientRect(size(), frame, screen()->availableGeometry());

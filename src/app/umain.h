@@ -2,8 +2,10 @@
 // The main window: owns the probe, the log database, the shared state, the poll and the
 // deferred start-up, and is made of panels that own their controls and state: the log panel
 // (grid, filter, totals, clearing), the promotion panel, the status lines and the tray
-// presence. The designed handler names stay here as one-line forwards, so that they lead to
-// the code; the toolbar, menus, links, help, report command and ending are its own.
+// presence, and of the units that wire the shared log, route a plan's warning and keep the
+// chart window following the filter. The designed handler names stay here as one-line
+// forwards, so that they lead to the code; the toolbar, menus, links, help, report command
+// and ending are its own.
 
 #include "chartfollower.h"
 #include "clock.h"
@@ -36,7 +38,6 @@ class TFtip;
 class TrayPresence;
 class HelpWindow;
 class PlanPanel;
-class PlanWarnings;
 class SharedLogPresence;
 class SharedLogSync;
 
@@ -180,7 +181,6 @@ private:
     StatusPanel* m_status = nullptr;
     TrayPresence* m_tray = nullptr; // none without a notification area
     PlanPanel* m_planPanel = nullptr;
-    PlanWarnings* m_warnings = nullptr;
     SharedLogPresence* m_shared = nullptr;
     ChartFollower* m_chart = nullptr;
 

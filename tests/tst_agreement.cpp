@@ -76,12 +76,13 @@ struct GeneratedLog {
 void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
 {
     QRandomGenerator random(seed);
-    const QStringList entries = {QStringLiteral("Home"), QStringLiteral("HOME"),
+    const QStringList entries = {QStringLiteral("Home"),   QStringLiteral("HOME"),
                                  QStringLiteral("Office"), QStringLiteral("Café Net"),
-                                 QStringLiteral("Mobile")};
+                                 QStringLiteral("Mobile"), QStringLiteral("mobile")};
     QSqlQuery q(db);
     // Prices: Home's first row counts, whatever comes after it (a second row in another case
-    // in every other log); Café Net has none; Mobile's traffic is priced per MB.
+    // in every other log); Café Net has none; Mobile's traffic is priced per MB, in
+    // whichever case its rows name it.
     const auto price = [&](const QString& entry, const char* perHour) {
         QVERIFY(execWith(q, QStringLiteral("INSERT INTO harga (entry, harga) VALUES (?, ?)"),
                          {entry, QString::fromLatin1(perHour)}));

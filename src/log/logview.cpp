@@ -30,10 +30,9 @@ std::optional<Money> storedPrice(const QVariant& value)
 
 } // namespace
 
-std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter)
+std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& filter)
 {
     const SqlCondition where = logCondition(filter, QStringLiteral("a"));
-    LogTotals totals;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!execWith(
@@ -43,9 +42,22 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
         warn("the totals cannot be read", q);
         return std::nullopt;
     }
+    LogTotals totals;
     totals.count = q.value(0).toLongLong();
     totals.seconds = q.value(1).toLongLong();
     totals.maxId = q.value(2).toLongLong(); // 0 when nothing is listed
+    return totals;
+}
+
+std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter)
+{
+    std::optional<LogTotals> counted = queryCounts(db, filter);
+    if (!counted)
+        return std::nullopt;
+    LogTotals& totals = *counted;
+    const SqlCondition where = logCondition(filter, QStringLiteral("a"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
 
     // Rows of an entry without a price add nothing to the cost. The seconds are summed per
     // entry by SQL, each entry priced once; the money is computed here, exactly.
@@ -62,12 +74,17 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
         if (!q.value(0).isNull())
             if (const std::optional<Money> price = storedPrice(q.value(0)))
                 totals.cost.add(q.value(1).toLongLong(), *price);
-    // And the traffic of the entries whose plan prices it, the same way.
+    // And the traffic of the entries whose plan prices it, the same way: summed per entry
+    // along the index on Entry (grouping by the price would sort every row in a temporary
+    // tree), each entry then priced once.
     if (!execWith(q,
-                  QStringLiteral("SELECT p.per_mb, SUM(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) "
-                                 "FROM log a JOIN plan p ON p.entry = a.Entry "
-                                 "JOIN traffic t ON t.id = a.id ") +
-                      where.text + QStringLiteral(" AND p.per_mb IS NOT NULL GROUP BY p.per_mb"),
+                  QStringLiteral("SELECT p.per_mb, g.bytes FROM (SELECT a.Entry AS entry, "
+                                 "SUM(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) AS bytes "
+                                 "FROM log a JOIN traffic t ON t.id = a.id ") +
+                      where.text +
+                      QStringLiteral(" AND a.Entry IN (SELECT entry FROM plan WHERE per_mb IS "
+                                     "NOT NULL) GROUP BY a.Entry) g "
+                                     "JOIN plan p ON p.entry = g.entry WHERE p.per_mb IS NOT NULL"),
                   where.values)) {
         warn("the total cost of traffic cannot be read", q);
         return std::nullopt;
@@ -75,7 +92,7 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     while (q.next())
         if (const std::optional<Money> perMegabyte = storedPerMegabyte(q.value(0)))
             totals.cost.addVolume(q.value(1).toLongLong(), *perMegabyte);
-    return totals;
+    return counted;
 }
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale)

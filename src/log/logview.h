@@ -48,6 +48,8 @@ struct LogTotalsText {
 
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
+// The same without the cost (left at zero): one pass over the rows, for what prints no total.
+std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& filter);
 // The prices of a row's entry: its stored cost per hour and its plan's price per MB (in
 // ten-thousandths), each where it has one.
 struct RowPrices {

@@ -34,22 +34,27 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
         if (*request.machine != QLatin1String("All"))
             filter.machine = *request.machine;
     }
-    const std::optional<LogTotals> totals = queryTotals(log->connection(), filter);
-    if (!totals) {
-        error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
-        return 1;
-    }
+    const QString unreadable = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+    // Each command computes what it prints: the chart its bars, the CSV export its rows (and
+    // their count, to tell a damaged log), the JSON export and the report the totals too.
     if (request.kind == ReportRequest::Chart) {
         const std::optional<UsageChart> chart =
             queryUsageChart(log->connection(), filter, QLocale::system());
         if (!chart) {
-            error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+            error = unreadable;
             return 1;
         }
         return writeChartFile(*chart, measureNamed(request.measure).value_or(Measure::Time),
                               request.pdfPath, QLocale::system(), error)
                    ? 0
                    : 1;
+    }
+    const std::optional<LogTotals> totals = request.kind == ReportRequest::Csv
+                                                ? queryCounts(log->connection(), filter)
+                                                : queryTotals(log->connection(), filter);
+    if (!totals) {
+        error = unreadable;
+        return 1;
     }
     if (request.kind != ReportRequest::Pdf) {
         const ExportFormat format =

@@ -6,6 +6,7 @@
 #include "duration.h"
 #include "entrycombobox.h"
 #include "helpwindow.h"
+#include "livetext.h"
 #include "logdatabase.h"
 #include "mainwindowfixture.h"
 #include "placement.h"
@@ -70,9 +71,21 @@ private slots:
         QCOMPARE(tray->toolTip(),
                  QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down, 60 B up"));
         // The window's live line counts each second too, and the tray icon shows a light.
-        auto* live = w.findChild<QLabel*>(QStringLiteral("LiveLine"));
+        auto* live = w.findChild<LiveText*>(QStringLiteral("LiveLine"));
         QVERIFY(!live->isHidden());
-        QCOMPARE(live->text(), QStringLiteral("Online: Home ISP 0:0:1, 1.5 kB down, 60 B up"));
+        w.show();
+        const QString whole = QStringLiteral("Online: Home ISP 0:0:1, 1.5 kB down, 60 B up");
+        QCOMPARE(live->shownText(), whole);
+        QVERIFY(live->toolTip().isEmpty());
+        // Narrowed (as beside the plan's controls), it is cut with the whole text as its tip;
+        // widened again, it shows it whole.
+        live->setFixedWidth(live->fontMetrics().horizontalAdvance(whole) / 2);
+        QVERIFY(live->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(live->shownText().chopped(1)));
+        QCOMPARE(live->toolTip(), whole);
+        live->setFixedWidth(420);
+        QCOMPARE(live->shownText(), whole);
+        QVERIFY(live->toolTip().isEmpty());
         const QImage lit = tray->icon().pixmap(32, 32).toImage();
         QCOMPARE(lit.pixelColor(26, 26), QColor(0, 170, 0));
         m_sim.clear();

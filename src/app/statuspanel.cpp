@@ -1,11 +1,13 @@
 #include "statuspanel.h"
 
 #include "formstyle.h"
+#include "livetext.h"
 #include "sharedstate.h"
 #include "textfit.h"
 #include "traffic.h"
 
 #include <QLabel>
+#include <QPalette>
 
 StatusPanel::StatusPanel(QWidget* client, QObject* parent)
     : QObject(parent)
@@ -21,9 +23,13 @@ StatusPanel::StatusPanel(QWidget* client, QObject* parent)
     Label8->setFixedWidth(140);
 
     // The online connection as it goes, beside the sort button; hidden offline.
-    LiveLine = addLabel(client, QStringLiteral("LiveLine"), QString(), 8, 520);
-    LiveLine->setFixedWidth(420);
-    LiveLine->setStyleSheet(QStringLiteral("color: green"));
+    LiveLine = new LiveText(client);
+    LiveLine->setObjectName(QStringLiteral("LiveLine"));
+    LiveLine->move(8, 520);
+    LiveLine->setFixedSize(420, LiveLine->fontMetrics().height());
+    QPalette green = LiveLine->palette();
+    green.setColor(QPalette::WindowText, QColor(0, 128, 0));
+    LiveLine->setPalette(green);
     LiveLine->hide();
 }
 
@@ -39,13 +45,9 @@ void StatusPanel::showOnline(const SharedState& state)
 {
     const bool online = state.Recording == 1;
     if (online) {
-        const QString text =
+        LiveLine->setText(
             QStringLiteral("Online: ") +
-            onlineText(state.OnlineEntry, state.DurationText, state.TrafficDown, state.TrafficUp);
-        if (text != m_liveText) {
-            m_liveText = text;
-            setFittedText(LiveLine, text);
-        }
+            onlineText(state.OnlineEntry, state.DurationText, state.TrafficDown, state.TrafficUp));
     }
     LiveLine->setVisible(online);
 }

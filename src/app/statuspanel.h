@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class LiveText;
 class QLabel;
 class QWidget;
 struct SharedState;
@@ -31,10 +32,9 @@ public:
 
 private:
     QLabel* Label8 = nullptr;
-    QLabel* LiveLine = nullptr;
+    LiveText* LiveLine = nullptr;
     QLabel* LogProblem = nullptr;
     QString m_onlineEntryShown = QStringLiteral("--");
-    QString m_liveText; // what the live line was last given (what it shows may be cut)
     QString m_logProblem, m_sharedText, m_sharedWhy;
     void showProblems();
 };

@@ -6,8 +6,10 @@
 #include "sharedlog.h"
 #include "sharedlogaddress.h"
 #include "sharedmirror.h"
+#include "sharedsync.h"
 #include "testsupport.h"
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -90,6 +92,8 @@ private slots:
     void failedBatchIsSentAgain();
     void freshLogNeverOverwritesTheOldOnesRows();
     void copyFollowsTheServer();
+    void idlePullAsksOnlyTheRevision();
+    void unreachableServerIsTriedLessAndLessOften();
     void erasingManyRowsTakesEveryOne();
     void rowsChangedOnTheServerAreSentAgain();
 
@@ -499,6 +503,70 @@ void TestSharedLog::copyFollowsTheServer()
     QCOMPARE(queryTotals(mirror, all)->count, 0);
     QCOMPARE(pullSharedRows(server, mirror, 10, error), std::optional<int>(3)); // 2 and a mark
     QCOMPARE(queryTotals(mirror, all)->count, 2);
+}
+
+void TestSharedLog::idlePullAsksOnlyTheRevision()
+{
+    // A pull that skips the prices asks the server's count of revisions first and reads
+    // nothing more while it is where the copy left it: here the server's log is moved away,
+    // and such a pull still finds nothing to do. Revisions taken that the copy cannot see
+    // are asked for once, then not again.
+    QSqlDatabase server = preparedServer();
+    QString error;
+    auto alpha = LogDatabase::open(QStringLiteral("alpha/log.db"), IgnoredError{});
+    insertRow(alpha->connection(), QStringLiteral("Home"), 10);
+    SharedLogSender a(alpha->connection(), QStringLiteral("alpha"));
+    QVERIFY(a.sendSome(server, 10, error));
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), IgnoredError{});
+    QSqlDatabase mirror = copy->connection();
+    QVERIFY(prepareSharedMirror(mirror, QStringLiteral("postgresql://h/d"), error));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error, SharedTables::Skip), std::optional<int>(1));
+
+    exec(server, QStringLiteral("UPDATE logrevision SET value = value + 5"));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error, SharedTables::Skip), std::optional<int>(0));
+    exec(server, QStringLiteral("ALTER TABLE log RENAME TO log_away"));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error, SharedTables::Skip), std::optional<int>(0));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    exec(server, QStringLiteral("ALTER TABLE log_away RENAME TO log"));
+
+    // A price set on the server takes no revision: a pull that copies the prices finds it;
+    // one that skips them does not.
+    exec(server, QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 3600)"));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error, SharedTables::Skip), std::optional<int>(0));
+    QCOMPARE(one(mirror, QStringLiteral("SELECT COUNT(*) FROM harga")), QStringLiteral("0"));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error), std::optional<int>(0));
+    QCOMPARE(queryTotals(mirror, LogFilter{})->cost.total(), Money::fromUnits(10 * 10000));
+
+    // A row written: the next pull copies it.
+    insertRow(alpha->connection(), QStringLiteral("Home"), 20);
+    QVERIFY(a.sendSome(server, 10, error));
+    QCOMPARE(pullSharedRows(server, mirror, 10, error, SharedTables::Skip), std::optional<int>(1));
+    QCOMPARE(queryTotals(mirror, LogFilter{})->seconds, 30);
+}
+
+void TestSharedLog::unreachableServerIsTriedLessAndLessOften()
+{
+    // Nothing listens on port 1: each pass fails at once. The row waits, and the server is
+    // tried again after 5 s, then twice as long each time, at most a minute apart.
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+    insertRow(log->connection(), QStringLiteral("Home"), 10);
+    QString error;
+    const std::optional<SharedLogAddress> address =
+        parseSharedLogAddress(QStringLiteral("postgresql://nobody@127.0.0.1:1/shared"), error);
+    QVERIFY(address);
+    SharedLogWorker worker(log->path(), QStringLiteral("config/shared.db"), *address,
+                           QStringLiteral("alpha"));
+    QSignalSpy states(&worker, &SharedLogWorker::state);
+    worker.begin();
+    QList<int> delays{worker.nextTryInMs()};
+    for (int pass = 0; pass < 5; ++pass) {
+        worker.sync();
+        delays << worker.nextTryInMs();
+    }
+    QCOMPARE(delays, (QList<int>{5000, 10000, 20000, 40000, 60000, 60000}));
+    QCOMPARE(states.last().at(0).toLongLong(), 1); // one row waiting
+    QVERIFY(!states.last().at(1).toString().isEmpty());
+    worker.finish();
 }
 
 void TestSharedLog::erasingManyRowsTakesEveryOne()

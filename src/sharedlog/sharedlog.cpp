@@ -569,16 +569,19 @@ const QString pendingRows = QStringLiteral(
 
 std::optional<qint64> SharedLogSender::waiting(QString& error)
 {
-    QSqlQuery q(m_local);
-    if (!execWith(q, QStringLiteral("SELECT COUNT(*), (SELECT MAX(id) FROM log) ") + pendingRows,
-                  {m_sentBelow}) ||
-        !q.next()) {
-        error = QStringLiteral("the log cannot be read: ") + failed(q.lastError());
+    QSqlQuery* q = m_statements.run(
+        QStringLiteral("SELECT COUNT(*), (SELECT MAX(id) FROM log) ") + pendingRows, {m_sentBelow});
+    if (!q || !q->next()) {
+        error = QStringLiteral("the log cannot be read: ") +
+                failed(q ? q->lastError() : m_statements.lastError());
+        if (q)
+            q->finish();
         return std::nullopt;
     }
-    const qint64 count = q.value(0).toLongLong();
+    const qint64 count = q->value(0).toLongLong();
     if (count == 0)
-        m_sentBelow = q.value(1).toLongLong() + 1;
+        m_sentBelow = q->value(1).toLongLong() + 1;
+    q->finish();
     return count;
 }
 
@@ -604,23 +607,28 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
 std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
                                                                       QString& error) const
 {
-    QSqlQuery rows(m_local);
-    rows.setForwardOnly(true);
-    if (!execWith(rows,
-                  QStringLiteral("SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, a.tanggal, "
-                                 "a.speed, a.bulan, a.tahun, a.waktua, t.rx, t.tx, "
-                                 "(SELECT started FROM rowstart WHERE id = a.id) ") +
-                      pendingRows + QStringLiteral(" ORDER BY a.id LIMIT ?"),
-                  {m_sentBelow, batch})) {
-        error = QStringLiteral("the log cannot be read: ") + failed(rows.lastError());
+    QSqlQuery* rows =
+        m_statements.run(QStringLiteral("SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, "
+                                        "a.tanggal, a.speed, a.bulan, a.tahun, a.waktua, t.rx, "
+                                        "t.tx, (SELECT started FROM rowstart WHERE id = a.id) ") +
+                             pendingRows + QStringLiteral(" ORDER BY a.id LIMIT ?"),
+                         {m_sentBelow, batch});
+    if (!rows) {
+        error = QStringLiteral("the log cannot be read: ") + failed(m_statements.lastError());
         return std::nullopt;
     }
     std::vector<QVariantList> pending;
-    while (rows.next()) {
+    while (rows->next()) {
         QVariantList values;
         for (int column = 0; column < 13; ++column)
-            values << rows.value(column);
+            values << rows->value(column);
         pending.push_back(values);
+    }
+    const QSqlError broken = rows->lastError();
+    rows->finish();
+    if (broken.isValid()) { // a read that stopped part way is not all that waits
+        error = QStringLiteral("the log cannot be read: ") + failed(broken);
+        return std::nullopt;
     }
     return pending;
 }

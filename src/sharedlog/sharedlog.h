@@ -4,6 +4,8 @@
 // came from (a key made once per log file) and its id there, so a row sent twice is one row
 // and a log started afresh never overwrites the rows of the one before it.
 
+#include "sqlrun.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -67,6 +69,9 @@ private:
     bool notePending(const std::vector<QVariantList>& pending, QString& error) const;
 
     QSqlDatabase m_local;
+    // The statements run at each pass, prepared once (preparing is most of what they cost
+    // when nothing waits).
+    mutable StatementCache m_statements{m_local};
     QString m_machine;
     QString m_key;          // this log file's key
     qint64 m_sentBelow = 0; // every row under this id is on the server as it is here

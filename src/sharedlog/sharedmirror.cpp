@@ -231,9 +231,22 @@ QStringList mirroredMachines(const QSqlDatabase& mirror)
 }
 
 std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
-                                  QString& error)
+                                  QString& error, SharedTables tables)
 {
     const qint64 revision = stateValue(mirror, QStringLiteral("revision")).toLongLong();
+    // Every write and erasure on the server takes the next revision from its counter, in
+    // order: a counter no further than the copy's means nothing new. Read first, so that a
+    // copy that then catches up holds every revision up to it (a revision this machine cannot
+    // read, or one taken and overwritten, is then not looked for again).
+    std::optional<qint64> counter;
+    {
+        QSqlQuery q(server);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT value FROM logrevision")) && q.next())
+            counter = q.value(0).toLongLong();
+    }
+    if (tables == SharedTables::Skip && counter && *counter <= revision)
+        return 0;
     QSqlDatabase db = mirror;
     if (!db.transaction()) {
         error = keptError(db.lastError());
@@ -242,15 +255,20 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     int copied = 0;
     qint64 last = revision;
     bool pricesChanged = false;
-    const bool ok = copyWrittenRows(server, db, revision, batch, copied, last, error) &&
-                    removeErasedRows(server, db, revision, copied < batch, copied, last, error) &&
-                    copySharedTable(server, db, QStringLiteral("harga"),
-                                    QStringLiteral("entry, harga"), 2, pricesChanged, error) &&
-                    copySharedTable(server, db, QStringLiteral("plan"),
-                                    QStringLiteral("entry, billing_day, per_mb, allowed_seconds, "
-                                                   "allowed_bytes, allowed_money, warn_at"),
-                                    7, pricesChanged, error);
-    if (ok && copied == 0 && !pricesChanged) { // nothing new: the file is not written
+    const bool copyTables = tables == SharedTables::Copy;
+    bool ok = copyWrittenRows(server, db, revision, batch, copied, last, error);
+    const bool caughtUp = copied < batch; // every row written since the last copy is read
+    ok = ok && removeErasedRows(server, db, revision, caughtUp, copied, last, error);
+    ok = ok && (!copyTables ||
+                (copySharedTable(server, db, QStringLiteral("harga"),
+                                 QStringLiteral("entry, harga"), 2, pricesChanged, error) &&
+                 copySharedTable(server, db, QStringLiteral("plan"),
+                                 QStringLiteral("entry, billing_day, per_mb, allowed_seconds, "
+                                                "allowed_bytes, allowed_money, warn_at"),
+                                 7, pricesChanged, error)));
+    if (ok && counter && caughtUp)
+        last = std::max(last, *counter);
+    if (ok && copied == 0 && !pricesChanged && last == revision) { // nothing new: not written
         db.rollback();
         return 0;
     }

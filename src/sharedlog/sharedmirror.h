@@ -19,8 +19,15 @@ bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QStr
 // The machines the copy holds rows of, in order.
 QStringList mirroredMachines(const QSqlDatabase& mirror);
 
+// What a pull reads of the server beside its rows.
+enum class SharedTables {
+    Copy, // the prices and plans, compared with the copy's and copied where they changed
+    Skip, // not read: the server's count of revisions is asked first, and where no row was
+          // written or erased since the last copy, nothing else is read
+};
+
 // Copies up to batch rows changed (or erased) on the server since the last copy, and the
 // server's prices and plans where they changed; the number of rows copied, or nothing with
 // the reason in error. Nothing changed: the copy's file is not written.
 std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase& mirror, int batch,
-                                  QString& error);
+                                  QString& error, SharedTables tables = SharedTables::Copy);

@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString connectionName(const char* what)
@@ -178,7 +180,6 @@ void SharedLogWorker::begin()
 {
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
-    m_retry->setInterval(retryMs);
     connect(m_retry, &QTimer::timeout, this, &SharedLogWorker::sync);
     m_soon = new QTimer(this); // writes a second apart make one pass
     m_soon->setSingleShot(true);
@@ -205,7 +206,10 @@ void SharedLogWorker::begin()
         qWarning("dialtally: %s", qUtf8Printable(problem));
     m_pull = new QTimer(this);
     m_pull->setInterval(pullEveryMs);
-    connect(m_pull, &QTimer::timeout, this, &SharedLogWorker::sync);
+    connect(m_pull, &QTimer::timeout, this, [this] {
+        if (!m_retry->isActive()) // while the server is away, the retry's wait holds
+            sync();
+    });
     m_pull->start();
     sync();
 }
@@ -294,9 +298,13 @@ void SharedLogWorker::sync()
             more = more || (again && *again > 0);
         }
         if (sent && m_mirror && m_serverOpen) {
+            const bool tables =
+                !m_tablesCopied.isValid() || m_tablesCopied.hasExpired(sharedTablesEveryMs);
             const std::optional<int> pulled =
                 pullSharedRows(QSqlDatabase::database(m_serverName, false), m_mirror->connection(),
-                               pullRows, problem);
+                               pullRows, problem, tables ? SharedTables::Copy : SharedTables::Skip);
+            if (pulled && tables)
+                m_tablesCopied.start();
             if (pulled && *pulled > 0)
                 emit this->pulled();
             if (!pulled)
@@ -309,8 +317,13 @@ void SharedLogWorker::sync()
     if (problem.isEmpty())
         problem = readProblem;
     emit state(waiting.value_or(0), problem);
-    if (more)
+    const bool failed = !problem.isEmpty() || waiting.value_or(0) > 0;
+    if (more) {
         m_soon->start();
-    else if (!problem.isEmpty() || waiting.value_or(0) > 0)
-        m_retry->start();
+    } else if (failed) {
+        m_retry->start(m_retryDelayMs);
+        m_retryDelayMs = std::min(m_retryDelayMs * 2, retryMaxMs);
+    }
+    if (!failed)
+        m_retryDelayMs = retryMs;
 }

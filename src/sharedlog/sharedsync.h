@@ -96,6 +96,8 @@ public:
     // How long the pass in progress (a send, a copy, an erase) has been waiting for the
     // server, in ms; 0 between passes. Read from any thread.
     qint64 busyForMs() const;
+    // When the next try after a failed pass is due, in ms from its failure; 0 when none waits.
+    int nextTryInMs() const { return m_retry && m_retry->isActive() ? m_retry->interval() : 0; }
     static constexpr int silentAfterMs = 15000;
 
     // Rows copied from the server at a time, and how often other machines' rows are looked
@@ -105,7 +107,13 @@ public:
     // Rows sent in one server transaction; the next batch goes after the thread's other
     // events (a write, the end).
     static constexpr int batchRows = 500;
+    // After a failed pass, the next try waits retryMs, then twice as long each time it fails
+    // again, up to retryMaxMs: a server that stays away costs a connection attempt a minute.
     static constexpr int retryMs = 5000;
+    static constexpr int retryMaxMs = 60000;
+    // How often the prices and plans are compared with the copy's when no row changed (their
+    // changes take no revision of the server's).
+    static constexpr qint64 sharedTablesEveryMs = 60000;
     // How often what the server holds of this machine's rows is compared with what was sent.
     static constexpr qint64 repairEveryMs = 10 * 60 * 1000;
 
@@ -132,5 +140,7 @@ private:
     class Busy;
     QTimer* m_retry = nullptr;
     QTimer* m_soon = nullptr;
-    QElapsedTimer m_repaired; // since the last comparison; invalid before the first
+    QElapsedTimer m_repaired;     // since the last comparison; invalid before the first
+    QElapsedTimer m_tablesCopied; // since the prices and plans were last compared
+    int m_retryDelayMs = retryMs; // the next retry's
 };

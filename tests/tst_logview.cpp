@@ -486,6 +486,19 @@ private slots:
         FixedClock clock; // March 2026
         ConnectionRecords records(*m_log, state, clock);
         connect(&records, &ConnectionRecords::written, m_view.get(), &LogView::applyWrite);
+        // The chart of the same rows follows each write the listing follows, without reading
+        // the log again.
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        std::optional<UsageChart> chart =
+            queryUsageChart(m_log->connection(), m_view->FilterAliased(), locale);
+        QVERIFY(chart);
+        int chartReads = 0;
+        connect(m_view.get(), &LogView::written, this, [&](const LogWrite& write) {
+            if (!followWrite(*chart, m_view->FilterAliased(), write, m_log->connection())) {
+                ++chartReads;
+                chart = queryUsageChart(m_log->connection(), m_view->FilterAliased(), locale);
+            }
+        });
         auto connection = [&](const char* name, int seconds) {
             state.OnlineEntry = QString::fromUtf8(name);
             state.OnlineSeconds = 0;
@@ -515,6 +528,17 @@ private slots:
         QCOMPARE(m_view->totals().cost, fresh.totals().cost);
         QCOMPARE(m_view->listed().maxId, fresh.listed().maxId);
         QCOMPARE(listedEntries(m_view->model()), listedEntries(fresh.model()));
+        const std::optional<UsageChart> chartRead =
+            queryUsageChart(m_log->connection(), fresh.FilterAliased(), locale);
+        QCOMPARE(chartReads, 0);
+        QCOMPARE(chart->bars.size(), chartRead->bars.size());
+        for (std::size_t i = 0; i < chartRead->bars.size(); ++i) {
+            const ChartBar &followed = chart->bars[i], &read = chartRead->bars[i];
+            QCOMPARE(followed.seconds, read.seconds);
+            QCOMPARE(followed.down, read.down);
+            QCOMPARE(followed.up, read.up);
+            QCOMPARE(followed.cost.total(), read.cost.total());
+        }
         for (int row = 0; row < fresh.model()->rowCount(); ++row)
             for (int column = 0; column < LogPageModel::ColumnCount; ++column)
                 QCOMPARE(m_view->model()->index(row, column).data(),

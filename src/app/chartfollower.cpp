@@ -13,8 +13,17 @@ ChartFollower::ChartFollower(LogView& view, QLocale locale, QWidget* windowParen
     , m_locale(std::move(locale))
     , m_windowParent(windowParent)
 {
-    connect(&m_view, &LogView::shown, this, [this] {
+    connect(&m_view, &LogView::requeried, this, [this] {
         if (m_window && m_window->isVisible())
+            refresh();
+    });
+    // A write adds to its bar; the log is read again only where the chart cannot tell.
+    connect(&m_view, &LogView::written, this, [this](const LogWrite& write) {
+        if (!m_window || !m_window->isVisible() || !m_chart)
+            return;
+        if (followWrite(*m_chart, m_view.FilterAliased(), write, m_view.source()))
+            m_window->showChart(*m_chart);
+        else
             refresh();
     });
 }
@@ -38,7 +47,7 @@ ChartWindow* ChartFollower::window() const
 
 void ChartFollower::refresh()
 {
-    if (const std::optional<UsageChart> chart =
-            queryUsageChart(m_view.source(), m_view.FilterAliased(), m_locale))
-        m_window->showChart(*chart);
+    m_chart = queryUsageChart(m_view.source(), m_view.FilterAliased(), m_locale);
+    if (m_chart)
+        m_window->showChart(*m_chart);
 }

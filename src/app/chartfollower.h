@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include "usagechart.h"
+
+#include <optional>
+
 class ChartWindow;
 class LogView;
 class QWidget;
@@ -28,4 +32,5 @@ private:
     QLocale m_locale;
     QWidget* m_windowParent;
     QPointer<ChartWindow> m_window;
+    std::optional<UsageChart> m_chart; // what the window shows
 };

@@ -1,6 +1,7 @@
 #include "usagechart.h"
 
 #include "entryprice.h"
+#include "logview.h"
 #include "plan.h"
 #include "planperiod.h"
 #include "sqlrun.h"
@@ -336,7 +337,76 @@ std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilte
         return std::nullopt;
     chart.bars = placeBars(range, *sums, locale);
     chart.heading = chartHeading(range, filter.entry, locale);
+    chart.firstDay = range.first;
+    chart.year = range.year;
+    chart.firstYear = sums->empty() ? 0 : sums->begin()->first;
     if (range.plan)
         addAllowance(chart, range, today);
     return chart;
+}
+
+namespace {
+
+// The bar of a row of the filter's whose month and year are month and year (2000 + yy) and
+// whose connection began on day: its index, -1 for a row the chart does not count, or
+// nothing where the chart has no bar for it.
+std::optional<qint64> barOfRow(const UsageChart& chart, int month, int year, QDate day)
+{
+    switch (chart.span) {
+    case UsageChart::Years:
+        if (chart.bars.empty() || year < chart.firstYear ||
+            year - chart.firstYear >= qint64(chart.bars.size()))
+            return std::nullopt;
+        return year - chart.firstYear;
+    case UsageChart::Months:
+        return year == chart.year ? month - 1 : -1;
+    case UsageChart::Days:
+        break;
+    }
+    // The days are read a month at a time, the rows of each month placed by their day.
+    const QDate last = chart.firstDay.addDays(qint64(chart.bars.size()) - 1);
+    const QDate rowMonth(year, month, 1);
+    if (rowMonth < QDate(chart.firstDay.year(), chart.firstDay.month(), 1) ||
+        rowMonth > QDate(last.year(), last.month(), 1))
+        return -1;
+    if (!day.isValid())
+        return std::nullopt; // one more undated row
+    const qint64 at = chart.firstDay.daysTo(day);
+    return at >= 0 && at < qint64(chart.bars.size()) ? at : -1;
+}
+
+} // namespace
+
+bool followWrite(UsageChart& chart, const LogFilter& filter, const LogWrite& write,
+                 const QSqlDatabase& db)
+{
+    if (write.reopened || !filter.machine.isEmpty() || chart.bars.empty())
+        return false;
+    const auto matches = [](const QString& value, const QString& pattern) {
+        return pattern == LogFilter::any() ? !value.isNull() : sameName(value, pattern);
+    };
+    if (!matches(write.bulan, filter.month) || !matches(write.tahun, filter.year) ||
+        (filter.entry.isEmpty() ? write.entry.isNull() : !sameName(write.entry, filter.entry)))
+        return true; // not a row of the chart's
+    const int month = twoDigits(write.bulan), yy = twoDigits(write.tahun);
+    // A count of traffic that stops leaves the row's last bytes in the log.
+    if (month < 1 || month > 12 || yy < 0 || (write.previousCounted && !write.counted))
+        return false;
+    const std::optional<qint64> at = barOfRow(chart, month, 2000 + yy, write.day);
+    if (!at)
+        return false;
+    if (*at < 0)
+        return true;
+    ChartBar& bar = chart.bars[std::size_t(*at)];
+    const EntryPrices::Of price = EntryPrices(db).of(write.entry);
+    const qint64 seconds = write.seconds - write.previousSeconds;
+    bar.seconds += seconds;
+    if (price.perHour)
+        bar.cost.add(seconds, *price.perHour);
+    const qint64 down = write.down - write.previousDown, up = write.up - write.previousUp;
+    bar.down += down;
+    bar.up += up;
+    if (price.perMegabyte)
+        bar.cost.addVolume(down + up, *price.perMegabyte);
+    return true;
 }

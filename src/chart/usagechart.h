@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+struct LogWrite;
+
 struct ChartBar {
     QString label; // under the bar: "7", "Mar", "2026"
     QString title; // in full: "7 Mar 2026", "March 2026", "2026"
@@ -36,6 +38,10 @@ struct UsageChart {
     // How many of the days have passed (all of a past month, none of a future one): the pace
     // so far is their average.
     int daysSoFar = 0;
+    // Where a row's bar is: the first day charted (days), the year charted (months), the
+    // first year with a bar (years).
+    QDate firstDay;
+    int year = 0, firstYear = 0;
 
     // A bar's figure in a measure: seconds, bytes both ways, or cost in ten-thousandths.
     static qint64 value(const ChartBar& bar, Measure measure);
@@ -44,6 +50,14 @@ struct UsageChart {
     // Where a plan applies, the average a day of the days so far: the pace the period goes at.
     std::optional<qint64> paceADay(Measure measure) const;
 };
+
+// Follows one write of a connection's row into the chart of filter made from the log db: the
+// row's bar gains what the row gained, priced as the chart prices it, so that the chart is
+// what queryUsageChart would now make of the log, without reading it. False where the chart
+// cannot tell (a row of a year or day without a bar, a log opened anew, a traffic count
+// that came or went): it must be read again.
+bool followWrite(UsageChart& chart, const LogFilter& filter, const LogWrite& write,
+                 const QSqlDatabase& db);
 
 // Which days a month of one entry with a plan is charted by: its billing period that begins
 // in the month (15 Mar to 14 Apr for a billing day of 15: what its plan counts), or the

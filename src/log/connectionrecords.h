@@ -92,9 +92,9 @@ private:
         qint64 waktua = 0;
         qint64 down = -1, up = -1; // its traffic, -1 when not counted
         qint64 id = -1;
-        qint64 inLog = 0;         // the seconds the log holds for it
-        qint64 inLogBytes = 0;    // and the bytes
-        bool inLogCounted = true; // and whether they were counted
+        qint64 inLog = 0;                  // the seconds the log holds for it
+        qint64 inLogDown = 0, inLogUp = 0; // and the bytes each way
+        bool inLogCounted = true;          // and whether they were counted
         bool unwritten = true;
         bool restored = false; // taken from the pending file: its insert may have happened
     };

@@ -188,6 +188,7 @@ bool LogView::showlog()
     m_sums = *totals;
     m_totals = totalsText(*totals, m_locale);
     emit shown(m_totals);
+    emit requeried();
     return true;
 }
 
@@ -231,6 +232,8 @@ void LogView::addCost(const QString& entry, qint64 seconds, qint64 bytes)
 
 bool LogView::applyWrite(const LogWrite& write)
 {
+    if (!write.reopened)
+        emit written(write);
     if (!m_anyListed || write.reopened)
         return showlog();
     if (!listedRowMatches(write))

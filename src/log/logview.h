@@ -35,6 +35,7 @@ struct LogWrite {
     qint64 previousSeconds = 0; // what the row held before (0 for a new row)
     qint64 seconds = 0;
     qint64 previousBytes = 0, bytes = 0; // its traffic both ways, the same way (0: not counted)
+    qint64 previousDown = 0, previousUp = 0, down = 0, up = 0; // and each way
     bool previousCounted = true, counted = false; // whether its traffic was and is counted
     QDate day;                                    // the day the connection began
 };
@@ -108,8 +109,12 @@ public:
     const LogTotalsText& totals() const { return m_totals; }
 
 signals:
-    // After each requery of the grid, with the new totals.
+    // After each requery of the grid and each write it follows, with the new totals.
     void shown(const LogTotalsText& totals);
+    // After each requery of the grid: what it lists may be anything.
+    void requeried();
+    // Before a write is followed (a write of a log opened anew is not: it requeries).
+    void written(const LogWrite& write);
 
 private:
     QSqlDatabase m_db;

@@ -8,11 +8,21 @@ OutsideChanges::OutsideChanges(QSqlDatabase db)
 
 bool OutsideChanges::pricesOrPlansChanged()
 {
-    // SQLite's data_version moves when another connection commits to the file.
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+    // SQLite's data_version moves when another connection commits to the file. A statement
+    // prepared before the log was opened anew is prepared again.
+    const QString pragma = QStringLiteral("PRAGMA data_version");
+    QSqlQuery* q = m_pragma.run(pragma);
+    if (!q) {
+        m_pragma.clear();
+        q = m_pragma.run(pragma);
+    }
+    if (!q)
         return false;
-    const qint64 version = q.value(0).toLongLong();
+    const bool read = q->next();
+    const qint64 version = q->value(0).toLongLong();
+    q->finish();
+    if (!read)
+        return false;
     if (version == m_version)
         return false;
     const bool first = m_version < 0;

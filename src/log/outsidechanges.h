@@ -2,6 +2,8 @@
 // Prices and plans changed by another program on the same log (another copy of this program
 // run with --plan, a tool): noticed at a look that costs one pragma while nothing else wrote.
 
+#include "sqlrun.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,6 +20,7 @@ private:
     QString fingerprint() const;
 
     QSqlDatabase m_db;
+    StatementCache m_pragma{m_db}; // the look each second, prepared once
     qint64 m_version = -1;
     QString m_fingerprint;
 };

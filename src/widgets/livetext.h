@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QStaticText>
 #include <QWidget>
 
 // One line of text that changes often (the online connection's, each second), at a fixed
-// width: laid out once when it changes and drawn from that layout, cut at the end only when it
-// does not fit (the whole text then its tool tip); hidden, it is laid out when next shown. A
-// label would lay it out again to size it, to cut it and to paint it, through the style, each
-// time.
+// width. Its characters' glyphs are looked up once and kept: a new text is placed from them
+// without shaping it again, and only the part that changed is painted again. A text they
+// cannot place as it should look (a script that joins or reorders its letters, a character
+// the font lacks, a text too long for the width, cut at the end with the whole text as its
+// tool tip) is laid out whole, once when it changes. Hidden, it is laid out when next shown.
 class LiveText : public QWidget {
     Q_OBJECT
 public:
@@ -16,7 +20,7 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     // What it shows (as last shown): the text, or its start and "…" when it is too long.
-    QString shownText() const { return m_shown.text(); }
+    QString shownText() const { return m_shown; }
 
     QSize sizeHint() const override;
 
@@ -26,8 +30,25 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Glyph {
+        quint32 index = 0;
+        qreal advance = 0;
+    };
     QString m_text;
-    QStaticText m_shown;
+    QString m_shown;
+    // Placed from the kept glyphs: their indexes and places; else laid out whole.
+    QList<quint32> m_indexes;
+    QList<QPointF> m_places;
+    QGlyphRun m_run;
+    QStaticText m_whole;
+    bool m_placed = false;
     bool m_stale = false; // changed while hidden
+    QRawFont m_font;
+    QHash<char16_t, Glyph> m_glyphs; // of m_font
     void layOut();
+    bool place(const QString& text);
+    // The part of the line from the first character that differs between what was shown and
+    // what is now, to the end of the longer of the two.
+    QRect changedPart(const QList<QPointF>& before, const QList<quint32>& indexesBefore) const;
+    void forgetGlyphs();
 };

@@ -274,15 +274,19 @@ int main(int argc, char* argv[])
         std::printf("BENCH report_pdf_per_row_%d %.3f ms\n", rows, ms / rows);
     }
 
-    // The same with the bytes of every connection kept and priced per MB for every entry: the
-    // totals then read the traffic too, and the chart reads it in a second grouped query.
+    // The same with the bytes of every connection kept: the chart reads them in a second
+    // grouped query; the totals read them only for the entries priced per MB (none, then
+    // every one).
     {
         QSqlQuery q(log->connection());
         q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) "
                               "SELECT id, waktua * 4000, waktua * 400 FROM log"));
+        compareChart(log->connection(), {{"all", all}, {"one_month", oneMonth}},
+                     "_with_traffic_not_priced");
         q.exec(QStringLiteral("INSERT INTO plan (entry, billing_day, per_mb, warn_at) "
                               "SELECT entry, 1, 100, '80,90,100' FROM harga"));
-        compareChart(log->connection(), {{"all", all}, {"one_month", oneMonth}}, "_with_traffic");
+        compareChart(log->connection(), {{"all", all}, {"one_month", oneMonth}},
+                     "_with_traffic_priced");
     }
     return 0;
 }

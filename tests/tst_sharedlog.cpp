@@ -3,6 +3,7 @@
 // taking the same statements; the end-to-end test shared_log meets a real PostgreSQL server.
 #include "logdatabase.h"
 #include "logview.h"
+#include "ownwrites.h"
 #include "sharedlog.h"
 #include "sharedlogaddress.h"
 #include "sharedmirror.h"
@@ -94,6 +95,7 @@ private slots:
     void copyFollowsTheServer();
     void idlePullAsksOnlyTheRevision();
     void unreachableServerIsTriedLessAndLessOften();
+    void sendingLeavesTheLogFileItsOwn();
     void erasingManyRowsTakesEveryOne();
     void rowsChangedOnTheServerAreSentAgain();
 
@@ -567,6 +569,39 @@ void TestSharedLog::unreachableServerIsTriedLessAndLessOften()
     QCOMPARE(states.last().at(0).toLongLong(), 1); // one row waiting
     QVERIFY(!states.last().at(1).toString().isEmpty());
     worker.finish();
+}
+
+void TestSharedLog::sendingLeavesTheLogFileItsOwn()
+{
+    // The sync notes what it sent in the machine's log, on a connection of its own: the log's
+    // own connection still takes the file as the one it knows, not as another program's copy
+    // put in its place, to open afresh (and list again) at its next write.
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+    insertRow(log->connection(), QStringLiteral("Home"), 10);
+    log->noteOwnWrite();
+    QSqlDatabase server = preparedServer();
+    {
+        QSqlDatabase local =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sender.db"));
+        local.setDatabaseName(log->path());
+        QVERIFY(local.open());
+        const std::shared_ptr<OwnWrites> writes = log->otherWrites();
+        SharedLogSender sender(local, QStringLiteral("alpha"),
+                               [&] { writes->noteWritten(log->path()); });
+        QString error;
+        QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(1));
+        bool reopened = false;
+        QVERIFY(log->ensureCurrent(error, &reopened));
+        QVERIFY(!reopened);
+        QCOMPARE(one(local, QStringLiteral("SELECT COUNT(*) FROM sharedsent")),
+                 QStringLiteral("1"));
+
+        // A write it does not note is another program's.
+        exec(local, QStringLiteral("UPDATE log SET waktua = 20"));
+        QVERIFY(log->ensureCurrent(error, &reopened));
+        QVERIFY(reopened);
+        local.close();
+    }
 }
 
 void TestSharedLog::erasingManyRowsTakesEveryOne()

@@ -299,8 +299,9 @@ int run(QApplication& app, const StartupOptions& options)
             services.sharedCopy.reset();
         if (!services.sharedCopy) // the rows are still sent; only the others' are not listed
             std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
-        shared = std::make_unique<SharedLogSync>(
-            services.database->path(), QString::fromLatin1(sharedMirrorPath), *address, machine);
+        shared = std::make_unique<SharedLogSync>(services.database->path(),
+                                                 QString::fromLatin1(sharedMirrorPath), *address,
+                                                 machine, services.database->otherWrites());
         services.sharedLog = shared.get();
         services.eraseShared = [sync = shared.get()](const QList<qint64>& ids) {
             sync->erase(ids);

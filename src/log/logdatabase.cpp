@@ -6,6 +6,7 @@
 #include "duration.h"
 
 #include "fileidentity.h"
+#include "ownwrites.h"
 #include "sqlrun.h"
 
 #include <QAtomicInt>
@@ -289,6 +290,7 @@ LogDatabase::LogDatabase(QString name, QString path, Mode mode)
     : m_name(std::move(name))
     , m_path(std::move(path))
     , m_mode(mode)
+    , m_otherWrites(std::make_shared<OwnWrites>())
 {
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name).setDatabaseName(m_path);
 }
@@ -300,8 +302,7 @@ LogDatabase::~LogDatabase()
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         // The file as this connection checked it and last wrote it, nobody else since: the
         // next start need not check the whole file again unless something else changes it.
-        asKnown = db.isOpen() && m_mode != ReadOnly && !m_identity.isEmpty() &&
-                  fileIdentity(m_path) == m_identity;
+        asKnown = db.isOpen() && m_mode != ReadOnly && stillKnown();
         db.close();
     } // no handle of the connection left: it is removed, not only closed
     QSqlDatabase::removeDatabase(m_name);
@@ -378,9 +379,22 @@ void LogDatabase::noteOwnWrite()
         m_identity = fileIdentity(m_path);
 }
 
+bool LogDatabase::stillKnown()
+{
+    if (m_identity.isEmpty())
+        return false;
+    const QByteArray now = fileIdentity(m_path);
+    if (now == m_identity)
+        return true;
+    if (now.isEmpty() || now != m_otherWrites->last())
+        return false;
+    m_identity = now;
+    return true;
+}
+
 bool LogDatabase::ensureCurrent(QString& error, bool* reopened)
 {
-    if (!m_identity.isEmpty() && fileIdentity(m_path) == m_identity && connection().isOpen())
+    if (connection().isOpen() && stillKnown())
         return true;
     if (reopened)
         *reopened = true;

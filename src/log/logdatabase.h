@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class OwnWrites;
+
 class LogDatabase {
 public:
     static constexpr const char* defaultPath = "config/log.db";
@@ -38,6 +40,9 @@ public:
     bool ensureCurrent(QString& error, bool* reopened = nullptr);
     // After a write through this connection: the file as it is now is the one it knows.
     void noteOwnWrite();
+    // Where the program's other connections to the file (on other threads) note their writes:
+    // the file as one of them left it is still the one this connection knows.
+    std::shared_ptr<OwnWrites> otherWrites() const { return m_otherWrites; }
 
     // Whether the log's file itself holds table (a log opened ReadOnly from an older version
     // has empty stand-ins, for its connection only, for the tables it lacks).
@@ -64,5 +69,9 @@ private:
     QString m_path;
     Mode m_mode;
     QByteArray m_identity; // of the file the connection is on
+    std::shared_ptr<OwnWrites> m_otherWrites;
+    // Whether the file is still the one the connection knows: as it last left it, or as
+    // another of the program's connections did since.
+    bool stillKnown();
     int m_busyTimeoutMs = busyTimeoutMs;
 };

@@ -533,9 +533,11 @@ bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString& error
     return problem.isEmpty();
 }
 
-SharedLogSender::SharedLogSender(const QSqlDatabase& local, const QString& machine)
+SharedLogSender::SharedLogSender(const QSqlDatabase& local, const QString& machine,
+                                 std::function<void()> wrote)
     : m_local(local)
     , m_machine(machine)
+    , m_wrote(std::move(wrote))
 {}
 
 bool SharedLogSender::ensureKey(QString& error)
@@ -544,11 +546,13 @@ bool SharedLogSender::ensureKey(QString& error)
         return true;
     QSqlQuery q(m_local);
     // One key per log file, made the first time it is sent from.
-    if (!execWith(q,
-                  QStringLiteral("INSERT INTO sharedkey (key) SELECT ? WHERE NOT EXISTS "
-                                 "(SELECT 1 FROM sharedkey)"),
-                  {QUuid::createUuid().toString(QUuid::WithoutBraces)}) ||
-        !q.exec(QStringLiteral("SELECT key FROM sharedkey ORDER BY rowid LIMIT 1")) || !q.next()) {
+    const bool made = execWith(q,
+                               QStringLiteral("INSERT INTO sharedkey (key) SELECT ? WHERE NOT "
+                                              "EXISTS (SELECT 1 FROM sharedkey)"),
+                               {QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    wrote();
+    if (!made || !q.exec(QStringLiteral("SELECT key FROM sharedkey ORDER BY rowid LIMIT 1")) ||
+        !q.next()) {
         error = QStringLiteral("the log's key for the shared log cannot be kept: ") +
                 failed(q.lastError());
         return false;
@@ -716,8 +720,10 @@ bool SharedLogSender::notePending(const std::vector<QVariantList>& pending, QStr
         error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
                 failed(mark.lastError());
         local.rollback();
+        wrote();
         return false;
     }
+    wrote();
     return true;
 }
 
@@ -841,8 +847,10 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
                 failed(forget.lastError());
         local.rollback();
+        wrote();
         return std::nullopt;
     }
+    wrote();
     rowWritten(*std::min_element(again.begin(), again.end()));
     return qint64(again.size());
 }

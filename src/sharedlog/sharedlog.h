@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,9 @@ bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QStri
 // sent is kept beside the rows, in the same file.
 class SharedLogSender {
 public:
-    SharedLogSender(const QSqlDatabase& local, const QString& machine);
+    // wrote, where given, is told of each write to the log's file (after it ends).
+    SharedLogSender(const QSqlDatabase& local, const QString& machine,
+                    std::function<void()> wrote = {});
 
     // Rows to send; nothing, with the reason in error, when the log cannot be read.
     std::optional<qint64> waiting(QString& error);
@@ -73,6 +76,12 @@ private:
     // when nothing waits).
     mutable StatementCache m_statements{m_local};
     QString m_machine;
+    std::function<void()> m_wrote;
+    void wrote() const
+    {
+        if (m_wrote)
+            m_wrote();
+    }
     QString m_key;          // this log file's key
     qint64 m_sentBelow = 0; // every row under this id is on the server as it is here
 };

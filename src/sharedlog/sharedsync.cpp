@@ -60,13 +60,14 @@ QStringList copiedMachines(const QString& mirrorPath)
 
 SharedLogSync::SharedLogSync(const QString& localPath, const QString& mirrorPath,
                              const SharedLogAddress& address, const QString& machine,
-                             QObject* parent)
+                             std::shared_ptr<OwnWrites> localWrites, QObject* parent)
     : QObject(parent)
     , m_thread(std::make_unique<QThread>())
     , m_warning(address.tlsWarning())
 {
     m_thread->setObjectName(QStringLiteral("shared log"));
-    m_worker = new SharedLogWorker(localPath, mirrorPath, address, machine); // deleted there
+    m_worker = new SharedLogWorker(localPath, mirrorPath, address, machine,
+                                   std::move(localWrites)); // deleted there
     m_worker->moveToThread(m_thread.get());
     connect(m_thread.get(), &QThread::started, m_worker, &SharedLogWorker::begin);
     connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
@@ -156,11 +157,13 @@ qint64 SharedLogWorker::busyForMs() const
 }
 
 SharedLogWorker::SharedLogWorker(const QString& localPath, const QString& mirrorPath,
-                                 const SharedLogAddress& address, const QString& machine)
+                                 const SharedLogAddress& address, const QString& machine,
+                                 std::shared_ptr<OwnWrites> localWrites)
     : m_localPath(localPath)
     , m_mirrorPath(mirrorPath)
     , m_address(address)
     , m_machine(machine)
+    , m_localWrites(std::move(localWrites))
     , m_localName(connectionName("Local"))
     , m_serverName(connectionName("Server"))
 {}
@@ -196,7 +199,10 @@ void SharedLogWorker::begin()
                               local.lastError().text());
             return;
         }
-        m_sender = std::make_unique<SharedLogSender>(local, m_machine);
+        m_sender = std::make_unique<SharedLogSender>(local, m_machine, [this] {
+            if (m_localWrites)
+                m_localWrites->noteWritten(m_localPath);
+        });
     }
     QString problem;
     m_mirror = LogDatabase::open(m_mirrorPath, problem);

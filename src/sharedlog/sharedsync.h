@@ -5,6 +5,7 @@
 // and are sent in order when it can again.
 
 #include "logdatabase.h"
+#include "ownwrites.h"
 #include "sharedlog.h"
 #include "sharedlogaddress.h"
 
@@ -34,10 +35,12 @@ QStringList copiedMachines(const QString& mirrorPath);
 class SharedLogSync : public QObject {
     Q_OBJECT
 public:
-    // localPath: this machine's log; mirrorPath: where the copy of the shared log is kept.
+    // localPath: this machine's log; mirrorPath: where the copy of the shared log is kept;
+    // localWrites: where its writes to the machine's log are noted for the log's own
+    // connection (LogDatabase::otherWrites()), where there is one.
     SharedLogSync(const QString& localPath, const QString& mirrorPath,
                   const SharedLogAddress& address, const QString& machine,
-                  QObject* parent = nullptr);
+                  std::shared_ptr<OwnWrites> localWrites = {}, QObject* parent = nullptr);
     // Ends the thread, waiting a bounded time for a call to the server in progress; a thread
     // still waiting then is left to the process's end (nothing is lost: the rows are in the
     // machine's log).
@@ -83,7 +86,8 @@ class SharedLogWorker : public QObject {
     Q_OBJECT
 public:
     SharedLogWorker(const QString& localPath, const QString& mirrorPath,
-                    const SharedLogAddress& address, const QString& machine);
+                    const SharedLogAddress& address, const QString& machine,
+                    std::shared_ptr<OwnWrites> localWrites = {});
     ~SharedLogWorker() override;
 
     void begin();
@@ -131,6 +135,7 @@ private:
     QString m_localPath, m_mirrorPath;
     SharedLogAddress m_address;
     QString m_machine;
+    std::shared_ptr<OwnWrites> m_localWrites;
     QString m_localName, m_serverName; // their connections' names
     bool m_serverOpen = false;
     std::unique_ptr<SharedLogSender> m_sender;

@@ -9,6 +9,7 @@
 #include "livetext.h"
 #include "logdatabase.h"
 #include "mainwindowfixture.h"
+#include "outsidechanges.h"
 #include "placement.h"
 #include "plan.h"
 #include "promotionlabel.h"
@@ -70,10 +71,12 @@ private slots:
         }
         QCOMPARE(tray->toolTip(),
                  QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down, 60 B up"));
-        // The window's live line counts each second too, and the tray icon shows a light.
+        // The window's live line counts each second too (out of sight, from when it shows
+        // again), and the tray icon shows a light.
         auto* live = w.findChild<LiveText*>(QStringLiteral("LiveLine"));
-        QVERIFY(!live->isHidden());
+        QVERIFY(live->isHidden());
         w.show();
+        QVERIFY(!live->isHidden());
         const QString whole = QStringLiteral("Online: Home ISP 0:0:1, 1.5 kB down, 60 B up");
         QCOMPARE(live->shownText(), whole);
         QVERIFY(live->toolTip().isEmpty());
@@ -171,7 +174,7 @@ private slots:
     }
 
     // A plan or a price set by another copy of the program (--plan, a second window) while
-    // this one runs: taken at the next poll, its totals and plan bar as they are now; this
+    // this one runs: taken within five polls, its totals and plan bar as they are now; this
     // copy's own writes, or rows of another, do not count.
     void plansAndPricesSetElsewhereAreTakenAtThePoll()
     {
@@ -200,7 +203,8 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        m_window->Timer3Timer();
+        for (int second = 0; second < OutsideChanges::lookEvery; ++second)
+            m_window->Timer3Timer();
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->format(), QStringLiteral("Home ISP: 1:0:0 of 2:0:0 (50 %)"));
         QCOMPARE(totalCost->text(), QStringLiteral("2.50"));

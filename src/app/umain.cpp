@@ -147,7 +147,8 @@ void TFmain::Timer3Timer()
         showlog(); // their totals, costs and plans as they are now
     m_plans.observe(m_state);
     trayUpdate();
-    m_status->showOnline(m_state);
+    if (seen()) // out of sight, the live line is brought up to date when it shows again
+        m_status->showOnline(m_state);
 }
 
 void TFmain::Timer2Timer()
@@ -176,13 +177,14 @@ bool TFmain::seen() const
     return isVisible() && !isMinimized();
 }
 
-// In sight, the list catches up with the writes it missed and the promotion texts rotate;
-// out of sight, neither is kept up.
+// In sight, the list and the live line catch up with the writes and polls they missed and the
+// promotion texts rotate; out of sight, none is kept up.
 void TFmain::seenChanged()
 {
     if (seen()) {
         m_log->catchUp();
         showPlans();
+        m_status->showOnline(m_state);
     }
     m_promotion->setSeen(seen());
 }

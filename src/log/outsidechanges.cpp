@@ -8,6 +8,8 @@ OutsideChanges::OutsideChanges(QSqlDatabase db)
 
 bool OutsideChanges::pricesOrPlansChanged()
 {
+    if (m_calls++ % lookEvery != 0)
+        return false;
     // SQLite's data_version moves when another connection commits to the file. A statement
     // prepared before the log was opened anew is prepared again.
     const QString pragma = QStringLiteral("PRAGMA data_version");

@@ -13,8 +13,10 @@ public:
 
     // Whether another connection changed the prices or the plans since the last look (the
     // first look only takes note). Writes of this connection never count; another's rows,
-    // or what the shared log's sync notes, change nothing here.
+    // or what the shared log's sync notes, change nothing here. Called each second, it looks
+    // at the first call and then at every lookEvery-th: such a change shows within seconds.
     bool pricesOrPlansChanged();
+    static constexpr int lookEvery = 5;
 
 private:
     QString fingerprint() const;
@@ -22,5 +24,6 @@ private:
     QSqlDatabase m_db;
     StatementCache m_pragma{m_db}; // the look each second, prepared once
     qint64 m_version = -1;
+    int m_calls = 0;
     QString m_fingerprint;
 };

@@ -47,10 +47,8 @@ QString trafficText(std::uint64_t bytes)
         ++i;
     }
     const std::uint64_t tenths = tenthsOf(unit);
-    return QStringLiteral("%1.%2 %3")
-        .arg(tenths / 10)
-        .arg(tenths % 10)
-        .arg(QLatin1String(units[i]));
+    return QString::number(tenths / 10) + QLatin1Char('.') + QLatin1Char(char('0' + tenths % 10)) +
+           QLatin1Char(' ') + QLatin1String(units[i]);
 }
 
 QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
@@ -58,8 +56,8 @@ QString onlineText(const QString& onlineEntry, const QString& duration, std::int
 {
     QString text = onlineEntry + QLatin1Char(' ') + duration;
     if (down >= 0 && up >= 0)
-        text += QStringLiteral(", %1 down, %2 up")
-                    .arg(trafficText(std::uint64_t(down)), trafficText(std::uint64_t(up)));
+        text += QStringLiteral(", ") + trafficText(std::uint64_t(down)) +
+                QStringLiteral(" down, ") + trafficText(std::uint64_t(up)) + QStringLiteral(" up");
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 LiveText::LiveText(QWidget* parent)
@@ -69,7 +70,9 @@ bool LiveText::place(const QString& text)
             if (glyph.size() != 1 || glyph[0] == 0)
                 return false;
             const QList<QPointF> advance = m_font.advancesForGlyphIndexes(glyph);
-            found = m_glyphs.insert(c.unicode(), {glyph[0], advance.value(0).x()});
+            // Whole pixels: each glyph drawn at the same place within a pixel, from the
+            // paint engine's cache of its image.
+            found = m_glyphs.insert(c.unicode(), {glyph[0], std::round(advance.value(0).x())});
         }
         indexes << found->index;
         places << QPointF(x, 0);
@@ -121,8 +124,20 @@ QRect LiveText::changedPart(const QList<QPointF>& before, const QList<quint32>& 
     const qreal from = first < m_places.size() ? m_places[first].x()
                        : first < before.size() ? before[first].x()
                                                : width();
-    const int left = int(std::floor(from)) - 1; // a glyph may reach a little to its left
-    return {left, 0, width() - left, height()};
+    // To the end of the longer line; or, for a line as long as before, to the place of the
+    // glyph after the last that differs.
+    qreal to = std::max(m_places.isEmpty() ? 0 : m_places.last().x(),
+                        before.isEmpty() ? 0 : before.last().x());
+    if (before.size() == m_places.size()) {
+        qsizetype last = m_places.size() - 1;
+        while (last > first && indexesBefore[last] == m_indexes[last])
+            --last;
+        to = m_places[last].x();
+    }
+    // A glyph reaches a little before its place, and less than a line's height after it.
+    const int left = int(std::floor(from)) - 1;
+    const int right = std::min(width(), int(std::ceil(to)) + height());
+    return {left, 0, right - left, height()};
 }
 
 void LiveText::paintEvent(QPaintEvent* event)

@@ -1,6 +1,7 @@
 #include "livetext.h"
 
 #include <QEvent>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -30,7 +31,7 @@ void LiveText::setText(const QString& text)
     const QList<quint32> indexesBefore = m_indexes;
     layOut();
     if (wasPlaced && m_placed)
-        update(changedPart(before, indexesBefore));
+        update(changedPart(before, indexesBefore)); // nothing when the line is the same
     else
         update();
 }
@@ -82,10 +83,6 @@ bool LiveText::place(const QString& text)
         return false;
     m_indexes = std::move(indexes);
     m_places = std::move(places);
-    m_run = QGlyphRun();
-    m_run.setRawFont(m_font);
-    m_run.setGlyphIndexes(m_indexes);
-    m_run.setPositions(m_places);
     return true;
 }
 
@@ -113,31 +110,35 @@ void LiveText::layOut()
         setToolTip(tip);
 }
 
-QRect LiveText::changedPart(const QList<QPointF>& before, const QList<quint32>& indexesBefore) const
+QRegion LiveText::changedPart(const QList<QPointF>& before,
+                              const QList<quint32>& indexesBefore) const
 {
+    // A glyph reaches a little before its place, and less than a line's height after it.
+    const auto span = [this](qreal from, qreal to) {
+        const int left = int(std::floor(from)) - 1;
+        const int right = std::min(width(), int(std::ceil(to)) + height());
+        return QRect(left, 0, right - left, height());
+    };
+    // A line as long as before, each glyph where it was (a figure that counts on): the
+    // glyphs that differ.
+    if (before == m_places) {
+        QRegion changed;
+        for (qsizetype i = 0; i < m_indexes.size(); ++i)
+            if (indexesBefore[i] != m_indexes[i])
+                changed += span(m_places[i].x(), m_places[i].x());
+        return changed;
+    }
+    // Else from the first glyph that differs to the end of the longer line.
     qsizetype first = 0;
     while (first < before.size() && first < m_places.size() &&
            indexesBefore[first] == m_indexes[first] && before[first] == m_places[first])
         ++first;
-    if (first == before.size() && first == m_places.size())
-        return {};
     const qreal from = first < m_places.size() ? m_places[first].x()
                        : first < before.size() ? before[first].x()
                                                : width();
-    // To the end of the longer line; or, for a line as long as before, to the place of the
-    // glyph after the last that differs.
-    qreal to = std::max(m_places.isEmpty() ? 0 : m_places.last().x(),
-                        before.isEmpty() ? 0 : before.last().x());
-    if (before.size() == m_places.size()) {
-        qsizetype last = m_places.size() - 1;
-        while (last > first && indexesBefore[last] == m_indexes[last])
-            --last;
-        to = m_places[last].x();
-    }
-    // A glyph reaches a little before its place, and less than a line's height after it.
-    const int left = int(std::floor(from)) - 1;
-    const int right = std::min(width(), int(std::ceil(to)) + height());
-    return {left, 0, right - left, height()};
+    const qreal to = std::max(m_places.isEmpty() ? 0 : m_places.last().x(),
+                              before.isEmpty() ? 0 : before.last().x());
+    return span(from, to);
 }
 
 void LiveText::paintEvent(QPaintEvent* event)
@@ -145,16 +146,35 @@ void LiveText::paintEvent(QPaintEvent* event)
     if (m_stale)
         layOut();
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+    for (const QRect& part : event->region())
+        painter.fillRect(part, palette().brush(backgroundRole()));
     painter.setPen(palette().color(foregroundRole()));
-    if (m_placed) {
-        // On the line a label would put it on: centred in the height, at the font's ascent.
-        const QFontMetricsF metrics(font());
-        const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-        painter.drawGlyphRun(QPointF(0, baseline), m_run);
-    } else {
+    if (!m_placed) {
         painter.setFont(font());
         painter.drawStaticText(QPointF(0, (height() - m_whole.size().height()) / 2), m_whole);
+        return;
+    }
+    // On the line a label would put it on: centred in the height, at the font's ascent; only
+    // the glyphs within the parts to paint.
+    const QFontMetricsF metrics(font());
+    const QPointF origin(0, std::round((height() - metrics.height()) / 2 + metrics.ascent()));
+    for (const QRect& part : event->region()) {
+        QList<quint32> indexes;
+        QList<QPointF> places;
+        for (qsizetype i = 0; i < m_places.size(); ++i) {
+            const qreal x = m_places[i].x();
+            if (x + height() >= part.left() && x - 1 <= part.right()) {
+                indexes << m_indexes[i];
+                places << m_places[i];
+            }
+        }
+        if (indexes.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(places);
+        painter.drawGlyphRun(origin, run);
     }
 }
 

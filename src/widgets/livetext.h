@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
+#include <QRegion>
 #include <QStaticText>
 #include <QWidget>
 
@@ -39,7 +39,6 @@ private:
     // Placed from the kept glyphs: their indexes and places; else laid out whole.
     QList<quint32> m_indexes;
     QList<QPointF> m_places;
-    QGlyphRun m_run;
     QStaticText m_whole;
     bool m_placed = false;
     bool m_stale = false; // changed while hidden
@@ -47,8 +46,7 @@ private:
     QHash<char16_t, Glyph> m_glyphs; // of m_font
     void layOut();
     bool place(const QString& text);
-    // The part of the line from the first character that differs between what was shown and
-    // what is now, to the end of the longer of the two.
-    QRect changedPart(const QList<QPointF>& before, const QList<quint32>& indexesBefore) const;
+    // The parts of the line that differ between what was shown and what is now.
+    QRegion changedPart(const QList<QPointF>& before, const QList<quint32>& indexesBefore) const;
     void forgetGlyphs();
 };

@@ -382,11 +382,7 @@ bool followWrite(UsageChart& chart, const LogFilter& filter, const LogWrite& wri
 {
     if (write.reopened || !filter.machine.isEmpty() || chart.bars.empty())
         return false;
-    const auto matches = [](const QString& value, const QString& pattern) {
-        return pattern == LogFilter::any() ? !value.isNull() : sameName(value, pattern);
-    };
-    if (!matches(write.bulan, filter.month) || !matches(write.tahun, filter.year) ||
-        (filter.entry.isEmpty() ? write.entry.isNull() : !sameName(write.entry, filter.entry)))
+    if (!rowOfFilter(filter, write))
         return true; // not a row of the chart's
     const int month = twoDigits(write.bulan), yy = twoDigits(write.tahun);
     // A count of traffic that stops leaves the row's last bytes in the log.

@@ -344,11 +344,9 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     write.seconds = row.waktua;
     write.previousDown = inserted ? 0 : row.inLogDown;
     write.previousUp = inserted ? 0 : row.inLogUp;
-    write.previousBytes = write.previousDown + write.previousUp;
     write.counted = row.down >= 0 && row.up >= 0;
     write.down = write.counted ? row.down : 0;
     write.up = write.counted ? row.up : 0;
-    write.bytes = write.down + write.up;
     write.previousCounted = inserted || row.inLogCounted;
     write.day =
         QDate::fromString(rowIsoDate(row.started, row.tanggal, row.bulan, row.tahun), Qt::ISODate);

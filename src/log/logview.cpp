@@ -192,9 +192,8 @@ bool LogView::showlog()
     return true;
 }
 
-bool LogView::listedRowMatches(const LogWrite& write) const
+bool rowOfFilter(const LogFilter& f, const LogWrite& write)
 {
-    const LogFilter& f = m_listed.filter;
     return (f.month == LogFilter::any() ? !write.bulan.isNull() : sameName(write.bulan, f.month)) &&
            (f.year == LogFilter::any() ? !write.tahun.isNull() : sameName(write.tahun, f.year)) &&
            (f.entry.isEmpty() ? !write.entry.isNull() : sameName(write.entry, f.entry));
@@ -236,14 +235,14 @@ bool LogView::applyWrite(const LogWrite& write)
         emit written(write);
     if (!m_anyListed || write.reopened)
         return showlog();
-    if (!listedRowMatches(write))
+    if (!rowOfFilter(m_listed.filter, write))
         return true; // not a row of this listing: nothing it shows changes
     if (write.inserted) {
         if (write.id <= m_listed.maxId)
             return showlog(); // not the newest row: let the log say where it goes
         ++m_sums.count;
         m_sums.seconds += write.seconds;
-        addCost(write.entry, write.seconds, write.bytes);
+        addCost(write.entry, write.seconds, write.bytes());
         m_sums.maxId = write.id;
         m_listed.maxId = write.id;
         ADOQuery1->rowInserted(write.id, m_listed);
@@ -252,7 +251,7 @@ bool LogView::applyWrite(const LogWrite& write)
             return true; // a row this listing does not hold
         m_sums.seconds += write.seconds - write.previousSeconds;
         addCost(write.entry, write.seconds - write.previousSeconds,
-                write.bytes - write.previousBytes);
+                write.bytes() - write.previousBytes());
         ADOQuery1->rowChanged(write.id);
     }
     m_totals = totalsText(m_sums, m_locale);

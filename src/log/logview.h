@@ -34,11 +34,18 @@ struct LogWrite {
     QString entry, bulan, tahun;
     qint64 previousSeconds = 0; // what the row held before (0 for a new row)
     qint64 seconds = 0;
-    qint64 previousBytes = 0, bytes = 0; // its traffic both ways, the same way (0: not counted)
-    qint64 previousDown = 0, previousUp = 0, down = 0, up = 0; // and each way
+    // Its traffic each way, the same way (0: not counted).
+    qint64 previousDown = 0, previousUp = 0, down = 0, up = 0;
     bool previousCounted = true, counted = false; // whether its traffic was and is counted
     QDate day;                                    // the day the connection began
+
+    qint64 previousBytes() const { return previousDown + previousUp; }
+    qint64 bytes() const { return down + up; }
 };
+
+// Whether the row a write wrote is one of the filter's (its month, year and entry; the
+// machine is not looked at: writes are this machine's).
+bool rowOfFilter(const LogFilter& filter, const LogWrite& write);
 
 // The totals as the main window shows them.
 struct LogTotalsText {
@@ -120,7 +127,6 @@ private:
     QSqlDatabase m_db;
     QLocale m_locale;
     StatementCache m_statements; // the statements each write runs, prepared once
-    bool listedRowMatches(const LogWrite& write) const;
     void addCost(const QString& entry, qint64 seconds, qint64 bytes);
 
     LogPageModel* ADOQuery1;

@@ -50,7 +50,7 @@ void PlanWatcher::follow(const LogWrite& write)
 {
     Written& newest = m_newestRow[foldedName(write.entry)];
     if (write.inserted || write.id == newest.id)
-        newest = {write.id, write.seconds, write.bytes, write.day};
+        newest = {write.id, write.seconds, write.bytes(), write.day};
     if (write.reopened) {
         reload(); // anything may differ: the log says what the periods used
         return;
@@ -59,7 +59,7 @@ void PlanWatcher::follow(const LogWrite& write)
     if (i < 0 || !m_watched[std::size_t(i)].logged.period.contains(write.day))
         return;
     PeriodUsage& used = m_watched[std::size_t(i)].logged.used;
-    used.add(write.seconds - write.previousSeconds, write.bytes - write.previousBytes);
+    used.add(write.seconds - write.previousSeconds, write.bytes() - write.previousBytes());
     used.uncounted += int(!write.counted) - int(!write.previousCounted);
     update();
 }

@@ -716,15 +716,20 @@ bool SharedLogSender::notePending(const std::vector<QVariantList>& pending, QStr
         mark.addBindValue(values[11]);
         kept = kept && mark.exec();
     }
-    if (!kept || !local.commit()) {
+    return endNoting(local, kept, mark, error);
+}
+
+bool SharedLogSender::endNoting(QSqlDatabase& local, bool ok, const QSqlQuery& q,
+                                QString& error) const
+{
+    if (!ok || !local.commit()) {
         error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
-                failed(mark.lastError());
+                failed(q.lastError());
         local.rollback();
-        wrote();
-        return false;
+        ok = false;
     }
     wrote();
-    return true;
+    return ok;
 }
 
 namespace {
@@ -843,14 +848,8 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         forget.addBindValue(id);
         ok = ok && forget.exec();
     }
-    if (!ok || !local.commit()) {
-        error = QStringLiteral("what was sent to the shared log cannot be noted: ") +
-                failed(forget.lastError());
-        local.rollback();
-        wrote();
+    if (!endNoting(local, ok, forget, error))
         return std::nullopt;
-    }
-    wrote();
     rowWritten(*std::min_element(again.begin(), again.end()));
     return qint64(again.size());
 }

@@ -70,6 +70,10 @@ private:
     bool writePending(const QSqlDatabase& server, const std::vector<QVariantList>& pending,
                       QString& error) const;
     bool notePending(const std::vector<QVariantList>& pending, QString& error) const;
+    // Ends a transaction of this log's that notes what the server holds: committed where
+    // every statement ran (ok), else rolled back with why in error; the file is then said
+    // written either way.
+    bool endNoting(QSqlDatabase& local, bool ok, const QSqlQuery& q, QString& error) const;
 
     QSqlDatabase m_local;
     // The statements run at each pass, prepared once (preparing is most of what they cost

@@ -124,9 +124,24 @@ void TFmain::minimizeOnceShown(int looks)
         return;
     if ((windowHandle() && windowHandle()->isExposed()) || looks <= 0) {
         showMinimized();
+        confirmMinimized(10);
         return;
     }
     QTimer::singleShot(20, this, [this, looks] { minimizeOnceShown(looks - 1); });
+}
+
+void TFmain::confirmMinimized(int tries)
+{
+    // A window manager still taking the window in may drop the request: a minimized window is
+    // out of sight, so one still in sight a moment later is asked again (the request is sent
+    // anew only when the window's state changes).
+    QTimer::singleShot(300, this, [this, tries] {
+        if (m_ending || !windowHandle() || !windowHandle()->isExposed() || tries <= 0)
+            return;
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        showMinimized();
+        confirmMinimized(tries - 1);
+    });
 }
 
 void TFmain::scheduleStartup()

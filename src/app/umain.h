@@ -159,6 +159,7 @@ private:
     void seenChanged();
     // Minimizes the window as soon as the window manager shows it (looks: tries left).
     void minimizeOnceShown(int looks);
+    void confirmMinimized(int tries);
     void showLogProblem(const QString& problem);
     void addShortcuts();
     // The plans' periods in the filter's box, for the entry listed.

@@ -240,6 +240,7 @@ private slots:
                     agree(QStringLiteral("the total time"), view.totals().time, timeText);
                     agree(QStringLiteral("the total cost"), view.totals().cost, costText);
                     LogPageModel* grid = view.model();
+                    grid->fetchAll();
                     agree(QStringLiteral("the grid's rows"), QString::number(grid->rowCount()),
                           QString::number(listed.size()));
                     for (int i = 0; i < grid->rowCount(); ++i) {

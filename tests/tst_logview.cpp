@@ -264,6 +264,8 @@ private slots:
         m_view->sortlog(choice(QString(), 0, 0));
         QVERIFY(m_view->showlog());
         LogPageModel* model = m_view->model();
+        QCOMPARE(model->listedCount(), 3000);
+        model->fetchAll(); // as if the user had scrolled to the end
         QCOMPARE(model->rowCount(), 3000);
         auto entryAt = [&](int row) { return model->index(row, 2).data().toString(); };
         auto expected = [](int row) { return QStringLiteral("ISP %1").arg(2999 - row); };
@@ -405,6 +407,7 @@ private slots:
         QVERIFY(m_view->showlog());
         LogPageModel* model = m_view->model();
         model->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        model->fetchAll();
         auto idAt = [&](int row) {
             return model->index(row, 0).data(LogPageModel::IdRole).toLongLong();
         };
@@ -449,6 +452,40 @@ private slots:
         QCOMPARE(listedEntries(model), (QStringList{QStringLiteral("b"), QStringLiteral("c"),
                                                     QStringLiteral("a"), QStringLiteral("d")}));
         QCOMPARE(model->rowCount(), 4);
+    }
+
+    // A connection that begins past the rows the grid's view knows of waits there until the
+    // view reads on; one within them shows at once.
+    void writesPastTheKnownRowsWait()
+    {
+        QList<LogRow> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append({"Home", "03", "26", i});
+        insertLogRows(m_log->connection(), rows);
+        m_view->sortlog(choice(QString(), 0, 0));
+        QVERIFY(m_view->showlog());
+        LogPageModel* model = m_view->model();
+        SharedState state;
+        FixedClock clock; // March 2026
+        ConnectionRecords records(*m_log, state, clock);
+        connect(&records, &ConnectionRecords::written, m_view.get(), &LogView::applyWrite);
+        const int page = LogPageModel::pageSize;
+
+        model->sort(LogPageModel::Date, Qt::AscendingOrder); // the newest last
+        state.OnlineEntry = QStringLiteral("New");
+        state.DurationText = QStringLiteral("0:0:0");
+        records.writelog(ConnectionRecords::Insert);
+        QCOMPARE(model->rowCount(), page);
+        QCOMPARE(model->listedCount(), 301);
+        QCOMPARE(model->index(page - 1, 2).data().toString(), QStringLiteral("Home"));
+        model->fetchAll();
+        QCOMPARE(model->index(300, 2).data().toString(), QStringLiteral("New"));
+
+        model->sort(LogPageModel::Date, Qt::DescendingOrder); // the newest first
+        records.writelog(ConnectionRecords::Insert);
+        QCOMPARE(model->rowCount(), 302);
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("New"));
+        QCOMPARE(model->index(301, 3).data().toString(), QStringLiteral("0:0:0"));
     }
 
     // Following the writes of connections gives exactly what a full requery shows, whatever

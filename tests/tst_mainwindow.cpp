@@ -8,6 +8,7 @@
 #include "helpwindow.h"
 #include "livetext.h"
 #include "logdatabase.h"
+#include "logpagemodel.h"
 #include "mainwindowfixture.h"
 #include "outsidechanges.h"
 #include "placement.h"
@@ -755,6 +756,49 @@ private slots:
         years->setCurrentIndex(15);
         m_window->SpeedButton5Click();
         QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Old"));
+    }
+
+    // A long listing: the grid knows of a page of rows at first (its view keeps a few bytes for
+    // every row it knows of) and of the next page each time it is scrolled to the end; a
+    // connection that begins shows at the top all the same.
+    void longListingGrowsAsItIsScrolled()
+    {
+        QList<LogRow> rows;
+        for (int i = 0; i < 1000; ++i)
+            rows.append({"Home", "03", "26", i});
+        insertLogRows(m_window->database(), rows);
+        m_window->Timer2Timer();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label28"))->text(),
+                 QStringLiteral("1000"));
+        const int page = LogPageModel::pageSize;
+        QCOMPARE(grid->verticalHeader()->count(), page);
+        const auto duration = [&](int row) { return grid->model()->index(row, 3).data(); };
+        QCOMPARE(duration(0), QStringLiteral("0:0:999")); // newest first
+
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QTRY_COMPARE(grid->verticalHeader()->count(), 2 * page);
+        QCOMPARE(duration(2 * page - 1), QStringLiteral("0:0:%1").arg(1000 - 2 * page));
+        // The keyboard's way to the end reads on as well.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(grid->verticalHeader()->count() > 2 * page);
+        for (int i = 0; i < 4 && grid->verticalHeader()->count() < 1000; ++i) {
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(grid->verticalHeader()->count(), 1000);
+        QCOMPARE(duration(999), QStringLiteral("0:0:0"));
+
+        m_sim.conn(1, 8192, "Home").rewrite();
+        m_window->Timer3Timer();
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label28"))->text(),
+                 QStringLiteral("1001"));
+        QVERIFY(grid->verticalHeader()->count() <= 1001);
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Home"));
+        QCOMPARE(duration(1), QStringLiteral("0:0:999"));
     }
 
     // Entering the entry list (focus from another control) refills it and keeps the choice;

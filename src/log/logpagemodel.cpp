@@ -45,6 +45,7 @@ void LogPageModel::reset(const ListedRows& listed, qint64 count)
     beginResetModel();
     m_listed = listed;
     m_count = int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+    m_shown = std::min(m_count, int(pageSize));
     m_pages.clear();
     m_statements.clear(); // a new listing, perhaps of a log opened anew
     m_markAltered = m_db.record(QStringLiteral("log")).contains(QStringLiteral("altered"));
@@ -80,10 +81,16 @@ void LogPageModel::rowInserted(qint64 id, const ListedRows& listed)
                 position = std::min(int(q.value(0).toLongLong()), m_count);
         }
     }
-    beginInsertRows({}, position, position);
+    // The view sees it where it knows of the rows around it (or of all of them).
+    const bool seen = position < m_shown || m_shown == m_count;
+    if (seen)
+        beginInsertRows({}, position, position);
     ++m_count;
     m_pages.clear(); // rows after it moved down by one
-    endInsertRows();
+    if (seen) {
+        ++m_shown;
+        endInsertRows();
+    }
 }
 
 void LogPageModel::rowChanged(qint64 id)
@@ -111,7 +118,31 @@ void LogPageModel::rowChanged(qint64 id)
 
 int LogPageModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_count;
+    return parent.isValid() ? 0 : m_shown;
+}
+
+bool LogPageModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_shown < m_count;
+}
+
+void LogPageModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int more = std::min(int(pageSize), m_count - m_shown);
+    beginInsertRows({}, m_shown, m_shown + more - 1);
+    m_shown += more;
+    endInsertRows();
+}
+
+void LogPageModel::fetchAll()
+{
+    if (!canFetchMore({}))
+        return;
+    beginInsertRows({}, m_shown, m_count - 1);
+    m_shown = m_count;
+    endInsertRows();
 }
 
 int LogPageModel::columnCount(const QModelIndex& parent) const
@@ -207,7 +238,7 @@ QString LogPageModel::sortKey() const
 
 const LogPageModel::Row* LogPageModel::row(int number) const
 {
-    if (number < 0 || number >= m_count)
+    if (number < 0 || number >= m_shown)
         return nullptr;
     const int first = number / pageSize * pageSize;
     const Page* page = nullptr;

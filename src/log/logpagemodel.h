@@ -1,7 +1,9 @@
 #pragma once
 // The grid's rows: the listed rows of the log in the order chosen (newest first unless the
-// user sorts by another column), fetched a page at a time as they are shown. Only a few pages
-// are kept, so its memory stays the same whatever the user scrolls to: a page next to a kept
+// user sorts by another column), fetched a page at a time as they are shown. The view is told
+// of a page of rows at first and of the next one each time it scrolls to the end (a view keeps
+// a few bytes for every row it knows of), and only a few pages are kept, so its memory stays
+// the same however many rows are listed and whatever the user scrolls to: a page next to a kept
 // one is found from its neighbour's sort key and id (an index seek where there is an index),
 // any other by its position. Sorting is done by the log's own SQL.
 
@@ -43,7 +45,13 @@ public:
     // The row with this id changed in the log (its duration, cost and traffic).
     void rowChanged(qint64 id);
 
+    // The rows listed, and of those the rows the view knows of (rowCount()).
+    int listedCount() const { return m_count; }
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // Tells the view of every listed row (for a reader of the whole listing).
+    void fetchAll();
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -91,6 +99,7 @@ private:
     mutable StatementCache m_statements; // the page queries of this listing, prepared once
     ListedRows m_listed;
     int m_count = 0;
+    int m_shown = 0; // the first rows of the listing, the ones the view knows of
     int m_sortColumn = Date;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QStringList m_titles;

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The pages a connection keeps in memory: the log is read by index seeks (a few pages each)
+// and by scans of whole listings, which a cache of any size does not spare from reading; the
+// default of 2 MB would only keep a million-row scan's last pages resident.
+void keepFewPages(const QSqlDatabase& db)
+{
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-256"));
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -433,6 +441,7 @@ QString LogDatabase::attach()
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;") + busy);
         if (!db.open())
             return failed(db.lastError());
+        keepFewPages(db);
         const QString problem = checkExistingTables(db);
         if (!problem.isEmpty()) {
             db.close();
@@ -462,6 +471,7 @@ QString LogDatabase::attach()
     db.setConnectOptions(busy);
     if (!db.open())
         return failed(db.lastError());
+    keepFewPages(db);
     // The tables, and a row written as the program writes them, in one transaction that is
     // kept only when that row went in and came back as written: a table that refuses the
     // program's rows (another column that must be filled, a check, a trigger) is found now,

@@ -160,23 +160,27 @@ private:
 std::unique_ptr<ExportRowReader> openExportRows(const QSqlDatabase& db, const ListedRows& listed)
 {
     const QFileInfo file(db.databaseName());
-    // A log of an older version is read with the tables it lacks standing in beside it, on
-    // db's connection only: it is read there.
+    if (db.driverName() != QLatin1String("QSQLITE") || !file.isFile())
+        return openQtExportRows(db, listed);
+    sqlite3* raw = nullptr;
+    const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+    const int opened = sqlite3_open_v2(path.constData(), &raw,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, Closer> native(raw);
+    if (opened != SQLITE_OK)
+        return openQtExportRows(db, listed);
+    sqlite3_busy_timeout(native.get(), busyMs);
+    // A log of an older version is read with the tables it lacks standing in beside it (empty
+    // temporary tables of db's connection): this connection gets the same.
     QSqlQuery standIns(db);
-    const bool olderLog =
-        standIns.exec(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table'")) &&
-        standIns.next();
-    standIns.finish();
-    if (db.driverName() == QLatin1String("QSQLITE") && file.isFile() && !olderLog) {
-        sqlite3* raw = nullptr;
-        const QByteArray path = QFile::encodeName(file.absoluteFilePath());
-        const int opened = sqlite3_open_v2(path.constData(), &raw,
-                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        std::unique_ptr<sqlite3, Closer> native(raw);
-        if (opened == SQLITE_OK) {
-            sqlite3_busy_timeout(native.get(), busyMs);
-            return std::make_unique<SqliteExportRows>(std::move(native), db, listed);
-        }
+    if (!standIns.exec(QStringLiteral("SELECT 'CREATE TEMP TABLE' || substr(sql, 13) FROM "
+                                      "sqlite_temp_master WHERE type = 'table' AND "
+                                      "sql LIKE 'CREATE TABLE %'")))
+        return openQtExportRows(db, listed);
+    while (standIns.next()) {
+        const QByteArray sql = standIns.value(0).toString().toUtf8();
+        if (sqlite3_exec(native.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return openQtExportRows(db, listed);
     }
-    return openQtExportRows(db, listed);
+    return std::make_unique<SqliteExportRows>(std::move(native), db, listed);
 }

@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -21,12 +23,25 @@ Money exportRowCost(const ExportRow& row)
                    row.down.value_or(0) + row.up.value_or(0));
 }
 
+// Bytes at the end of a buffer that has room for them: a copy (QByteArray's own append makes
+// the checks of an insertion anywhere, which a million rows' fields feel).
+void appendRaw(QByteArray& out, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), std::size_t(bytes.size()));
+}
+
 // A CSV field: quoted when it holds a comma, a quote or a line end, quotes doubled.
 void appendCsv(QByteArray& out, QByteArrayView bytes)
 {
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') &&
-        !bytes.contains('\r')) {
-        out += bytes;
+    const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\n' || c == '\r';
+    });
+    if (plain) {
+        appendRaw(out, bytes);
         return;
     }
     out += '"';
@@ -87,7 +102,7 @@ void appendNumber(QByteArray& out, qint64 value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
+    appendRaw(out, QByteArrayView(digits, end - digits));
 }
 
 // Cents as plain decimal text with two decimals ("-0.05", "12345.60"), whatever the locale.
@@ -177,15 +192,19 @@ private:
 // looked up.
 QByteArray ExportWriter::isoDate(const ExportRow& row)
 {
+    m_key.resize(0);
     if (isTimestamp(row.started)) {
-        m_key.clear();
-        m_key.append(row.started.first(10));
+        appendRaw(m_key, row.started.first(10));
     } else {
-        m_key.clear();
-        m_key.append(row.date);
-        m_key.append('\x1f').append(row.month).append('\x1f').append(row.year);
-        if (!row.started.isEmpty())
-            m_key.append('\x1f').append(row.started);
+        appendRaw(m_key, row.date);
+        m_key += '\x1f';
+        appendRaw(m_key, row.month);
+        m_key += '\x1f';
+        appendRaw(m_key, row.year);
+        if (!row.started.isEmpty()) {
+            m_key += '\x1f';
+            appendRaw(m_key, row.started);
+        }
     }
     auto known = m_dates.constFind(m_key);
     if (known == m_dates.constEnd()) {
@@ -204,10 +223,13 @@ void ExportWriter::writeCsv(ExportRowReader& rows)
 {
     put(m_traffic ? "date,date_iso,time,entry,duration,seconds,cost,bytes_down,bytes_up\r\n"
                   : "date,date_iso,time,entry,duration,seconds,cost\r\n");
+    // Lines are written a few dozen kilobytes at a time.
+    constexpr qsizetype batch = 64 * 1024;
+    m_line.clear();
+    m_line.reserve(batch + 4096);
     ExportRow row;
     while (m_writing && rows.next(row)) {
         ++m_rows;
-        m_line.clear();
         appendCsv(m_line, row.date);
         m_line += ',';
         appendCsv(m_line, isoDate(row));
@@ -227,9 +249,13 @@ void ExportWriter::writeCsv(ExportRowReader& rows)
             m_line += ',';
             appendBytes(m_line, row.up, "");
         }
-        m_line += "\r\n";
-        put(m_line);
+        appendRaw(m_line, "\r\n");
+        if (m_line.size() >= batch) {
+            put(m_line);
+            m_line.resize(0);
+        }
     }
+    put(m_line);
 }
 
 void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,

@@ -72,39 +72,46 @@ void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes)
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
                                             const BillingPeriod& period)
 {
-    const auto month = [](QDate d) { return d.toString(QStringLiteral("MM")); };
-    const auto year = [](QDate d) { return d.toString(QStringLiteral("yy")); };
-    // Each month's rows found through the index on month, year and entry, summed by the day
-    // they began (the start kept beside the row, else its date text): a few dozen sums for a
-    // period however many rows it has. A period within one month has no second month (null
-    // matches nothing).
-    const bool twoMonths = firstOfMonth(period.start) != firstOfMonth(period.end);
-    const QVariant none(QMetaType(QMetaType::QString));
-    const QString select = QStringLiteral(
-        "SELECT substr(s.started, 1, 10), a.tanggal, a.bulan, a.tahun, SUM(a.waktua), "
-        "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
-        "SUM(t.rx IS NULL OR t.tx IS NULL) "
-        "FROM log a LEFT JOIN traffic t ON t.id = a.id LEFT JOIN rowstart s ON s.id = a.id "
-        "WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ? GROUP BY 1, 2, 3, 4");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!execWith(q, select + QStringLiteral(" UNION ALL ") + select,
-                  {year(period.start), month(period.start), plan.entry,
-                   twoMonths ? QVariant(year(period.end)) : none,
-                   twoMonths ? QVariant(month(period.end)) : none, plan.entry})) {
-        qWarning("dialtally: the period's use cannot be read: %s",
-                 qUtf8Printable(q.lastError().text()));
-        return std::nullopt;
-    }
     PeriodUsage usage;
     usage.perHour = entryPricePerHour(db, plan.entry);
     usage.perMegabyte = plan.perMegabyte;
     qint64 seconds = 0, bytes = 0;
-    while (q.next()) {
-        QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-        if (!day.isValid()) // no start kept: the date text, read in every locale's format
-            day = storedDate(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
-        if (period.contains(day)) {
+    // Each month's rows found through the index on month, year and entry. A month wholly in
+    // the period is summed as it is (the index holds the seconds); of a month in part, the
+    // rows are summed by the day they began (the start kept beside the row, else its date
+    // text): a few dozen sums however many rows it has.
+    const QString sums = QStringLiteral(
+        "SUM(a.waktua), "
+        "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
+        "SUM(t.rx IS NULL OR t.tx IS NULL) FROM log a LEFT JOIN traffic t ON t.id = a.id ");
+    const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ?");
+    const QString whole = QStringLiteral("SELECT NULL, NULL, NULL, NULL, ") + sums + where;
+    const QString byDay = QStringLiteral("SELECT substr(s.started, 1, 10), a.tanggal, a.bulan, "
+                                         "a.tahun, ") +
+                          sums + QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") + where +
+                          QStringLiteral(" GROUP BY 1, 2, 3, 4");
+    for (QDate month = firstOfMonth(period.start); month <= period.end;
+         month = month.addMonths(1)) {
+        const bool wholeMonth =
+            period.contains(month) && period.contains(month.addDays(month.daysInMonth() - 1));
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!execWith(q, wholeMonth ? whole : byDay,
+                      {month.toString(QStringLiteral("yy")), month.toString(QStringLiteral("MM")),
+                       plan.entry})) {
+            qWarning("dialtally: the period's use cannot be read: %s",
+                     qUtf8Printable(q.lastError().text()));
+            return std::nullopt;
+        }
+        while (q.next()) {
+            if (!wholeMonth) {
+                QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+                if (!day.isValid()) // no start kept: the date text, read in every locale's format
+                    day = storedDate(q.value(1).toString(), q.value(2).toString(),
+                                     q.value(3).toString());
+                if (!period.contains(day))
+                    continue;
+            }
             seconds += q.value(4).toLongLong();
             bytes += q.value(5).toLongLong();
             usage.uncounted += q.value(6).toLongLong();

@@ -55,6 +55,7 @@ public:
         return &q;
     }
     QSqlError lastError() const { return m_lastError; }
+    const QSqlDatabase& database() const { return m_db; }
     // Forgets every prepared statement: the connection was closed and opened again.
     void clear() { m_queries.clear(); }
 

@@ -72,8 +72,15 @@ void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes)
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
                                             const BillingPeriod& period)
 {
+    StatementCache statements(db);
+    return queryPeriodUsage(statements, plan, period);
+}
+
+std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Plan& plan,
+                                            const BillingPeriod& period)
+{
     PeriodUsage usage;
-    usage.perHour = entryPricePerHour(db, plan.entry);
+    usage.perHour = entryPricePerHour(statements.database(), plan.entry);
     usage.perMegabyte = plan.perMegabyte;
     qint64 seconds = 0, bytes = 0;
     // Each month's rows found through the index on month, year and entry. A month wholly in
@@ -86,36 +93,35 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
         "SUM(t.rx IS NULL OR t.tx IS NULL) FROM log a LEFT JOIN traffic t ON t.id = a.id ");
     const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ?");
     const QString whole = QStringLiteral("SELECT NULL, NULL, NULL, NULL, ") + sums + where;
-    const QString byDay = QStringLiteral("SELECT substr(s.started, 1, 10), a.tanggal, a.bulan, "
-                                         "a.tahun, ") +
-                          sums + QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") + where +
-                          QStringLiteral(" GROUP BY 1, 2, 3, 4");
+    const QString byDay =
+        QStringLiteral("SELECT substr(s.started, 1, 10), a.tanggal, NULL, NULL, ") + sums +
+        QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") + where +
+        QStringLiteral(" GROUP BY 1, 2");
     for (QDate month = firstOfMonth(period.start); month <= period.end;
          month = month.addMonths(1)) {
         const bool wholeMonth =
             period.contains(month) && period.contains(month.addDays(month.daysInMonth() - 1));
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!execWith(q, wholeMonth ? whole : byDay,
-                      {month.toString(QStringLiteral("yy")), month.toString(QStringLiteral("MM")),
-                       plan.entry})) {
+        const QString year = month.toString(QStringLiteral("yy"));
+        const QString monthNumber = month.toString(QStringLiteral("MM"));
+        QSqlQuery* q = statements.run(wholeMonth ? whole : byDay, {year, monthNumber, plan.entry});
+        if (!q) {
             qWarning("dialtally: the period's use cannot be read: %s",
-                     qUtf8Printable(q.lastError().text()));
+                     qUtf8Printable(statements.lastError().text()));
             return std::nullopt;
         }
-        while (q.next()) {
+        while (q->next()) {
             if (!wholeMonth) {
-                QDate day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+                QDate day = QDate::fromString(q->value(0).toString(), Qt::ISODate);
                 if (!day.isValid()) // no start kept: the date text, read in every locale's format
-                    day = storedDate(q.value(1).toString(), q.value(2).toString(),
-                                     q.value(3).toString());
+                    day = storedDate(q->value(1).toString(), monthNumber, year);
                 if (!period.contains(day))
                     continue;
             }
-            seconds += q.value(4).toLongLong();
-            bytes += q.value(5).toLongLong();
-            usage.uncounted += q.value(6).toLongLong();
+            seconds += q->value(4).toLongLong();
+            bytes += q->value(5).toLongLong();
+            usage.uncounted += q->value(6).toLongLong();
         }
+        q->finish();
     }
     // Summed first, then priced: exactly what pricing each row and adding would give.
     usage.add(seconds, bytes);

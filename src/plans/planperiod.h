@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class StatementCache;
+
 struct BillingPeriod {
     QDate start, end; // both days belong to it
     bool contains(QDate day) const { return day >= start && day <= end; }
@@ -40,6 +42,9 @@ struct PeriodUsage {
 
 // What the entry's connections of the period used; nothing when the log cannot be read.
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
+                                            const BillingPeriod& period);
+// The same through statements prepared once for several plans.
+std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Plan& plan,
                                             const BillingPeriod& period);
 
 // Where a period stands on a day: per cents of each allowance set (the highest counts), what

@@ -2,6 +2,7 @@
 
 #include "duration.h"
 #include "measure.h"
+#include "sqlrun.h"
 #include "traffic.h"
 
 #include <QJsonArray>
@@ -54,11 +55,18 @@ std::optional<qint64> perDayLeft(std::optional<qint64> allowed, qint64 used, qin
 
 std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& plan, QDate today)
 {
+    StatementCache statements(db);
+    return currentStanding(statements, plan, today);
+}
+
+std::optional<PlanStanding> currentStanding(StatementCache& statements, const Plan& plan,
+                                            QDate today)
+{
     PlanStanding s;
     s.plan = plan;
     s.today = today;
     s.period = billingPeriod(plan.billingDay, today);
-    const std::optional<PeriodUsage> used = queryPeriodUsage(db, plan, s.period);
+    const std::optional<PeriodUsage> used = queryPeriodUsage(statements, plan, s.period);
     if (!used)
         return std::nullopt;
     s.used = *used;
@@ -68,8 +76,9 @@ std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& 
 std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
 {
     std::vector<PlanStanding> standings;
+    StatementCache statements(db);
     for (const Plan& plan : readPlans(db))
-        if (std::optional<PlanStanding> s = currentStanding(db, plan, today))
+        if (std::optional<PlanStanding> s = currentStanding(statements, plan, today))
             standings.push_back(std::move(*s));
     return standings;
 }

@@ -13,6 +13,9 @@
 std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today);
 // The same for one plan; nothing when the log cannot be read.
 std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& plan, QDate today);
+// The same through statements prepared once for several plans.
+std::optional<PlanStanding> currentStanding(StatementCache& statements, const Plan& plan,
+                                            QDate today);
 
 // "4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed.
 QString standingUse(const PlanStanding& standing, const QLocale& locale);

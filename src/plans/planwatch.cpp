@@ -19,8 +19,9 @@ void PlanWatcher::reload()
     m_todayFrom = QDateTime(m_today, QTime(0, 0)).toMSecsSinceEpoch();
     m_todayUntil = QDateTime(m_today.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     m_watched.clear();
+    StatementCache statements(m_db);
     for (const Plan& plan : readPlans(m_db)) {
-        std::optional<PlanStanding> standing = currentStanding(m_db, plan, m_today);
+        std::optional<PlanStanding> standing = currentStanding(statements, plan, m_today);
         if (!standing)
             continue;
         Watched w;

@@ -56,8 +56,8 @@ private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
-    // The tray icon's tip follows the poll: the online connection with its time and traffic,
-    // then the program's name alone once it hangs up.
+    // The tray icon's tip follows the poll: the online connection with its time, traffic and
+    // speed, then the program's name alone once it hangs up.
     void trayTipShowsTheOnlineConnection()
     {
         m_window.reset();
@@ -71,14 +71,16 @@ private slots:
             w.Timer3Timer();
         }
         QCOMPARE(tray->toolTip(),
-                 QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down, 60 B up"));
+                 QStringLiteral(
+                     "Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down (1.5 kB/s), 60 B up (60 B/s)"));
         // The window's live line counts each second too (out of sight, from when it shows
         // again), and the tray icon shows a light.
         auto* live = w.findChild<LiveText*>(QStringLiteral("LiveLine"));
         QVERIFY(live->isHidden());
         w.show();
         QVERIFY(!live->isHidden());
-        const QString whole = QStringLiteral("Online: Home ISP 0:0:1, 1.5 kB down, 60 B up");
+        const QString whole =
+            QStringLiteral("Online: Home ISP 0:0:1, 1.5 kB down (1.5 kB/s), 60 B up (60 B/s)");
         QCOMPARE(live->shownText(), whole);
         QVERIFY(live->toolTip().isEmpty());
         // Narrowed (as beside the plan's controls), it is cut with the whole text as its tip;

@@ -600,7 +600,8 @@ private slots:
     }
 
     // The interface's counters, one reading a poll ("HANDLE RX TX", or "-" for no reading),
-    // then the hang-up: the traffic stored beside the row, and shown while online.
+    // then the hang-up: the traffic stored beside the row, and shown while online with its
+    // speed (the bytes of the last five polls at most, a second).
     void trafficOfAConnection_data()
     {
         QTest::addColumn<QByteArrayList>("readings");
@@ -608,26 +609,33 @@ private slots:
         QTest::addColumn<QString>("tip");         // the tray tip at the last connected poll
         QTest::newRow("counters growing")
             << QByteArrayList{"1 100 10", "1 600 50", "1 1600 70"} << QVariantList{1500, 60}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:2, 1.5 kB down, 60 B up");
+            << QStringLiteral(
+                   "Dialtally \u2014 Home ISP 0:0:2, 1.5 kB down (750 B/s), 60 B up (30 B/s)");
         QTest::newRow("counters made anew mid-connection")
             << QByteArrayList{"1 1000 100", "1 3000 300", "1 500 50", "1 800 80"}
             << QVariantList{2800, 280}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:3, 2.8 kB down, 280 B up");
+            << QStringLiteral(
+                   "Dialtally \u2014 Home ISP 0:0:3, 2.8 kB down (933 B/s), 280 B up (93 B/s)");
         QTest::newRow("interface gone for a while")
             << QByteArrayList{"1 100 10", "1 600 60", "-", "1 900 90"} << QVariantList{800, 80}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:3, 800 B down, 80 B up");
+            << QStringLiteral(
+                   "Dialtally \u2014 Home ISP 0:0:3, 800 B down (267 B/s), 80 B up (27 B/s)");
         QTest::newRow("another handle is another connection, counted from zero")
             << QByteArrayList{"1 100 10", "2 5000 500", "2 5400 540"} << QVariantList{5400, 540}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 5.4 kB down, 540 B up");
+            << QStringLiteral(
+                   "Dialtally \u2014 Home ISP 0:0:1, 5.4 kB down (400 B/s), 540 B up (40 B/s)");
         QTest::newRow("up after the program started: counted from zero")
             << QByteArrayList{"off", "1 300 30", "1 800 80"} << QVariantList{800, 80}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1, 800 B down, 80 B up");
+            << QStringLiteral(
+                   "Dialtally \u2014 Home ISP 0:0:1, 800 B down (500 B/s), 80 B up (50 B/s)");
         QTest::newRow("no counters") << QByteArrayList{"-", "-"} << QVariantList{}
                                      << QStringLiteral("Dialtally \u2014 Home ISP 0:0:1");
         QTest::newRow("counted from the first reading on")
             << QByteArrayList{"-", "1 7000000 1000", "1 19300000 1101000"}
             << QVariantList{12300000, 1100000}
-            << QStringLiteral("Dialtally \u2014 Home ISP 0:0:2, 12.3 MB down, 1.1 MB up");
+            << QStringLiteral(
+                   "Dialtally \u2014 Home ISP 0:0:2, 12.3 MB down (12.3 MB/s), 1.1 MB up "
+                   "(1.1 MB/s)");
     }
     void trafficOfAConnection()
     {
@@ -650,7 +658,8 @@ private slots:
             m_rig->polls(1);
         }
         QCOMPARE(trayTipText(m_rig->state.OnlineEntry, m_rig->state.DurationText,
-                             m_rig->state.TrafficDown, m_rig->state.TrafficUp, {}),
+                             m_rig->state.TrafficDown, m_rig->state.TrafficUp, {},
+                             m_rig->state.SpeedDown, m_rig->state.SpeedUp),
                  tip);
         m_rig->offline();
         m_rig->polls(1);
@@ -659,6 +668,34 @@ private slots:
             m_rig->log->connection(), QStringLiteral("SELECT rx, tx FROM traffic t JOIN log l "
                                                      "ON l.id = t.id ORDER BY l.id DESC LIMIT 1"));
         QCOMPARE(traffic, stored.isEmpty() ? QList<QVariantList>{} : QList<QVariantList>{stored});
+    }
+
+    // The speed is the bytes of the last polls (five at most) a second, rounded half up; a poll
+    // without counts starts it again; ten minutes of polls are kept in a ring that wraps.
+    void speedOverTheLastPolls()
+    {
+        TrafficRate rate;
+        QCOMPARE(rate.downPerSecond(), -1);
+        rate.add(0, 0);
+        QCOMPARE(rate.downPerSecond(), -1); // one poll: no speed yet
+        rate.add(1001, 3);
+        QCOMPARE(rate.downPerSecond(), 1001);
+        QCOMPARE(rate.upPerSecond(), 3);
+        for (std::int64_t i = 2; i <= 7; ++i)
+            rate.add(i * 1000, i * 2);
+        // The last five polls: 2000 .. 7000 bytes down, 4 .. 14 up.
+        QCOMPARE(rate.downPerSecond(), 1000);
+        QCOMPARE(rate.upPerSecond(), 2);
+        QCOMPARE(rate.downPerSecond(1), 1000);
+        rate.add(-1, -1);
+        QCOMPARE(rate.downPerSecond(), -1);
+        QCOMPARE(rate.size(), 0);
+        for (std::int64_t i = 0; i < 2 * TrafficRate::kept + 3; ++i)
+            rate.add(i * i, i);
+        QCOMPARE(rate.size(), TrafficRate::kept);
+        const std::int64_t last = 2 * TrafficRate::kept + 2;
+        QCOMPARE(rate.downPerSecond(), (last * last - (last - 5) * (last - 5) + 2) / 5);
+        QCOMPARE(rate.upPerSecond(TrafficRate::kept), 1); // the whole ring: 599 bytes in 599 s
     }
 
     // Byte counts as people read them: powers of 1000, one decimal, rounded half up.

@@ -45,9 +45,9 @@ void StatusPanel::showOnline(const SharedState& state)
 {
     const bool online = state.Recording == 1;
     if (online) {
-        LiveLine->setText(
-            QStringLiteral("Online: ") +
-            onlineText(state.OnlineEntry, state.DurationText, state.TrafficDown, state.TrafficUp));
+        LiveLine->setText(QStringLiteral("Online: ") +
+                          onlineText(state.OnlineEntry, state.DurationText, state.TrafficDown,
+                                     state.TrafficUp, state.SpeedDown, state.SpeedUp));
     }
     LiveLine->setVisible(online);
 }

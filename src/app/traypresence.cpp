@@ -31,13 +31,15 @@ void TrayPresence::update(const SharedState& state, const QString& logProblem, c
                      logProblem,
                      plan,
                      state.TrafficDown,
-                     state.TrafficUp};
+                     state.TrafficUp,
+                     state.SpeedDown,
+                     state.SpeedUp};
     if (inputs != m_tipInputs) { // every second while online
-        QString tip =
-            trayTipText(inputs.entry, inputs.duration, inputs.down, inputs.up,
-                        logProblem.isEmpty()
-                            ? QString()
-                            : QStringLiteral("The usage log cannot be written: ") + logProblem);
+        QString tip = trayTipText(
+            inputs.entry, inputs.duration, inputs.down, inputs.up,
+            logProblem.isEmpty() ? QString()
+                                 : QStringLiteral("The usage log cannot be written: ") + logProblem,
+            inputs.downRate, inputs.upRate);
         if (!plan.isEmpty())
             tip += QLatin1Char('\n') + plan;
         tray->setToolTip(tip.left(127));

@@ -34,6 +34,7 @@ private:
         bool online = false;
         QString entry, duration, logProblem, plan;
         std::int64_t down = -1, up = -1;
+        std::int64_t downRate = -1, upRate = -1;
         bool operator==(const TipInputs&) const = default;
     };
 

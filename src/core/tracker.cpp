@@ -65,6 +65,7 @@ void ConnectionTracker::showSession(const Session* shown)
         s.LogUser.clear();
         s.PromoLoaded = 0;
         s.TrafficDown = s.TrafficUp = -1;
+        s.SpeedDown = s.SpeedUp = -1;
         return;
     }
     s.OnlineStatus = connectedText();
@@ -74,6 +75,8 @@ void ConnectionTracker::showSession(const Session* shown)
     s.DurationText = shown->durationText;
     s.TrafficDown = shown->now.down;
     s.TrafficUp = shown->now.up;
+    s.SpeedDown = shown->rate.downPerSecond();
+    s.SpeedUp = shown->rate.upPerSecond();
 }
 
 void ConnectionTracker::poll()
@@ -126,6 +129,7 @@ void ConnectionTracker::poll()
         Session& c = *session;
         c.now.entry = report.entry; // shown as listed now; the row keeps the name it began with
         countTraffic(c);
+        c.rate.add(c.now.down, c.now.up);
         c.durationText = olahwaktu(c.now.seconds);
         if (!c.recording) {
             m_records.write(c.handle, ConnectionRecords::Insert, c.now);

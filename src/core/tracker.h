@@ -53,6 +53,7 @@ private:
         std::int32_t handle = 0;
         bool recording = false; // once its row is in the log
         TrafficMeter traffic;
+        TrafficRate rate; // its counts of the last minutes, for its speed
         // What its row is written with: the entry as listed now, the connected polls counted
         // (seconds), and the traffic.
         ConnectionRecords::Figures now;

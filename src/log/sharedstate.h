@@ -19,4 +19,7 @@ struct SharedState {
     QStringList EntryNames;         // phone-book entry names collected through the probe
     std::int64_t TrafficDown = -1;  // bytes received by the current connection, -1 if uncounted
     std::int64_t TrafficUp = -1;    // bytes it sent, -1 if uncounted
+    // How fast it goes now: bytes a second each way over the last few polls, -1 until known.
+    std::int64_t SpeedDown = -1;
+    std::int64_t SpeedUp = -1;
 };

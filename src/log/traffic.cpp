@@ -1,5 +1,6 @@
 #include "traffic.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 
@@ -28,6 +29,30 @@ void TrafficMeter::sample(std::int32_t handle, bool ok, std::uint64_t received, 
     m_handle = handle;
     m_lastReceived = received;
     m_lastSent = sent;
+}
+
+void TrafficRate::add(std::int64_t down, std::int64_t up)
+{
+    if (down < 0 || up < 0) {
+        m_count = 0;
+        return;
+    }
+    m_down[std::size_t(m_next)] = down;
+    m_up[std::size_t(m_next)] = up;
+    m_next = (m_next + 1) % kept;
+    m_count = std::min(m_count + 1, kept);
+}
+
+std::int64_t TrafficRate::perSecond(const std::array<std::int64_t, kept>& counts, int polls) const
+{
+    const int span = std::min(polls, m_count - 1);
+    if (span <= 0)
+        return -1;
+    const auto at = [&](int back) {
+        return counts[std::size_t((m_next - 1 - back + kept) % kept)];
+    };
+    const std::int64_t bytes = std::max<std::int64_t>(0, at(0) - at(span));
+    return (bytes + span / 2) / span;
 }
 
 namespace {
@@ -65,20 +90,31 @@ char* putTraffic(char* at, std::uint64_t bytes)
     return at;
 }
 
-// ", 1.2 MB down, 30.0 kB up"
-void appendTraffic(QString& text, std::int64_t down, std::int64_t up)
+// ", 1.2 MB down, 30.0 kB up", each with its speed where it is known: " (4.5 kB/s)".
+void appendTraffic(QString& text, std::int64_t down, std::int64_t up, std::int64_t downRate,
+                   std::int64_t upRate)
 {
-    char buffer[96];
+    char buffer[160];
     char* at = buffer;
     const auto put = [&at](const char* words) {
         while (*words)
             *at++ = *words++;
     };
+    const auto putRate = [&](std::int64_t rate) {
+        if (rate < 0)
+            return;
+        put(" (");
+        at = putTraffic(at, std::uint64_t(rate));
+        put("/s)");
+    };
     put(", ");
     at = putTraffic(at, std::uint64_t(down));
-    put(" down, ");
+    put(" down");
+    putRate(downRate);
+    put(", ");
     at = putTraffic(at, std::uint64_t(up));
     put(" up");
+    putRate(upRate);
     text.append(QLatin1StringView(buffer, at - buffer));
 }
 
@@ -92,18 +128,19 @@ QString trafficText(std::uint64_t bytes)
 }
 
 QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                   std::int64_t up)
+                   std::int64_t up, std::int64_t downPerSecond, std::int64_t upPerSecond)
 {
     QString text;
     text.reserve(onlineEntry.size() + duration.size() + 48);
     text.append(onlineEntry).append(QLatin1Char(' ')).append(duration);
     if (down >= 0 && up >= 0)
-        appendTraffic(text, down, up);
+        appendTraffic(text, down, up, downPerSecond, upPerSecond);
     return text;
 }
 
 QString trayTipText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                    std::int64_t up, const QString& problem)
+                    std::int64_t up, const QString& problem, std::int64_t downPerSecond,
+                    std::int64_t upPerSecond)
 {
     QString text;
     text.reserve(onlineEntry.size() + duration.size() + problem.size() + 64);
@@ -114,7 +151,7 @@ QString trayTipText(const QString& onlineEntry, const QString& duration, std::in
             .append(QLatin1Char(' '))
             .append(duration);
         if (down >= 0 && up >= 0)
-            appendTraffic(text, down, up);
+            appendTraffic(text, down, up, downPerSecond, upPerSecond);
     }
     if (!problem.isEmpty())
         text.append(QLatin1Char('\n')).append(problem);

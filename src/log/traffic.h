@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 // Sums one connection's traffic from successive readings of its interface's counters. The
@@ -33,17 +34,43 @@ private:
     std::uint64_t m_received = 0, m_sent = 0;
 };
 
+// How fast a connection goes: its byte counts of the last ten minutes, one a poll, kept in a
+// ring of fixed size (nothing grows however long the connection lasts).
+class TrafficRate {
+public:
+    static constexpr int kept = 600; // polls: ten minutes
+
+    // One poll's counts so far of the connection (-1: not counted, which forgets the others:
+    // a speed is only told across counted polls).
+    void add(std::int64_t down, std::int64_t up);
+    // Bytes a second each way over the last polls, at most `polls` of them (fewer at the
+    // start), rounded half up; -1 each until two counted polls.
+    std::int64_t downPerSecond(int polls = 5) const { return perSecond(m_down, polls); }
+    std::int64_t upPerSecond(int polls = 5) const { return perSecond(m_up, polls); }
+    // The counted polls kept (at most kept).
+    int size() const { return m_count; }
+
+private:
+    std::int64_t perSecond(const std::array<std::int64_t, kept>& counts, int polls) const;
+
+    std::array<std::int64_t, kept> m_down{}, m_up{};
+    int m_next = 0; // where the next poll goes
+    int m_count = 0;
+};
+
 // A byte count for people: "512 B", "1.5 kB", "12.3 MB", "2.0 GB" (powers of 1000, one
 // decimal, rounded half up).
 QString trafficText(std::uint64_t bytes);
 
 // The online connection as people read it: "NAME 0:12:3, 12.3 MB down, 1.1 MB up", the
-// traffic left out where it is not counted (down and up -1).
+// traffic left out where it is not counted (down and up -1); with its speed where it is known
+// ("12.3 MB down (4.5 kB/s), 1.1 MB up (300 B/s)").
 QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                   std::int64_t up);
+                   std::int64_t up, std::int64_t downPerSecond = -1, std::int64_t upPerSecond = -1);
 
 // The tray icon's tip: the program's name, then while online the entry, its duration and,
 // when counted, its traffic ("Dialtally — NAME 0:12:3, 12.3 MB down, 1.1 MB up"); down and
 // up are -1 when not counted. A log problem follows on its own line.
 QString trayTipText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                    std::int64_t up, const QString& problem);
+                    std::int64_t up, const QString& problem, std::int64_t downPerSecond = -1,
+                    std::int64_t upPerSecond = -1);

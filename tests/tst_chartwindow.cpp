@@ -64,8 +64,9 @@ private slots:
         chart->ChartTable->selectRow(2);
         QTest::keySequence(chart->ChartTable, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(),
-                 QStringLiteral("period\ttime\ttraffic\treceived\tsent\tcost\n"
-                                "March 2026\t0:10:0\t0 B\t0 B\t0 B\t0.00\n"));
+                 QStringLiteral("period\ttime (seconds)\ttraffic (bytes)\treceived (bytes)\t"
+                                "sent (bytes)\tcost\n"
+                                "March 2026\t600\t0\t0\t0\t0.00\n"));
     }
 };
 

@@ -227,6 +227,17 @@ private slots:
         QCOMPARE(Money::fromUnits(units).display(locale), text);
     }
 
+    // For a spreadsheet: the same cents as plain ASCII decimals, whatever the locale.
+    void moneyAsPlainDecimals()
+    {
+        QCOMPARE(Money::fromUnits(12345678912).plain(), QStringLiteral("1234567.89"));
+        QCOMPARE(Money::fromUnits(50).plain(), QStringLiteral("0.01"));
+        QCOMPARE(Money::fromUnits(49).plain(), QStringLiteral("0.00"));
+        QCOMPARE(Money::fromUnits(-150).plain(), QStringLiteral("-0.02"));
+        QCOMPARE(Money::fromUnits(-1000050).plain(), QStringLiteral("-100.01"));
+        QCOMPARE(Money::fromUnits(10000).plain(), QStringLiteral("1.00"));
+    }
+
     // Prices read back as typed: exact decimals, never an exponent.
     void pricesReadBackAsTyped_data()
     {

@@ -159,20 +159,24 @@ void ChartWindow::fillTable()
 
 void ChartWindow::copySelection() const
 {
-    // The selected rows (all when none is), tab-separated with their titles: for a spreadsheet.
-    QStringList lines;
-    QStringList titles;
-    for (int c = 0; c < ChartTable->columnCount(); ++c)
-        titles << ChartTable->horizontalHeaderItem(c)->text();
-    lines << titles.join(QLatin1Char('\t'));
+    // The selected rows (all when none is), tab-separated under their titles, as numbers a
+    // spreadsheet can add: seconds, bytes, and the cost in plain decimals; the units are in
+    // the titles.
+    const UsageChart& chart = m_view->chart();
+    QStringList lines{QStringLiteral("period\ttime (seconds)\ttraffic (bytes)\treceived (bytes)\t"
+                                     "sent (bytes)\tcost")};
     const bool any = ChartTable->selectionModel()->hasSelection();
-    for (int r = 0; r < ChartTable->rowCount(); ++r) {
+    for (int r = 0; r < ChartTable->rowCount() && r < int(chart.bars.size()); ++r) {
         if (any && !ChartTable->selectionModel()->isRowSelected(r))
             continue;
-        QStringList cells;
-        for (int c = 0; c < ChartTable->columnCount(); ++c)
-            cells << ChartTable->item(r, c)->text();
-        lines << cells.join(QLatin1Char('\t'));
+        const ChartBar& bar = chart.bars[std::size_t(r)];
+        lines << QStringList{bar.title,
+                             QString::number(bar.seconds),
+                             QString::number(bar.down + bar.up),
+                             QString::number(bar.down),
+                             QString::number(bar.up),
+                             bar.cost.total().plain()}
+                     .join(QLatin1Char('\t'));
     }
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }

@@ -66,6 +66,17 @@ qint64 Money::cents() const
     return divideRounded(m_units, unitsPerWhole / 100);
 }
 
+QString Money::plain() const
+{
+    const qint64 c = cents();
+    const qint64 hundredths = std::llabs(c) % 100;
+    return QStringLiteral("%1%2.%3%4")
+        .arg(c < 0 ? QStringLiteral("-") : QString())
+        .arg(std::llabs(c) / 100)
+        .arg(hundredths / 10)
+        .arg(hundredths % 10);
+}
+
 QString Money::display(const QLocale& locale) const
 {
     const qint64 c = cents();

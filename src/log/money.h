@@ -35,6 +35,9 @@ public:
     qint64 cents() const;
     // "###,##0.00": the locale's digit grouping, decimal separator and digits, two decimals.
     QString display(const QLocale& locale) const;
+    // "-0.05", "12345.60": two decimals, no grouping, ASCII digits, whatever the locale (for a
+    // spreadsheet or a file).
+    QString plain() const;
 
     friend constexpr bool operator==(Money a, Money b) { return a.m_units == b.m_units; }
 

@@ -2,6 +2,7 @@
 // start-up, closing and ending, the shared log's machine list.
 #include "autostart_xdg.h"
 #include "chartwindow.h"
+#include "configstore.h"
 #include "costsettings.h"
 #include "duration.h"
 #include "entrycombobox.h"
@@ -234,7 +235,7 @@ private slots:
         TFmain& w = *m_window;
         QCOMPARE(w.windowTitle(), QStringLiteral("Dialtally"));
         QCOMPARE(w.centralWidget()->size(), QSize(519, 544));
-        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint); // it may grow
         const QList<std::pair<const char*, const char*>> labels = {
             {"Label1", "Config"},   {"Label2", "Clear log"},
             {"Label3", "Report"},   {"Label4", "Exit"},
@@ -801,6 +802,48 @@ private slots:
         QVERIFY(grid->verticalHeader()->count() <= 1001);
         QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Home"));
         QCOMPARE(duration(1), QStringLiteral("0:0:999"));
+    }
+
+    // Larger than designed, the grid takes the room and shows every column; what is below it
+    // keeps to the bottom edge (the filter's side to the right one too), the toolbar and the
+    // promotion stay. Never smaller than designed. The size is kept for the next start.
+    void windowGrowsAndKeepsItsSize()
+    {
+        TFmain& w = *m_window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        const auto at = [&](const char* name) {
+            return w.findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+        };
+        const QRect count = at("Label26"), filter = at("GroupBox1"), toolbar = at("Panel1"),
+                    promotion = at("Panel2"), live = at("LiveLine");
+        QVERIFY(grid->horizontalScrollBar()->isVisible()); // cost and traffic a scroll away
+
+        const QSize larger = w.size() + QSize(300, 200);
+        w.resize(larger);
+        QTRY_COMPARE(w.centralWidget()->size(), QSize(819, 744));
+        QCOMPARE(grid->geometry(), QRect(5, 164, 809, 428));
+        QCOMPARE(at("Label26"), count.translated(0, 200));
+        QCOMPARE(at("GroupBox1"), filter.translated(300, 200));
+        QCOMPARE(at("LiveLine"), live.translated(0, 200));
+        QCOMPARE(at("Panel1"), toolbar);
+        QCOMPARE(at("Panel2"), promotion);
+        QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible()); // every column in sight
+
+        w.resize(100, 100);
+        QTRY_COMPARE(w.centralWidget()->size(), QSize(519, 544));
+        QCOMPARE(grid->geometry(), QRect(5, 164, 509, 228));
+
+        w.resize(larger);
+        QTRY_COMPARE(w.size(), larger);
+        m_prompter.answer = true;
+        QVERIFY(w.close());
+        QCOMPARE(readMainWindowSize(QStringLiteral("config/config.ini")), larger);
+        m_window.reset();
+        TFmain again(services(true));
+        QCOMPARE(again.size(), larger);
+        QCOMPARE(again.centralWidget()->size(), QSize(819, 744));
     }
 
     // Entering the entry list (focus from another control) refills it and keeps the choice;

@@ -21,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -39,6 +40,10 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     buildWindow();
     buildMenus();
     addShortcuts();
+    // The size the user left it at, never below the designed one.
+    m_keptSize = readMainWindowSize(QString::fromLatin1(settingsPath));
+    resize(m_keptSize ? m_keptSize->expandedTo(minimumSizeHint()) : minimumSizeHint());
+    layout()->activate(); // the client area at its size before the window first shows
 
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
@@ -256,8 +261,20 @@ void TFmain::closeEvent(QCloseEvent* event)
         return;
     }
     endRecording();
+    keepSize();
     event->accept();
     QCoreApplication::quit();
+}
+
+void TFmain::keepSize()
+{
+    if (!testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return; // never shown: nothing the user chose
+    const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
+    if (!size.isValid() || size == m_keptSize.value_or(minimumSizeHint()))
+        return;
+    if (keepMainWindowSize(QString::fromLatin1(settingsPath), size))
+        m_keptSize = size;
 }
 
 void TFmain::showLogProblem(const QString& problem)

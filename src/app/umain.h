@@ -24,8 +24,10 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
+#include <optional>
 
 class Prompter;
 class QMenu;
@@ -160,6 +162,8 @@ private:
     // Minimizes the window as soon as the window manager shows it (looks: tries left).
     void minimizeOnceShown(int looks);
     void confirmMinimized(int tries);
+    // Notes the window's size in the settings where the user changed it.
+    void keepSize();
     void showLogProblem(const QString& problem);
     void addShortcuts();
     // The plans' periods in the filter's box, for the entry listed.
@@ -176,6 +180,7 @@ private:
     // read again each time the copy is listed.
     std::vector<PlanStanding> m_sharedStandings;
     bool m_ending = false;
+    std::optional<QSize> m_keptSize; // as the settings hold it
 
     LogPanel* m_log = nullptr;
     PromotionPanel* m_promotion = nullptr;

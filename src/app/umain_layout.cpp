@@ -1,19 +1,20 @@
-// The main window's controls: a fixed 519 x 544 client area laid out as designed, the
-// toolbar, the panels in their places, the menus and the keys.
+// The main window's controls: a 519 x 544 client area laid out as designed (larger, the grid
+// takes the room), the toolbar, the panels in their places, the menus and the keys.
 #include "umain.h"
 
 #include "artwork.h"
 #include "formstyle.h"
+#include "growinglayout.h"
 #include "links.h"
 #include "planpanel.h"
 #include "statuspanel.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTableView>
 #include <QToolButton>
 
 #include <functional>
@@ -49,15 +50,15 @@ void TFmain::buildWindow()
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(formFont());
     fillBackground(this, windowColour);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(519, 544);
+    const QSize designed(519, 544);
+    client->resize(designed);
     setCentralWidget(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     QWidget* lastTool = buildToolbar(client);
     m_promotion = new PromotionPanel(client, this);
@@ -78,6 +79,9 @@ void TFmain::buildWindow()
     if (m_services.sharedCopy) // the machine list sits beside "Sort log"
         m_status->narrowLiveLine(250);
     m_planPanel = new PlanPanel(m_log->filterBox(), m_services.locale, this);
+    // Larger than designed, the grid takes the room (every column in sight); the summary, the
+    // filter and the live line keep to the bottom edge, the filter's side to the right one.
+    new GrowingLayout(client, designed, m_log->grid(), 258);
 
     // Tab goes as the eye reads: the toolbar, then the log panel.
     setTabOrder(lastTool, m_log->firstControl());

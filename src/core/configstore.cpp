@@ -70,3 +70,23 @@ SharedLogSettings readSharedLogSettings(const QString& iniPath)
     return {ini::readValue(iniPath, general, QStringLiteral("sharedlog"), {}).trimmed(),
             ini::readValue(iniPath, general, QStringLiteral("machine"), {}).trimmed()};
 }
+
+std::optional<QSize> readMainWindowSize(const QString& iniPath)
+{
+    const QString window = QStringLiteral("window");
+    bool wide = false, high = false;
+    const int width = ini::readValue(iniPath, window, QStringLiteral("width"), {}).toInt(&wide);
+    const int height = ini::readValue(iniPath, window, QStringLiteral("height"), {}).toInt(&high);
+    if (!wide || !high || width <= 0 || height <= 0 || width > 100000 || height > 100000)
+        return std::nullopt;
+    return QSize(width, height);
+}
+
+bool keepMainWindowSize(const QString& iniPath, QSize size)
+{
+    const QString window = QStringLiteral("window");
+    return ini::writeValue(iniPath, window, QStringLiteral("width"),
+                           QString::number(size.width())) &&
+           ini::writeValue(iniPath, window, QStringLiteral("height"),
+                           QString::number(size.height()));
+}

@@ -2,6 +2,7 @@
 // The three start-up choices and where they live: two keys of section "general" in the
 // settings file, and the autostart value.
 
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -42,3 +43,8 @@ struct SharedLogSettings {
     QString machine;
 };
 SharedLogSettings readSharedLogSettings(const QString& iniPath);
+
+// The main window's size as the user left it ([window] width and height); nothing when none
+// was kept or it is not a size.
+std::optional<QSize> readMainWindowSize(const QString& iniPath);
+bool keepMainWindowSize(const QString& iniPath, QSize size);

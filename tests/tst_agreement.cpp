@@ -18,6 +18,7 @@
 #include "sharedlog.h"
 #include "sharedmirror.h"
 #include "sqlrun.h"
+#include "summary.h"
 #include "testsupport.h"
 #include "usagechart.h"
 
@@ -277,6 +278,41 @@ private slots:
                     agree(QStringLiteral("the chart's traffic"), text(chartBytes), text(bytes));
                     agree(QStringLiteral("the chart's cost"), chartCost.total().display(usLocale),
                           costText);
+
+                    // The summary by the chart's periods: a line for each bar with anything in
+                    // it, with the bar's figures; its totals are the listing's.
+                    const SummaryPeriod by = chart->span == UsageChart::Days ? SummaryPeriod::Day
+                                             : chart->span == UsageChart::Months
+                                                 ? SummaryPeriod::Month
+                                                 : SummaryPeriod::Year;
+                    QString summaryError;
+                    const std::optional<Summary> summary =
+                        querySummary(db, view.listed(), by, summaryError);
+                    QVERIFY2(summary, qPrintable(summaryError));
+                    std::size_t summaryLine = 0;
+                    for (const ChartBar& bar : chart->bars) {
+                        if (bar.seconds == 0 && bar.down + bar.up == 0 &&
+                            bar.cost.total().units() == 0)
+                            continue;
+                        if (summaryLine >= summary->lines.size()) {
+                            agree(QStringLiteral("the summary"), QStringLiteral("no line"),
+                                  bar.title);
+                            break;
+                        }
+                        const SummaryLine& l = summary->lines[summaryLine++];
+                        agree(QStringLiteral("the summary's seconds of ") + bar.title,
+                              text(l.seconds), text(bar.seconds));
+                        agree(QStringLiteral("the summary's bytes of ") + bar.title, text(l.bytes),
+                              text(bar.down + bar.up));
+                        agree(QStringLiteral("the summary's cost of ") + bar.title,
+                              l.cost.total().display(usLocale), bar.cost.total().display(usLocale));
+                    }
+                    agree(QStringLiteral("the summary's count"), text(summary->totals.count),
+                          text(qint64(listed.size())));
+                    agree(QStringLiteral("the summary's time"), text(summary->totals.seconds),
+                          text(seconds));
+                    agree(QStringLiteral("the summary's cost"),
+                          summary->totals.cost.total().display(usLocale), costText);
 
                     // The export.
                     const std::optional<LogTotals> totals = queryTotals(db, view.FilterAliased());

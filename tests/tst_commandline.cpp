@@ -64,8 +64,9 @@ private slots:
         const StartupResult help =
             parseStartup({QStringLiteral("dialtally"), QStringLiteral("--help")}, {}, {});
         QVERIFY(help.helpRequested);
-        for (const char* option : {"--ras", "--export", "--chart", "--plan", "--status", "--log",
-                                   "--init-log", "--machine", "--autostart", "--data"})
+        for (const char* option :
+             {"--ras", "--export", "--chart", "--summary", "--by", "--plan", "--status", "--log",
+              "--init-log", "--machine", "--autostart", "--data"})
             QVERIFY2(help.helpText.contains(QLatin1String(option)), option);
         QVERIFY(commandLineHelpPage().contains(QLatin1String("%LOCALAPPDATA%")));
         QVERIFY(commandLineHelpPage().contains(QLatin1String("$XDG_DATA_HOME")));

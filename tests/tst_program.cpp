@@ -89,6 +89,21 @@ private slots:
         QTest::newRow("measure without a chart")
             << QStringList{QStringLiteral("--measure"), QStringLiteral("cost")} << QString()
             << QStringLiteral("--measure goes with --chart");
+        QTest::newRow("summary by no known period")
+            << QStringList{QStringLiteral("--summary"), QStringLiteral("--by"),
+                           QStringLiteral("week")}
+            << QString() << QStringLiteral("--by must be day, month or year, not \"week\"");
+        QTest::newRow("by without a summary")
+            << QStringList{QStringLiteral("--by"), QStringLiteral("day")} << QString()
+            << QStringLiteral("--by goes with --summary");
+        QTest::newRow("summary with an export")
+            << QStringList{QStringLiteral("--summary"), QStringLiteral("--export"),
+                           QStringLiteral("x.csv")}
+            << QString() << QStringLiteral("go one at a time");
+        QTest::newRow("summary in a format it does not write")
+            << QStringList{QStringLiteral("--summary"), QStringLiteral("--format"),
+                           QStringLiteral("text")}
+            << QString() << QStringLiteral("--format must be csv or json with --summary");
         QTest::newRow("bad poll period")
             << QStringList{} << QStringLiteral("soon") << QStringLiteral("DIALTALLY_POLL_MS");
     }

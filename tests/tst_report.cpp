@@ -8,10 +8,14 @@
 #include "reportcommand.h"
 #include "reportoutput.h"
 #include "reportpdf.h"
+#include "summary.h"
 #include "testsupport.h"
 #include "uprintlog.h"
 #include "usagereport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -329,6 +333,61 @@ private slots:
         totals->count -= 1000; // as counted: whole
         QVERIFY(!exportListed(m_log->connection(), listed, *totals, ExportFormat::Json, error)
                      .isEmpty());
+    }
+
+    // The rows summed by day (the start kept, else the date text; a date that cannot be read
+    // apart), month or year, priced as the totals are, in CSV and JSON.
+    void summaryByPeriod_data()
+    {
+        QTest::addColumn<int>("by");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::newRow("day") << int(SummaryPeriod::Day)
+                             << QByteArray("period,count,seconds,bytes,cost\r\n"
+                                           "2026-02-01,1,60,0,0.00\r\n"
+                                           "2026-03-07,1,3600,1500,2.00\r\n"
+                                           "2026-03-08,1,1800,0,1.00\r\n"
+                                           ",1,30,0,0.02\r\n");
+        QTest::newRow("month") << int(SummaryPeriod::Month)
+                               << QByteArray("period,count,seconds,bytes,cost\r\n"
+                                             "2026-02,1,60,0,0.00\r\n"
+                                             "2026-03,3,5430,1500,3.02\r\n");
+        QTest::newRow("year") << int(SummaryPeriod::Year)
+                              << QByteArray("period,count,seconds,bytes,cost\r\n"
+                                            "2026,4,5490,1500,3.02\r\n");
+    }
+    void summaryByPeriod()
+    {
+        QFETCH(int, by);
+        QFETCH(QByteArray, csv);
+        QSqlQuery q(m_log->connection());
+        for (const char* statement :
+             {"INSERT INTO log (waktu, Usera, Entry, Duration, tanggal, speed, bulan, tahun, "
+              "waktua) VALUES ('10:00:00', 'Local', 'Home', '1:0:0', '3/7/26', 0, '03', '26', "
+              "3600), ('10:00:00', 'Local', 'Home', '0:30:0', '3/8/26', 0, '03', '26', 1800), "
+              "('10:00:00', 'Local', 'Work', '0:1:0', '2/1/26', 0, '02', '26', 60), "
+              "('10:00:00', 'Local', 'Home', '0:0:30', 'garbled', 0, '03', '26', 30)",
+              "INSERT INTO rowstart (id, started) VALUES (1, '2026-03-07T10:00:00Z')",
+              "INSERT INTO traffic (id, rx, tx) VALUES (1, 1000, 500)",
+              "INSERT INTO harga VALUES ('Home', 2)"})
+            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+        const ListedRows listed{::sortlog({QString(), 0, QString(), 0, QString()}), -1};
+        QString error;
+        const std::optional<Summary> summary =
+            querySummary(m_log->connection(), listed, SummaryPeriod(by), error);
+        QVERIFY2(summary, qPrintable(error));
+        QCOMPARE(summaryText(*summary, false), csv);
+        const QJsonObject json = QJsonDocument::fromJson(summaryText(*summary, true)).object();
+        const QJsonArray rows = json.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), qsizetype(summary->lines.size()));
+        QCOMPARE(rows.first().toObject().value(QStringLiteral("period")).toString(),
+                 summary->lines.front().period);
+        const QJsonObject totals = json.value(QStringLiteral("totals")).toObject();
+        QCOMPARE(totals.value(QStringLiteral("count")).toInteger(), 4);
+        QCOMPARE(totals.value(QStringLiteral("seconds")).toInteger(), 5490);
+        QCOMPARE(totals.value(QStringLiteral("bytes")).toInteger(), 1500);
+        QCOMPARE(totals.value(QStringLiteral("cost")).toDouble(), 3.02);
+        if (SummaryPeriod(by) == SummaryPeriod::Day)
+            QVERIFY(rows.last().toObject().value(QStringLiteral("period")).isNull());
     }
 
     void commandLineReport()

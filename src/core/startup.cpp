@@ -49,6 +49,13 @@ struct CommandLine {
         QStringLiteral("Write the usage chart of the listed rows to FILE (.png or .pdf) and exit, "
                        "without starting."),
         QStringLiteral("FILE")};
+    QCommandLineOption summary{
+        QStringLiteral("summary"),
+        QStringLiteral("Print the listed rows summed by period (--by): a line per period with "
+                       "its connections, seconds, bytes and cost, and exit.")};
+    QCommandLineOption by{QStringLiteral("by"),
+                          QStringLiteral("With --summary: day, month or year (default: month)."),
+                          QStringLiteral("PERIOD")};
     QCommandLineOption measure{
         QStringLiteral("measure"),
         QStringLiteral("With --chart: time, cost or traffic (default: time)."),
@@ -56,7 +63,8 @@ struct CommandLine {
     QCommandLineOption format{
         QStringLiteral("format"),
         QStringLiteral("With --export: csv or json (default: from the file's extension, else "
-                       "csv). With --status: text or json (default: text)."),
+                       "csv). With --summary: csv or json (default: csv). With --status: text "
+                       "or json (default: text)."),
         QStringLiteral("FORMAT")};
     QCommandLineOption plan{
         QStringLiteral("plan"),
@@ -73,15 +81,16 @@ struct CommandLine {
                        "exceeded.")};
     QCommandLineOption month{
         QStringLiteral("month"),
-        QStringLiteral("With --report-pdf, --export or --chart: the month, 1 to 12."),
+        QStringLiteral("With --report-pdf, --export, --chart or --summary: the month, 1 to 12."),
         QStringLiteral("1-12")};
     QCommandLineOption year{
         QStringLiteral("year"),
-        QStringLiteral("With --report-pdf, --export or --chart: the year, such as 2026."),
+        QStringLiteral(
+            "With --report-pdf, --export, --chart or --summary: the year, such as 2026."),
         QStringLiteral("YYYY")};
     QCommandLineOption entry{
         QStringLiteral("entry"),
-        QStringLiteral("With --report-pdf, --export or --chart: the dial-up entry."),
+        QStringLiteral("With --report-pdf, --export, --chart or --summary: the dial-up entry."),
         QStringLiteral("NAME")};
     QCommandLineOption data{
         QStringLiteral("data"),
@@ -92,9 +101,9 @@ struct CommandLine {
     // Every option --help lists after --help itself, in its order.
     QList<QCommandLineOption> listed() const
     {
-        return {ras,       reportPdf,     exportFile, chart,     measure, format, month,
-                year,      entry,         data,       autostart, plan,    clear,  status,
-                sharedLog, initSharedLog, addMachine, readsAll,  machine, version};
+        return {ras,       reportPdf,     exportFile, chart,    summary,   by,     measure, format,
+                month,     year,          entry,      data,     autostart, plan,   clear,   status,
+                sharedLog, initSharedLog, addMachine, readsAll, machine,   version};
     }
     QCommandLineOption sharedLog{
         QStringLiteral("log"),
@@ -120,8 +129,9 @@ struct CommandLine {
                        "rows (default: its own only).")};
     QCommandLineOption machine{
         QStringLiteral("machine"),
-        QStringLiteral("With --report-pdf, --export or --chart: the rows of machine NAME in the "
-                       "shared log, or of All machines (default: this machine's own log)."),
+        QStringLiteral(
+            "With --report-pdf, --export, --chart or --summary: the rows of machine NAME in the "
+            "shared log, or of All machines (default: this machine's own log)."),
         QStringLiteral("NAME")};
     QCommandLineOption version{QStringLiteral("version"),
                                QStringLiteral("Print the program's version and exit.")};
@@ -202,7 +212,29 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString& err
     const QCommandLineOption& file = exporting  ? line.exportFile
                                      : charting ? line.chart
                                                 : line.reportPdf;
-    request.pdfPath = line.value(file);
+    if (line.isSet(line.summary)) {
+        request.kind = ReportRequest::Summary;
+        request.pdfPath = QStringLiteral("-");
+        if (line.isSet(line.by)) {
+            request.by = line.value(line.by).trimmed().toLower();
+            if (request.by != QLatin1String("day") && request.by != QLatin1String("month") &&
+                request.by != QLatin1String("year")) {
+                error = QStringLiteral("--by must be day, month or year, not \"%1\"")
+                            .arg(line.value(line.by));
+                return std::nullopt;
+            }
+        }
+        const QString format = line.value(line.format).toLower();
+        if (line.isSet(line.format) && format != QLatin1String("csv") &&
+            format != QLatin1String("json")) {
+            error = QStringLiteral("--format must be csv or json with --summary, not \"%1\"")
+                        .arg(line.value(line.format));
+            return std::nullopt;
+        }
+        request.json = format == QLatin1String("json");
+    } else {
+        request.pdfPath = line.value(file);
+    }
     if (request.pdfPath.isEmpty()) {
         error = QStringLiteral("--%1 needs a file name").arg(file.names().constFirst());
         return std::nullopt;
@@ -259,7 +291,8 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString& err
 QString combinationError(const CommandLine& line)
 {
     const bool exporting = line.isSet(line.exportFile), charting = line.isSet(line.chart);
-    const bool report = line.isSet(line.reportPdf) || charting;
+    const bool summing = line.isSet(line.summary);
+    const bool report = line.isSet(line.reportPdf) || charting || summing;
     const bool plan = line.isSet(line.plan), status = line.isSet(line.status);
     if (line.isSet(line.initSharedLog) &&
         (report || exporting || plan || status || line.isSet(line.autostart) ||
@@ -279,17 +312,19 @@ QString combinationError(const CommandLine& line)
     if (!plan && !line.parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument \"%1\"")
             .arg(line.parser.positionalArguments().first());
-    if (int(line.isSet(line.reportPdf)) + int(exporting) + int(charting) > 1)
-        return QStringLiteral("--report-pdf, --export and --chart go one at a time");
+    if (int(line.isSet(line.reportPdf)) + int(exporting) + int(charting) + int(summing) > 1)
+        return QStringLiteral("--report-pdf, --export, --chart and --summary go one at a time");
+    if (line.isSet(line.by) && !summing)
+        return QStringLiteral("--by goes with --summary");
     if (line.isSet(line.measure) && !charting)
         return QStringLiteral("--measure goes with --chart");
-    if (line.isSet(line.format) && !exporting && !status)
-        return QStringLiteral("--format goes with --export or --status");
+    if (line.isSet(line.format) && !exporting && !status && !summing)
+        return QStringLiteral("--format goes with --export, --summary or --status");
     if (!report && !exporting &&
         (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry) ||
          line.isSet(line.machine)))
-        return QStringLiteral(
-            "--month, --year, --entry and --machine go with --report-pdf, --export or --chart");
+        return QStringLiteral("--month, --year, --entry and --machine go with --report-pdf, "
+                              "--export, --chart or --summary");
     return {};
 }
 
@@ -348,7 +383,8 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
         }
         options.status = StatusRequest{format == QLatin1String("json")};
     }
-    if (line.isSet(line.reportPdf) || line.isSet(line.exportFile) || line.isSet(line.chart)) {
+    if (line.isSet(line.reportPdf) || line.isSet(line.exportFile) || line.isSet(line.chart) ||
+        line.isSet(line.summary)) {
         options.report = reportRequest(line, error);
         if (!options.report)
             return false;

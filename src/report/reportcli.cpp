@@ -4,8 +4,10 @@
 #include "exportcommand.h"
 #include "logdatabase.h"
 #include "logview.h"
+#include "outputfile.h"
 #include "reportcommand.h"
 #include "reportpdf.h"
+#include "summary.h"
 #include "usagereport.h"
 
 int writeRequestedReport(const ReportRequest& request, const QString& logPath, QString& error)
@@ -35,8 +37,21 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
             filter.machine = *request.machine;
     }
     const QString unreadable = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
-    // Each command computes what it prints: the chart its bars, the CSV export its rows (and
+    // Each command computes what it prints: the summary its periods, the chart its bars, the
+    // CSV export its rows (and
     // their count, to tell a damaged log), the JSON export and the report the totals too.
+    if (request.kind == ReportRequest::Summary) {
+        const std::optional<Summary> summary =
+            querySummary(log->connection(), ListedRows{filter, -1},
+                         summaryPeriodNamed(request.by).value_or(SummaryPeriod::Month), error);
+        if (!summary)
+            return 1;
+        OutputFile out(request.pdfPath);
+        if (!out.open(error))
+            return 1;
+        out.device()->write(summaryText(*summary, request.json));
+        return out.commit(error) ? 0 : 1;
+    }
     if (request.kind == ReportRequest::Chart) {
         const std::optional<UsageChart> chart =
             queryUsageChart(log->connection(), filter, QLocale::system());

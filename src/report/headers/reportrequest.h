@@ -7,8 +7,10 @@
 
 // --report-pdf, --export, --chart: write the listed rows to a file instead of starting.
 struct ReportRequest {
-    enum Kind { Pdf, Csv, Json, Chart };
+    enum Kind { Pdf, Csv, Json, Chart, Summary };
     Kind kind = Pdf;
+    QString by = QStringLiteral("month");     // the summary's periods: day, month or year
+    bool json = false;                        // the summary as JSON (else CSV)
     QString measure = QStringLiteral("time"); // the chart's: time, cost or traffic
     QString pdfPath;                          // the file to write, whatever its kind
     std::optional<int> month;                 // 1..12; none: every month

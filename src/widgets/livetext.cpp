@@ -48,41 +48,64 @@ void LiveText::forgetGlyphs()
 }
 
 // Places text from the kept glyphs, where each character is a glyph of its own drawn after
-// the one before (Latin letters, digits and punctuation), all in the font and within the width.
+// the one before (Latin letters, digits and punctuation), all in the font; a text too long for
+// the width is cut at the end with "…". False where the glyphs cannot place it.
 bool LiveText::place(const QString& text)
 {
     if (!m_font.isValid())
         forgetGlyphs();
     if (!m_font.isValid())
         return false;
-    QList<quint32> indexes;
-    QList<QPointF> places;
-    indexes.reserve(text.size());
-    places.reserve(text.size());
-    qreal x = 0;
-    for (const QChar c : text) {
+    const auto glyphOf = [this](QChar c) -> const Glyph* {
         const QChar::Script script = c.script();
         if (c.isSurrogate() || c.isMark() ||
             (script != QChar::Script_Common && script != QChar::Script_Latin))
-            return false;
+            return nullptr;
         auto found = m_glyphs.constFind(c.unicode());
         if (found == m_glyphs.cend()) {
             const QList<quint32> glyph = m_font.glyphIndexesForString(QString(c));
             if (glyph.size() != 1 || glyph[0] == 0)
-                return false;
+                return nullptr;
             const QList<QPointF> advance = m_font.advancesForGlyphIndexes(glyph);
             // Whole pixels: each glyph drawn at the same place within a pixel, from the
             // paint engine's cache of its image.
             found = m_glyphs.insert(c.unicode(), {glyph[0], std::round(advance.value(0).x())});
         }
-        indexes << found->index;
+        return &*found;
+    };
+    QList<quint32> indexes;
+    QList<QPointF> places;
+    indexes.reserve(text.size() + 1);
+    places.reserve(text.size() + 1);
+    qreal x = 0;
+    for (const QChar c : text) {
+        const Glyph* glyph = glyphOf(c);
+        if (!glyph)
+            return false;
+        indexes << glyph->index;
         places << QPointF(x, 0);
-        x += found->advance;
+        x += glyph->advance;
     }
-    if (x > width())
-        return false;
+    m_cut = x > width();
+    qsizetype kept = text.size();
+    if (m_cut) {
+        // As many characters as leave room for the ellipsis after them.
+        const Glyph* ellipsis = glyphOf(QChar(0x2026));
+        if (!ellipsis)
+            return false;
+        // kept characters end where the next one begins: there goes the ellipsis.
+        kept = text.size() - 1;
+        while (kept > 0 && places[kept].x() + ellipsis->advance > width())
+            --kept;
+        const qreal after = places[kept].x();
+        indexes.resize(kept);
+        places.resize(kept);
+        indexes << ellipsis->index;
+        places << QPointF(after, 0);
+    }
     m_indexes = std::move(indexes);
     m_places = std::move(places);
+    m_shown = m_cut ? text.left(kept) + QChar(0x2026) : text;
     return true;
 }
 
@@ -90,22 +113,19 @@ void LiveText::layOut()
 {
     m_stale = false;
     m_placed = place(m_text);
-    bool cut = false;
-    if (m_placed) {
-        m_shown = m_text;
-    } else {
+    if (!m_placed) {
         m_indexes.clear();
         m_places.clear();
         m_whole.setText(m_text);
         m_whole.prepare(QTransform(), font());
-        cut = m_whole.size().width() > width();
-        if (cut) {
+        m_cut = m_whole.size().width() > width();
+        if (m_cut) {
             m_whole.setText(fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
             m_whole.prepare(QTransform(), font());
         }
         m_shown = m_whole.text();
     }
-    const QString tip = cut ? m_text : QString();
+    const QString tip = m_cut ? m_text : QString();
     if (toolTip() != tip)
         setToolTip(tip);
 }

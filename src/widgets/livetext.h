@@ -8,10 +8,10 @@
 
 // One line of text that changes often (the online connection's, each second), at a fixed
 // width. Its characters' glyphs are looked up once and kept: a new text is placed from them
-// without shaping it again, and only the part that changed is painted again. A text they
-// cannot place as it should look (a script that joins or reorders its letters, a character
-// the font lacks, a text too long for the width, cut at the end with the whole text as its
-// tool tip) is laid out whole, once when it changes. Hidden, it is laid out when next shown.
+// without shaping it again, and only the part that changed is painted again; a text too long
+// for the width is cut at the end with "…", the whole text its tool tip. A text they cannot
+// place as it should look (a script that joins or reorders its letters, a character the font
+// lacks) is laid out whole, once when it changes. Hidden, it is laid out when next shown.
 class LiveText : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +41,7 @@ private:
     QList<QPointF> m_places;
     QStaticText m_whole;
     bool m_placed = false;
+    bool m_cut = false;   // too long for the width: cut, the whole text its tool tip
     bool m_stale = false; // changed while hidden
     QRawFont m_font;
     QHash<char16_t, Glyph> m_glyphs; // of m_font

@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPrintPreviewDialog>
 #include <QProgressBar>
 #include <QScreen>
@@ -323,6 +324,54 @@ private slots:
         // The designed columns keep their widths; cost and traffic are a scroll away.
         QCOMPARE(grid->columnWidth(3), 100);
         QVERIFY(grid->horizontalScrollBar()->isVisible());
+    }
+
+    // The live line paints again only the glyphs that changed, also when its text is too long
+    // and cut: a change past the cut paints nothing, and the tip holds the whole text.
+    void liveLinePaintsWhatChanged()
+    {
+        QWidget window;
+        auto* live = new LiveText(&window);
+        live->setFixedSize(200, live->fontMetrics().height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct Painted : QObject {
+            QRegion region;
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    region += static_cast<QPaintEvent*>(event)->region();
+                    ++count;
+                }
+                return false;
+            }
+        } painted;
+        live->installEventFilter(&painted);
+        const auto paintsFor = [&](const QString& text) {
+            QCoreApplication::processEvents();
+            painted.region = QRegion();
+            painted.count = 0;
+            live->setText(text);
+            QCoreApplication::processEvents();
+            return painted.region;
+        };
+        paintsFor(QStringLiteral("Online: Home 0:0:1"));
+        const QRegion digit = paintsFor(QStringLiteral("Online: Home 0:0:2"));
+        QVERIFY(!digit.isEmpty());
+        QVERIFY2(digit.boundingRect().width() < 3 * live->height(),
+                 qPrintable(QString::number(digit.boundingRect().width())));
+        QCOMPARE(live->shownText(), QStringLiteral("Online: Home 0:0:2"));
+
+        const QString longer = QStringLiteral("Online: Home 0:0:2, 12.3 MB down (4.5 kB/s), "
+                                              "1.1 MB up (300 B/s) and more besides");
+        paintsFor(longer);
+        QVERIFY(live->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(longer.startsWith(live->shownText().chopped(1)));
+        QVERIFY(live->fontMetrics().horizontalAdvance(live->shownText()) <= live->width() + 2);
+        QCOMPARE(live->toolTip(), longer);
+        QVERIFY(paintsFor(longer.chopped(1) + QLatin1Char('!')).isEmpty()); // past the cut
+        QCOMPARE(live->toolTip(), longer.chopped(1) + QLatin1Char('!'));
     }
 
     // Where the windows go: the rule for a frame the window manager draws, and the main

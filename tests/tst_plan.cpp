@@ -293,6 +293,13 @@ private slots:
         insertLogRows(db, {{"home", "04", "26", 10}}); // no start kept: dated 1/1/26, not April
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("UPDATE log SET tanggal = '4/2/26' WHERE waktua = 10")));
+        // Starts kept that are no day (written by another program): the date text decides.
+        insertLogRows(db, {{"home", "04", "26", 20}, {"home", "04", "26", 30}});
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE log SET tanggal = '4/3/26' WHERE waktua IN (20, 30)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO rowstart (id, started) SELECT id, CASE waktua "
+                                      "WHEN 20 THEN 'not a time' ELSE '2026-04-31T10:00:00+02:00' "
+                                      "END FROM log WHERE waktua IN (20, 30)")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home', 3.6)")));
 
         Plan plan = planOf(QStringLiteral("Home"), 15);
@@ -300,11 +307,11 @@ private slots:
         const BillingPeriod period = billingPeriod(15, QDate(2026, 4, 1));
         const std::optional<PeriodUsage> used = queryPeriodUsage(db, plan, period);
         QVERIFY(used);
-        QCOMPARE(used->seconds, qint64(60 + 3600 + 1 + 10));
+        QCOMPARE(used->seconds, qint64(60 + 3600 + 1 + 10 + 20 + 30));
         QCOMPARE(used->bytes, qint64(2'000'000 + 3));
-        // Two of them without counted traffic: the period's traffic is not known, said as
+        // Four of them without counted traffic: the period's traffic is not known, said as
         // null in the status, as the export says it of their rows.
-        QCOMPARE(used->uncounted, qint64(2));
+        QCOMPARE(used->uncounted, qint64(4));
         plan.allowedBytes = 5'000'000;
         PlanStanding standing{plan, period, QDate(2026, 4, 1), *used};
         const QByteArray json = statusJson({standing});
@@ -313,8 +320,8 @@ private slots:
                  json.constData());
         QVERIFY(
             statusText({standing}, QLocale::c()).contains(QLatin1String("traffic not counted")));
-        // 3671 s at 3.6 an hour = 3.671; 2,000,003 bytes at 1 a MB = 2.000003.
-        QCOMPARE(used->cost.total().units(), qint64(36'710 + 20'000));
+        // 3721 s at 3.6 an hour = 3.721; 2,000,003 bytes at 1 a MB = 2.000003.
+        QCOMPARE(used->cost.total().units(), qint64(37'210 + 20'000));
     }
 
     // The chart of the days of an entry with a plan carries its allowance a day and the pace

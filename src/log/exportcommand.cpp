@@ -3,12 +3,10 @@
 #include "duration.h"
 #include "exportrows.h"
 #include "logdatabase.h"
-#include "storeddate.h"
 
 #include "outputfile.h"
 
 #include <QBuffer>
-#include <QHash>
 
 #include <algorithm>
 #include <charconv>
@@ -137,22 +135,6 @@ void appendBytes(QByteArray& out, const std::optional<qint64>& value, const char
         out += none;
 }
 
-// Whether text is an ISO 8601 timestamp as the program writes one ("2026-03-07T21:04:05"
-// with "Z" or an offset such as "+01:00"): its first ten characters are then its date.
-bool isTimestamp(QByteArrayView text)
-{
-    if (text.size() != 20 && text.size() != 25)
-        return false;
-    for (qsizetype i = 0; i < 19; ++i) {
-        const char c = text[i];
-        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-        const char expected = i == 10 ? 'T' : (i == 13 || i == 16) ? ':' : '-';
-        if (separator ? c != expected : (c < '0' || c > '9'))
-            return false;
-    }
-    return text.size() == 20 ? text[19] == 'Z' : (text[19] == '+' || text[19] == '-');
-}
-
 // Writes the listed rows to a device as they are read, in one of the two formats: each line
 // made in one reused buffer, each stored date read once.
 class ExportWriter {
@@ -182,41 +164,17 @@ private:
     bool m_traffic; // logs written before traffic was counted have no traffic columns
     bool m_writing = true;
     QByteArray m_line;
-    QByteArray m_key;
-    QHash<QByteArray, QByteArray> m_dates; // a day's text and its ISO date ("" unreadable)
+    ExportRowDays m_days;
     QList<qint64> m_unreadable;
     qint64 m_rows = 0;
 };
 
-// A log holds a few thousand days at most: each day's text is read once, from then on it is
-// looked up.
 QByteArray ExportWriter::isoDate(const ExportRow& row)
 {
-    m_key.resize(0);
-    if (isTimestamp(row.started)) {
-        appendRaw(m_key, row.started.first(10));
-    } else {
-        appendRaw(m_key, row.date);
-        m_key += '\x1f';
-        appendRaw(m_key, row.month);
-        m_key += '\x1f';
-        appendRaw(m_key, row.year);
-        if (!row.started.isEmpty()) {
-            m_key += '\x1f';
-            appendRaw(m_key, row.started);
-        }
-    }
-    auto known = m_dates.constFind(m_key);
-    if (known == m_dates.constEnd()) {
-        const QString iso = rowIsoDate(QString::fromUtf8(row.started), QString::fromUtf8(row.date),
-                                       QString::fromUtf8(row.month), QString::fromUtf8(row.year));
-        if (m_dates.size() > 100000)
-            m_dates.clear(); // a log of another kind: bounded all the same
-        known = m_dates.insert(m_key, iso.toUtf8());
-    }
-    if (known->isEmpty())
+    const QByteArray day = m_days.of(row);
+    if (day.isEmpty())
         m_unreadable << row.id;
-    return *known;
+    return day;
 }
 
 void ExportWriter::writeCsv(ExportRowReader& rows)

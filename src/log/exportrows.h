@@ -6,7 +6,9 @@
 
 #include "listedrows.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 
 #include <memory>
 #include <optional>
@@ -33,3 +35,16 @@ public:
 std::unique_ptr<ExportRowReader> openExportRows(const QSqlDatabase& db, const ListedRows& listed);
 // The reader through Qt SQL, which every build has.
 std::unique_ptr<ExportRowReader> openQtExportRows(const QSqlDatabase& db, const ListedRows& listed);
+
+// The day each row began, as an ISO 8601 date ("2026-03-07"): from its start where one is kept,
+// else from its stored date read in every locale's format; empty where neither can be read. A
+// log holds a few thousand days at most: each day's text is read once, from then on it is
+// looked up (and a log of another kind is bounded all the same).
+class ExportRowDays {
+public:
+    QByteArray of(const ExportRow& row);
+
+private:
+    QByteArray m_key;
+    QHash<QByteArray, QByteArray> m_days; // a day's text and its ISO date ("" unreadable)
+};

@@ -2,9 +2,7 @@
 
 #include "exportrows.h"
 #include "logview.h"
-#include "storeddate.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +46,7 @@ std::optional<Summary> querySummary(const QSqlDatabase& db, const ListedRows& li
     std::map<QString, SummaryLine> byPeriod;
     SummaryLine undated;
     Summary summary;
-    QHash<QByteArray, QString> days; // a stored date's text and its day, each read once
+    ExportRowDays days;
     ExportRow row;
     while (rows->next(row)) {
         const QString year = QStringLiteral("20") + QString::fromUtf8(row.year);
@@ -58,15 +56,7 @@ std::optional<Summary> querySummary(const QSqlDatabase& db, const ListedRows& li
         } else if (by == SummaryPeriod::Month) {
             period = year + QLatin1Char('-') + QString::fromUtf8(row.month);
         } else {
-            const QByteArray key = row.started.toByteArray() + '\x1f' + row.date.toByteArray() +
-                                   '\x1f' + row.month.toByteArray() + '\x1f' +
-                                   row.year.toByteArray();
-            auto known = days.constFind(key);
-            if (known == days.constEnd())
-                known = days.insert(
-                    key, rowIsoDate(QString::fromUtf8(row.started), QString::fromUtf8(row.date),
-                                    QString::fromUtf8(row.month), QString::fromUtf8(row.year)));
-            period = *known;
+            period = QString::fromLatin1(days.of(row));
         }
         addRow(period.isEmpty() ? undated : byPeriod[period], row);
         addRow(summary.totals, row);

@@ -4,6 +4,7 @@
 #include "logview.h"
 #include "money.h"
 #include "plan.h"
+#include "planactor.h"
 #include "planperiod.h"
 #include "plantext.h"
 #include "planwatch.h"
@@ -269,6 +270,75 @@ private slots:
         QCOMPARE(plans.front().entry, QStringLiteral("Home"));
         QVERIFY(removePlan(db, QStringLiteral("home"), error));
         QVERIFY(!readPlan(db, QStringLiteral("Home")));
+    }
+
+    // A limit as the command line and the form write it: kept and read back as written, on
+    // this machine's table; refused with a clear reason.
+    void limits_data()
+    {
+        QTest::addColumn<QStringList>("assignments");
+        QTest::addColumn<QString>("refusal"); // empty: kept
+        QTest::addColumn<QString>("act");     // as read back
+        const auto fields = [](std::initializer_list<const char*> texts) {
+            QStringList list;
+            for (const char* text : texts)
+                list << QString::fromUtf8(text);
+            return list;
+        };
+        const char* time = "time=1h";
+        QTest::newRow("hang up at 100") << fields({time, "act-at=100", "act=hang-up"}) << ""
+                                        << "hang-up";
+        QTest::newRow("a command") << fields({time, "act-at=90%", "act=command: poff -a"}) << ""
+                                   << "command:poff -a";
+        QTest::newRow("warn when not said") << fields({time, "act-at=100"}) << ""
+                                            << "warn";
+        QTest::newRow("removed") << fields({time, "act-at=100", "act=hang-up", "act-at="}) << ""
+                                 << "";
+        QTest::newRow("no per cent") << fields({time, "act=hang-up"}) << "the per cent it acts at"
+                                     << "";
+        QTest::newRow("no allowance") << fields({"act-at=100", "act=hang-up"}) << "set one first"
+                                      << "";
+        QTest::newRow("no command")
+            << fields({time, "act-at=100", "act=command:"}) << "command to run is missing"
+            << "";
+        QTest::newRow("unknown action")
+            << fields({time, "act-at=100", "act=reboot"}) << "warn, hang-up or command:CMD"
+            << "";
+        QTest::newRow("per cent 0") << fields({time, "act-at=0"}) << "from 1 to 1000"
+                                    << "";
+        QTest::newRow("not a per cent") << fields({time, "act-at=all"}) << "is a number"
+                                        << "";
+    }
+    void limits()
+    {
+        QFETCH(QStringList, assignments);
+        QFETCH(QString, refusal);
+        QFETCH(QString, act);
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        const QSqlDatabase db = log->connection();
+        Plan plan = planOf(QStringLiteral("Home"), 1);
+        QString error;
+        bool ok = true;
+        for (const QString& a : assignments)
+            ok = ok && setPlanField(plan, a, error);
+        ok = ok && writePlan(db, plan, error);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!ok);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!readPlan(db, plan.entry));
+            return;
+        }
+        QVERIFY2(ok, qPrintable(error));
+        const std::optional<Plan> read = readPlan(db, QStringLiteral("HOME"));
+        QCOMPARE(read, plan);
+        QCOMPARE(read->actAt ? planActionText(read->act) : QString(), act);
+        QCOMPARE(planFromTexts(plan.entry, planTexts(plan), error), plan);
+        // Kept apart from the plan, on this machine alone; gone with the plan.
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT act FROM planaction")).size(),
+                 act.isEmpty() ? 0 : 1);
+        QVERIFY(removePlan(db, plan.entry, error));
+        QVERIFY(selectRows(db, QStringLiteral("SELECT act FROM planaction")).isEmpty());
     }
 
     // A period counts the connections that began on its days: across the reset, across a
@@ -633,6 +703,176 @@ private slots:
         poll("Home", 0);
         poll("Home", 85);
         QCOMPARE(warned, (QList<QPair<QString, int>>{{home.entry, 80}}));
+    }
+
+    // A limit acts once per period, kept in the log first so that a restart does not act
+    // again: at once for a command or a warning, for a hang-up when a connection of its entry
+    // is online (one that was over while offline acts on the next connection); again in a new
+    // period.
+    void limitActsOncePerPeriod()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        const QSqlDatabase db = log->connection();
+        QString error;
+        Plan home = planOf(QStringLiteral("Home"), 1);
+        home.allowedSeconds = 100;
+        home.actAt = 100;
+        home.act.kind = PlanAction::Kind::HangUp;
+        QVERIFY(writePlan(db, home, error));
+        Plan office = planOf(QStringLiteral("Office"), 1);
+        office.allowedSeconds = 10;
+        office.actAt = 50;
+        office.act = {PlanAction::Kind::Command, QStringLiteral("true")};
+        QVERIFY(writePlan(db, office, error));
+        insertStarted(db, QStringLiteral("Office"), QStringLiteral("2026-03-02T10:00:00+01:00"), 6);
+        insertStarted(db, QStringLiteral("Home"), QStringLiteral("2026-03-02T11:00:00+01:00"), 30);
+
+        FixedClock clock; // 7 March 2026
+        SharedState state;
+        ConnectionRecords records(*log, state, clock);
+        auto watcher = std::make_unique<PlanWatcher>(db, clock);
+        connect(&records, &ConnectionRecords::written, watcher.get(), &PlanWatcher::follow);
+        QList<QPair<QString, qint64>> acted; // entry, seconds used then
+        const auto listen = [&](PlanWatcher* w) {
+            connect(w, &PlanWatcher::actionDue, this, [&](const PlanStanding& s) {
+                acted.append({s.plan.entry, s.used.seconds});
+            });
+        };
+        listen(watcher.get());
+        const auto poll = [&](const char* entry, int seconds) {
+            state.OnlineEntry = QString::fromUtf8(entry);
+            state.OnlineSeconds = seconds;
+            state.DurationText = QStringLiteral("0:0:%1").arg(seconds);
+            state.Recording = 1;
+            if (seconds == 0)
+                records.writelog(ConnectionRecords::Insert);
+            else if (seconds % 60 == 0)
+                records.writelog(ConnectionRecords::Rewrite);
+            watcher->observe(state);
+        };
+        watcher->reload(); // the command's plan is over already: it acts at once
+        QCOMPARE(acted, (QList<QPair<QString, qint64>>{{office.entry, 6}}));
+        acted.clear();
+        poll("Office", 0);
+        poll("Office", 30);
+        poll("Home", 0);
+        for (int s = 1; s <= 69; ++s)
+            poll("Home", s);
+        QVERIFY(acted.isEmpty());
+        poll("Home", 70); // 30 logged + 70 online
+        QCOMPARE(acted, (QList<QPair<QString, qint64>>{{home.entry, 100}}));
+        for (int s = 71; s <= 130; ++s)
+            poll("Home", s);
+        QCOMPARE(acted.size(), 1);
+        QCOMPARE(
+            selectRows(db, QStringLiteral("SELECT entry, period_start, percent, done FROM "
+                                          "planacted ORDER BY entry")),
+            (QList<QVariantList>{
+                {home.entry, QStringLiteral("2026-03-01"), 100, QStringLiteral("hang-up")},
+                {office.entry, QStringLiteral("2026-03-01"), 50, QStringLiteral("command:true")}}));
+
+        // A restart finds both acted.
+        acted.clear();
+        state.Recording = 0;
+        watcher = std::make_unique<PlanWatcher>(db, clock);
+        listen(watcher.get());
+        watcher->reload();
+        poll("Home", 0);
+        poll("Home", 5);
+        QVERIFY(acted.isEmpty());
+
+        // Over while offline (acted not yet kept): the hang-up waits for its entry online.
+        QSqlQuery forget(db);
+        QVERIFY(forget.exec(QStringLiteral("DELETE FROM planacted")));
+        state.Recording = 0;
+        watcher = std::make_unique<PlanWatcher>(db, clock);
+        listen(watcher.get());
+        watcher->reload();
+        QCOMPARE(acted, (QList<QPair<QString, qint64>>{{office.entry, 6}}));
+        watcher->observe(state);
+        poll("Office", 0);
+        QCOMPARE(acted.size(), 1);
+        poll("Home", 0);
+        QCOMPARE(acted.size(), 2);
+        QCOMPARE(acted.last().first, home.entry);
+
+        // The next period starts from nothing and acts again when reached.
+        acted.clear();
+        connect(&records, &ConnectionRecords::written, watcher.get(), &PlanWatcher::follow);
+        clock.at = QDateTime(QDate(2026, 4, 1), QTime(0, 0, 5));
+        state.Recording = 0;
+        watcher->observe(state);
+        QVERIFY(acted.isEmpty());
+        poll("Home", 0);
+        poll("Home", 99);
+        QVERIFY(acted.isEmpty());
+        poll("Home", 100);
+        QCOMPARE(acted, (QList<QPair<QString, qint64>>{{home.entry, 100}}));
+    }
+
+    // What a limit does, and what the user is told: the hang-up's outcome, the command run
+    // with the entry and the period's figures in its environment.
+    void actorSaysWhatItDid()
+    {
+        TempWorkdir dir;
+        PlanStanding s;
+        s.plan = planOf(QStringLiteral("Home ISP"), 1);
+        s.plan.allowedSeconds = 3600;
+        s.plan.allowedMoney = Money::fromUnits(50'000);
+        s.plan.actAt = 100;
+        s.period = billingPeriod(1, QDate(2026, 3, 7));
+        s.today = QDate(2026, 3, 7);
+        s.used.perHour = Money::fromUnits(36'000); // 3.60 an hour: 3.6610 for 3661 s
+        s.used.add(3661, 1'234'567);
+        QString asked;
+        int answer = 1;
+        QString refusal;
+        PlanActor actor([&](const QString& entry, QString& error) {
+            asked = entry;
+            error = refusal;
+            return answer;
+        });
+        QStringList said;
+        connect(&actor, &PlanActor::done, this,
+                [&](const QString&, const QString& text) { said << text; });
+
+        s.plan.act.kind = PlanAction::Kind::HangUp;
+        actor.act(s);
+        QCOMPARE(asked, s.plan.entry);
+        answer = 0;
+        refusal = QStringLiteral("Access is denied.");
+        actor.act(s);
+        QCOMPARE(said, (QStringList{QStringLiteral("\"Home ISP\" reached 100 % of its plan: it "
+                                                   "was hung up."),
+                                    QStringLiteral("\"Home ISP\" reached 100 % of its plan, but "
+                                                   "it could not be hung up: Access is denied.")}));
+        said.clear();
+        asked.clear();
+
+        s.plan.act = {PlanAction::Kind::Command,
+                      QStringLiteral("env | grep -E "
+                                     "\"^DIALTALLY_(ALLOWED|BYTES|COST|ENTRY|PERCENT|PERIOD|"
+                                     "SECONDS|USED)\" | sort > limit.txt.part && mv "
+                                     "limit.txt.part limit.txt")};
+        actor.act(s);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().endsWith(QStringLiteral("was started.")), qPrintable(said.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("limit.txt")), 10000);
+        QFile written(QStringLiteral("limit.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()),
+                 QStringLiteral("DIALTALLY_ALLOWED_MONEY=5.00\n"
+                                "DIALTALLY_ALLOWED_SECONDS=3600\n"
+                                "DIALTALLY_BYTES=1234567\n"
+                                "DIALTALLY_COST=3.66\n"
+                                "DIALTALLY_ENTRY=Home ISP\n"
+                                "DIALTALLY_PERCENT=100\n"
+                                "DIALTALLY_PERIOD_END=2026-03-31\n"
+                                "DIALTALLY_PERIOD_START=2026-03-01\n"
+                                "DIALTALLY_SECONDS=3661\n"
+                                "DIALTALLY_USED_PERCENT=101\n"));
     }
 };
 

@@ -246,6 +246,36 @@ private slots:
                  (QList<QVariantList>{{500, 30}, {400, 10}}));
     }
 
+    // A plan's limit asks the service to end every connection of its entry (any case), no
+    // other; the next poll finds them gone and their rows end with the seconds counted.
+    void hangUpEndsTheEntrysConnections()
+    {
+        m_rig->sim.clear();
+        m_rig->sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tModem A");
+        m_rig->sim.raw("conn\t2\t8192\t0\tWork\tmodem\tModem B");
+        m_rig->sim.rewrite();
+        m_rig->polls(4);
+        QString error;
+        QCOMPARE(m_rig->tracker->hangUp(QStringLiteral("nobody"), error), 0);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(m_rig->tracker->hangUp(QStringLiteral("home isp"), error), 1);
+        QVERIFY(error.isEmpty());
+        m_rig->polls(2); // the file still lists it: ended all the same
+        QCOMPARE(m_rig->shown.last(), QStringLiteral("Work"));
+        QCOMPARE(m_rig->rows().first(), row("Home ISP", "0:0:4", 4));
+        QCOMPARE(m_rig->state.OnlineSeconds, 6); // the other goes on
+        // Asked again, the service no longer knows it: said, nothing hung up.
+        m_rig->polls(1);
+        QCOMPARE(m_rig->tracker->hangUp(QStringLiteral("Home ISP"), error), 0);
+        // Listed again once the file let it go: a new connection under the same handle.
+        m_rig->sim.clear();
+        m_rig->sim.rewrite();
+        m_rig->polls(1);
+        m_rig->online();
+        m_rig->polls(3);
+        QCOMPARE(m_rig->rows().size(), 3);
+    }
+
     void renamedEntryKeepsTheRow()
     {
         m_rig->online("First");

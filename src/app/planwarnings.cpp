@@ -1,14 +1,15 @@
 #include "planwarnings.h"
 
 #include "notifications.h"
+#include "planactor.h"
 #include "planpanel.h"
 #include "planwatch.h"
 #include "traypresence.h"
 
 #include <QSystemTrayIcon>
 
-PlanWarnings::PlanWarnings(PlanWatcher& plans, PlanPanel& panel, TrayPresence* tray,
-                           QObject* parent)
+PlanWarnings::PlanWarnings(PlanWatcher& plans, PlanActor& actor, PlanPanel& panel,
+                           TrayPresence* tray, QObject* parent)
     : QObject(parent)
     , m_notifications(new DesktopNotifications(this))
 {
@@ -16,6 +17,9 @@ PlanWarnings::PlanWarnings(PlanWatcher& plans, PlanPanel& panel, TrayPresence* t
             [this](const QString&, int, const QString& text) {
                 m_notifications->notify(QStringLiteral("Dialtally"), text);
             });
+    connect(&actor, &PlanActor::done, m_notifications, [this](const QString&, const QString& text) {
+        m_notifications->notify(QStringLiteral("Dialtally"), text);
+    });
     connect(m_notifications, &DesktopNotifications::undelivered, this,
             [tray, &panel](const QString& title, const QString& text) {
                 if (tray && QSystemTrayIcon::supportsMessages())

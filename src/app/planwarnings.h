@@ -1,10 +1,11 @@
 #pragma once
-// Where a plan's warning is said: the desktop's notification, else the tray's balloon, else
-// the plan line of the window.
+// Where a plan's warning, and what its limit did, are said: the desktop's notification, else
+// the tray's balloon, else the plan line of the window.
 
 #include <QObject>
 
 class DesktopNotifications;
+class PlanActor;
 class PlanPanel;
 class PlanWatcher;
 class TrayPresence;
@@ -13,7 +14,7 @@ class PlanWarnings : public QObject {
     Q_OBJECT
 public:
     // tray: none without a notification area.
-    PlanWarnings(PlanWatcher& plans, PlanPanel& panel, TrayPresence* tray,
+    PlanWarnings(PlanWatcher& plans, PlanActor& actor, PlanPanel& panel, TrayPresence* tray,
                  QObject* parent = nullptr);
 
 private:

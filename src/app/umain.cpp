@@ -9,6 +9,7 @@
 #include "datafolder.h"
 #include "dialogs.h"
 #include "placement.h"
+#include "planactor.h"
 #include "planpanel.h"
 #include "plantext.h"
 #include "planwarnings.h"
@@ -88,7 +89,12 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
         m_tray = new TrayPresence(PopupMenu1, this);
         connect(m_tray, &TrayPresence::restoreRequested, this, &TFmain::trayRestore);
     }
-    new PlanWarnings(m_plans, *m_planPanel, m_tray, this); // owned by the window
+    // A plan's limit acts on this machine's connections.
+    auto* actor = new PlanActor(
+        [this](const QString& entry, QString& error) { return m_tracker.hangUp(entry, error); },
+        m_services.locale, this);
+    connect(&m_plans, &PlanWatcher::actionDue, actor, &PlanActor::act);
+    new PlanWarnings(m_plans, *actor, *m_planPanel, m_tray, this); // owned by the window
     // Centred on the desktop when first shown; afterwards it stays where the user put it.
     new WindowPlacer(this, [this](const QMargins& frame) {
         return centredClientRect(size(), frame, screen()->availableGeometry());

@@ -70,7 +70,9 @@ struct CommandLine {
         QStringLiteral("plan"),
         QStringLiteral("Set the plan of ENTRY from the name=value arguments that follow, and "
                        "exit: billing-day=1..31, time=40h (s, m, h), traffic=5GB (kB, MB, GB), "
-                       "money=100, per-mb=0.05, warn=80,90,100; an empty value removes it."),
+                       "money=100, per-mb=0.05, warn=80,90,100, and the limit that acts on this "
+                       "machine: act-at=100 act=warn|hang-up|command:CMD; an empty value "
+                       "removes it."),
         QStringLiteral("ENTRY")};
     QCommandLineOption clear{QStringLiteral("clear"),
                              QStringLiteral("With --plan: remove the entry's plan.")};

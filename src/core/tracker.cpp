@@ -2,6 +2,7 @@
 
 #include "connectionrecords.h"
 #include "duration.h"
+#include "logfilter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -188,4 +189,22 @@ void ConnectionTracker::checkpoint()
             m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
     if (m_records.hasPending())
         m_records.retryPending();
+}
+
+int ConnectionTracker::hangUp(const QString& entry, QString& error)
+{
+    int asked = 0;
+    for (const Session& session : m_sessions) {
+        if (!sameName(session.now.entry, entry))
+            continue;
+        if (const std::int32_t result = m_dialUp.HangUp(session.handle); result != 0) {
+            if (error.isEmpty())
+                error = m_dialUp.StatusText(0, result);
+            if (error.isEmpty())
+                error = QStringLiteral("Remote access error %1.").arg(result);
+            continue;
+        }
+        ++asked;
+    }
+    return asked;
 }

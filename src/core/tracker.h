@@ -37,6 +37,10 @@ public:
     bool ended() const { return m_ended; }
     // The session may end: bring the row up to date, keep recording.
     void checkpoint();
+    // Asks the service to end every connected connection of entry (names compared as the log
+    // compares them). How many it was asked to end, and the service's text for a refusal in
+    // error (the first); the next polls see them end and finish their rows.
+    int hangUp(const QString& entry, QString& error);
 
     static QString noOnlineEntryText() { return QStringLiteral("No online entry"); }
     static QString connectedText() { return QStringLiteral("Connected"); }

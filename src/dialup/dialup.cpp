@@ -98,6 +98,11 @@ std::int32_t TDialUp::GetTraffic(std::int32_t Handle, RasTraffic* Traffic)
     return std::int32_t(m_api->GetConnectionTraffic(Handle, Traffic));
 }
 
+std::int32_t TDialUp::HangUp(std::int32_t Handle)
+{
+    return std::int32_t(m_api->RasHangUpA(Handle));
+}
+
 QString TDialUp::StatusText(std::int32_t State, std::int32_t Error)
 {
     if (Error != 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // The dial-up probe: lists the phone-book's entries and reports every active connection with a
-// text for its state, through two callbacks. It only observes, and keeps nothing between calls
-// but the names of the last listing.
+// text for its state, through two callbacks. It observes, ends a connection only when asked
+// (a plan's limit), and keeps nothing between calls but the names of the last listing.
 
 #include "rasapi.h"
 #include "rasqt.h"
@@ -40,6 +40,9 @@ public:
     // The bytes the connection Handle has carried so far; 0 on success, else the service's
     // error (ERROR_NOT_SUPPORTED where it keeps no counters).
     std::int32_t GetTraffic(std::int32_t Handle, ras::RasTraffic* Traffic);
+    // Asks the service to end the connection Handle; 0 when asked, else the service's error
+    // (ERROR_NOT_SUPPORTED where it cannot end one).
+    std::int32_t HangUp(std::int32_t Handle);
     // The text of a connection state, or of an error code when Error is not 0.
     QString StatusText(std::int32_t State, std::int32_t Error);
 

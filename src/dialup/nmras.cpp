@@ -4,6 +4,8 @@
 #include "rasqt.h"
 #include "sysfs.h"
 
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QFile>
 
 #include <vector>
@@ -207,6 +209,27 @@ std::uint32_t NmRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* 
         return ERROR_SUCCESS;
     }
     return ERROR_NOT_SUPPORTED;
+}
+
+std::uint32_t NmRasApi::RasHangUpA(std::int32_t hrasconn)
+{
+    const Active* a = m_active->known() ? findHandle(hrasconn) : nullptr;
+    if (!a)
+        return ERROR_INVALID_HANDLE;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface,
+                                                       QStringLiteral("DeactivateConnection"));
+    call << QVariant::fromValue(QDBusObjectPath(a->path));
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return ERROR_SUCCESS;
+    if (reply.errorName().endsWith(QLatin1String(".PermissionDenied"))) {
+        m_failureTexts.insert(ERROR_ACCESS_DENIED,
+                              QStringLiteral("NetworkManager does not let this user end the "
+                                             "connection: %1")
+                                  .arg(reply.errorMessage()));
+        return ERROR_ACCESS_DENIED;
+    }
+    return failure(reply.errorName(), reply.errorMessage());
 }
 
 std::uint32_t NmRasApi::RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size)

@@ -49,6 +49,8 @@ public:
     // The counters of the connection's IP interface, else those NetworkManager reports for
     // its device.
     std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic) override;
+    // The manager's DeactivateConnection on its active connection, within the timeout.
+    std::uint32_t RasHangUpA(std::int32_t hrasconn) override;
 
     // Checks the picture against the manager now (the timer does it every checkMs).
     void check();

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cerrno>
+#include <csignal>
+
 #include <dirent.h>
+#include <sys/types.h>
 
 namespace ras {
 namespace {
@@ -88,6 +92,7 @@ PppProcess owningProcess(const QString& root, const QString& interface)
         root + QStringLiteral("/run/") + interface + QStringLiteral(".pid"),
         root + QStringLiteral("/var/run/") + interface + QStringLiteral(".pid")};
     QList<QByteArray> args;
+    qint64 owner = 0;
     for (const QString& pidFile : pidFiles) {
         bool ok = false;
         const qint64 pid = readSmallFile(pidFile).split('\n').first().trimmed().toLongLong(&ok);
@@ -95,8 +100,10 @@ PppProcess owningProcess(const QString& root, const QString& interface)
             continue;
         args = arguments(readSmallFile(root + QStringLiteral("/proc/") + QString::number(pid) +
                                        QStringLiteral("/cmdline")));
-        if (isPppd(args))
+        if (isPppd(args)) {
+            owner = pid;
             break;
+        }
         args.clear();
     }
     if (args.isEmpty()) {
@@ -112,12 +119,14 @@ PppProcess owningProcess(const QString& root, const QString& interface)
                 (optionValue(candidate, "ifname") == name ||
                  (!unit.isEmpty() && optionValue(candidate, "unit") == unit))) {
                 args = candidate;
+                owner = pid.toLongLong();
                 break;
             }
         }
     }
 
     PppProcess process;
+    process.pid = owner;
     process.entryName = optionValue(args, "call");
     if (process.entryName.isEmpty())
         process.entryName = optionValue(args, "linkname");
@@ -243,6 +252,24 @@ std::uint32_t PppRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic*
     const std::string& interface = m_names[std::size_t(found - m_handles.begin())];
     return readInterfaceTraffic(m_netPath, interface, m_path, traffic) ? ERROR_SUCCESS
                                                                        : ERROR_INVALID_HANDLE;
+}
+
+std::uint32_t PppRasApi::RasHangUpA(std::int32_t hrasconn)
+{
+    const auto found = std::find(m_handles.begin(), m_handles.end(), hrasconn);
+    if (found == m_handles.end())
+        return ERROR_INVALID_HANDLE;
+    // The processes of a tree read below another root are not this system's to signal.
+    if (!m_root.isEmpty())
+        return ERROR_NOT_SUPPORTED;
+    const std::string& interface = m_names[std::size_t(found - m_handles.begin())];
+    const PppProcess process = owningProcess(m_root, QString::fromStdString(interface));
+    if (process.pid <= 0)
+        return ERROR_INVALID_HANDLE; // no pppd owns it (any longer)
+    // What poff does: pppd ends the link and removes the interface on SIGTERM.
+    if (::kill(pid_t(process.pid), SIGTERM) == 0)
+        return ERROR_SUCCESS;
+    return errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
 }
 
 std::uint32_t PppRasApi::RasGetErrorStringA(std::uint32_t error, char* buffer, std::uint32_t size)

@@ -2,10 +2,10 @@
 // The remote access service over Linux pppd. The phone-book is the peer files in
 // /etc/ppp/peers; the active connections are the ppp* network interfaces, connected when the
 // interface is up and its operational state is up or unknown (what the kernel calls running),
-// still dialling otherwise. A connection's entry name comes from
-// the pppd that owns the interface: its "call NAME" argument, else its "linkname NAME", else
-// the interface's own name. Every absolute path is read below root, so that tests can supply a
-// small fake tree.
+// still dialling otherwise. A connection's entry name comes from the pppd that owns the
+// interface: its "call NAME" argument, else its "linkname NAME", else the interface's own name;
+// hanging up sends that pppd SIGTERM. Every absolute path is read below root, so that tests can
+// supply a small fake tree.
 
 #include "rasapi.h"
 
@@ -18,8 +18,9 @@
 
 namespace ras {
 
-// The pppd that owns an interface: the entry it was called for and its device.
+// The pppd that owns an interface: its process, the entry it was called for and its device.
 struct PppProcess {
+    qint64 pid = 0; // 0: none found
     QByteArray entryName;
     QByteArray deviceName;
 };
@@ -38,6 +39,9 @@ public:
                                      std::uint32_t size) override;
     // The interface's own counters, statistics/rx_bytes and tx_bytes.
     std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic) override;
+    // SIGTERM to the pppd that owns the interface, as poff sends it; only on the system's own
+    // tree (not below a root).
+    std::uint32_t RasHangUpA(std::int32_t hrasconn) override;
 
 private:
     QString path(const QString& absolute) const { return m_root + absolute; }

@@ -1,7 +1,8 @@
 #pragma once
 // The four functions of the remote access service that the probe calls. A backend implements
 // them with the same records, results and byte counts as the platform's rasapi32; a backend
-// whose connections have byte counters also answers GetConnectionTraffic.
+// whose connections have byte counters also answers GetConnectionTraffic, and one that can end
+// a connection RasHangUpA.
 
 #include "rasrecords.h"
 
@@ -34,6 +35,15 @@ public:
     {
         (void)hrasconn;
         (void)traffic;
+        return ERROR_NOT_SUPPORTED;
+    }
+
+    // Ends an active connection, as the platform's RasHangUpA: asked, not waited for (the
+    // next listings no longer have it once it is down); ERROR_NOT_SUPPORTED where the service
+    // cannot end one.
+    virtual std::uint32_t RasHangUpA(std::int32_t hrasconn)
+    {
+        (void)hrasconn;
         return ERROR_NOT_SUPPORTED;
     }
 };

@@ -23,6 +23,12 @@ std::uint32_t writeErrorText(std::uint32_t error, char* buffer, std::uint32_t si
     if (!buffer || size == 0)
         return ERROR_INVALID_PARAMETER;
     switch (error) {
+    case ERROR_ACCESS_DENIED:
+        setFieldText(buffer, size, "Access is denied.");
+        break;
+    case ERROR_NOT_SUPPORTED:
+        setFieldText(buffer, size, "The request is not supported.");
+        break;
     case ERROR_INVALID_HANDLE:
         setFieldText(buffer, size, "The handle is invalid.");
         break;

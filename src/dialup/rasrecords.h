@@ -15,6 +15,7 @@ constexpr int RAS_MaxDeviceType = 16;
 constexpr int RAS_MaxDeviceName = 128;
 
 constexpr std::uint32_t ERROR_SUCCESS = 0;
+constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
 constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;

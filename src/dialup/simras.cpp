@@ -1,5 +1,6 @@
 #include "simras.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -112,6 +113,28 @@ SimState readSim(const std::string& path)
     return sim;
 }
 
+// The file's connections but those hung up; a handle the file no longer lists is forgotten,
+// so that a connection listed again under it later is seen.
+SimState withoutHungUp(SimState sim, std::vector<std::int32_t>& hungUp)
+{
+    if (hungUp.empty())
+        return sim;
+    const auto listed = [&sim](std::int32_t handle) {
+        return std::any_of(sim.connections.begin(), sim.connections.end(),
+                           [handle](const SimConnection& c) { return c.handle == handle; });
+    };
+    hungUp.erase(
+        std::remove_if(hungUp.begin(), hungUp.end(), [&](std::int32_t h) { return !listed(h); }),
+        hungUp.end());
+    sim.connections.erase(std::remove_if(sim.connections.begin(), sim.connections.end(),
+                                         [&hungUp](const SimConnection& c) {
+                                             return std::find(hungUp.begin(), hungUp.end(),
+                                                              c.handle) != hungUp.end();
+                                         }),
+                          sim.connections.end());
+    return sim;
+}
+
 } // namespace
 
 SimRasApi::SimRasApi(std::string path)
@@ -137,7 +160,7 @@ std::uint32_t SimRasApi::RasEnumConnectionsA(RASCONNA* connections, std::uint32_
 {
     if (const std::uint32_t wrong = checkListing(connections, lpcb, lpcConnections))
         return wrong;
-    const SimState sim = readSim(m_path);
+    const SimState sim = withoutHungUp(readSim(m_path), m_hungUp);
     if (sim.failConnections && *sim.failConnections != 0)
         return *sim.failConnections;
     return fillListing(connections, lpcb, lpcConnections, std::uint32_t(sim.connections.size()),
@@ -154,7 +177,7 @@ std::uint32_t SimRasApi::RasGetConnectStatusA(std::int32_t hrasconn, RASCONNSTAT
 {
     if (const std::uint32_t wrong = checkStatus(status))
         return wrong;
-    const SimState sim = readSim(m_path);
+    const SimState sim = withoutHungUp(readSim(m_path), m_hungUp);
     for (const SimConnection& c : sim.connections) {
         if (c.handle != hrasconn)
             continue;
@@ -171,7 +194,7 @@ std::uint32_t SimRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic*
 {
     if (!traffic)
         return ERROR_INVALID_PARAMETER;
-    const SimState sim = readSim(m_path);
+    const SimState sim = withoutHungUp(readSim(m_path), m_hungUp);
     for (const SimConnection& c : sim.connections) {
         if (c.handle != hrasconn)
             continue;
@@ -180,6 +203,17 @@ std::uint32_t SimRasApi::GetConnectionTraffic(std::int32_t hrasconn, RasTraffic*
         *traffic = *c.traffic;
         return ERROR_SUCCESS;
     }
+    return ERROR_INVALID_HANDLE;
+}
+
+std::uint32_t SimRasApi::RasHangUpA(std::int32_t hrasconn)
+{
+    const SimState sim = withoutHungUp(readSim(m_path), m_hungUp);
+    for (const SimConnection& c : sim.connections)
+        if (c.handle == hrasconn) {
+            m_hungUp.push_back(hrasconn);
+            return ERROR_SUCCESS;
+        }
     return ERROR_INVALID_HANDLE;
 }
 

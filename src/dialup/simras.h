@@ -9,11 +9,13 @@
 //   errortext    CODE TEXT
 //
 // RX and TX, when given, are the bytes the connection's interface has received and sent so far.
-// A missing file is an empty phone-book with no connection.
+// A missing file is an empty phone-book with no connection. A connection hung up is no longer
+// listed while the file still lists its handle.
 
 #include "rasapi.h"
 
 #include <string>
+#include <vector>
 #ifdef QT_CORE_LIB
 #include <QFile>
 #include <QString>
@@ -40,9 +42,11 @@ public:
     std::uint32_t RasGetErrorStringA(std::uint32_t error, char* buffer,
                                      std::uint32_t size) override;
     std::uint32_t GetConnectionTraffic(std::int32_t hrasconn, RasTraffic* traffic) override;
+    std::uint32_t RasHangUpA(std::int32_t hrasconn) override;
 
 private:
     std::string m_path;
+    std::vector<std::int32_t> m_hungUp;
 };
 
 } // namespace ras

@@ -27,6 +27,7 @@ using EnumConnections = DWORD(WINAPI*)(ConnA*, LPDWORD, LPDWORD);
 using GetConnectStatus = DWORD(WINAPI*)(HANDLE, RASCONNSTATUSA*);
 using GetErrorString = DWORD(WINAPI*)(UINT, LPSTR, DWORD);
 using GetConnectionStatistics = DWORD(WINAPI*)(HANDLE, Stats*);
+using HangUp = DWORD(WINAPI*)(HANDLE);
 
 // A 32-bit counter carried on into 64 bits: a connection's counters only grow while it
 // lasts, so a smaller reading is the counter wrapping round.
@@ -55,6 +56,7 @@ public:
         , m_getConnectStatus(function<GetConnectStatus>(module, "RasGetConnectStatusA"))
         , m_getErrorString(function<GetErrorString>(module, "RasGetErrorStringA"))
         , m_getStatistics(function<GetConnectionStatistics>(module, "RasGetConnectionStatistics"))
+        , m_hangUp(function<HangUp>(module, "RasHangUpA"))
     {}
     ~WinRasApi() override { FreeLibrary(m_module); }
     WinRasApi(const WinRasApi&) = delete;
@@ -129,6 +131,11 @@ public:
         return ERROR_SUCCESS;
     }
 
+    std::uint32_t RasHangUpA(std::int32_t hrasconn) override
+    {
+        return m_hangUp ? m_hangUp(nativeHandle(hrasconn)) : ERROR_NOT_SUPPORTED;
+    }
+
 private:
     // The program's records hold a 32-bit handle. A service handle that fits is kept as it is;
     // a wider one (64-bit Windows may hand out any pointer-sized value) gets a negative number
@@ -163,6 +170,7 @@ private:
     GetConnectStatus m_getConnectStatus;
     GetErrorString m_getErrorString;
     GetConnectionStatistics m_getStatistics; // optional: older systems lack it
+    HangUp m_hangUp;                         // optional: a service that only lists
     std::map<std::int32_t, Wide> m_wide;     // the counters of each connection seen
     std::vector<HANDLE> m_wideHandles;       // service handles wider than 32 bits
 };

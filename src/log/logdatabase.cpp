@@ -74,6 +74,14 @@ const char* const schema[] = {
     " billing_day INTEGER NOT NULL,"
     " per_mb INTEGER, allowed_seconds INTEGER, allowed_bytes INTEGER, allowed_money INTEGER,"
     " warn_at TEXT NOT NULL)",
+    // What a plan's limit does on this machine once reached, and the limits that acted, each
+    // once per entry and period. Never shared: no other machine tells this one to act.
+    "CREATE TABLE IF NOT EXISTS planaction ("
+    " entry TEXT COLLATE NOCASE PRIMARY KEY,"
+    " act_at INTEGER NOT NULL, act TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS planacted ("
+    " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER, done TEXT,"
+    " PRIMARY KEY (entry, period_start))",
     // The warnings given, each once per entry, period and per cent.
     "CREATE TABLE IF NOT EXISTS planwarning ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
@@ -132,6 +140,10 @@ const TableColumns requiredColumns[] = {
       QStringLiteral("allowed_money"), QStringLiteral("warn_at")}},
     {"planwarning",
      {QStringLiteral("entry"), QStringLiteral("period_start"), QStringLiteral("percent")}},
+    {"planaction", {QStringLiteral("entry"), QStringLiteral("act_at"), QStringLiteral("act")}},
+    {"planacted",
+     {QStringLiteral("entry"), QStringLiteral("period_start"), QStringLiteral("percent"),
+      QStringLiteral("done")}},
     {"erased",
      {QStringLiteral("id"), QStringLiteral("waktu"), QStringLiteral("usera"),
       QStringLiteral("entry"), QStringLiteral("duration"), QStringLiteral("tanggal"),

@@ -97,6 +97,19 @@ QString planProblem(const Plan& plan)
             return QStringLiteral("Warning per cents must rise, each once: 80,90,100");
         previous = percent;
     }
+    if (plan.actAt) {
+        if (*plan.actAt < 1 || *plan.actAt > PlanLimits::maxPercent)
+            return QStringLiteral("The limit's per cent must be from 1 to 1000");
+        if (!plan.hasAllowance())
+            return QStringLiteral("A limit acts at a per cent of an allowance: set one first");
+    } else if (plan.act.kind != PlanAction::Kind::Warn) {
+        return QStringLiteral("The limit needs the per cent it acts at, Ex : act-at=100");
+    }
+    if (plan.act.kind == PlanAction::Kind::Command && plan.act.command.trimmed().isEmpty())
+        return QStringLiteral("The command to run is missing, Ex : act=command:poff");
+    if (plan.act.command.contains(QLatin1Char('\n')) ||
+        plan.act.command.contains(QLatin1Char('\r')))
+        return QStringLiteral("The command to run must be one line");
     return {};
 }
 
@@ -184,6 +197,34 @@ QString planThresholdsText(const QList<int>& percents)
     return parts.join(QLatin1Char(','));
 }
 
+std::optional<PlanAction> parsePlanAction(const QString& text, QString& error)
+{
+    const QString trimmed = text.trimmed();
+    const QString command = QStringLiteral("command:");
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("warn"), Qt::CaseInsensitive) == 0)
+        return PlanAction{};
+    if (trimmed.compare(QLatin1String("hang-up"), Qt::CaseInsensitive) == 0)
+        return PlanAction{PlanAction::Kind::HangUp, {}};
+    if (trimmed.startsWith(command, Qt::CaseInsensitive))
+        return PlanAction{PlanAction::Kind::Command, trimmed.mid(command.size()).trimmed()};
+    error = QStringLiteral("The limit's action is warn, hang-up or command:CMD,\n Ex : "
+                           "act=hang-up");
+    return std::nullopt;
+}
+
+QString planActionText(const PlanAction& action)
+{
+    switch (action.kind) {
+    case PlanAction::Kind::HangUp:
+        return QStringLiteral("hang-up");
+    case PlanAction::Kind::Command:
+        return QStringLiteral("command:") + action.command;
+    case PlanAction::Kind::Warn:
+        break;
+    }
+    return QStringLiteral("warn");
+}
+
 bool setPlanField(Plan& plan, const QString& assignment, QString& error)
 {
     const qsizetype equals = assignment.indexOf(QLatin1Char('='));
@@ -232,8 +273,27 @@ bool setPlanField(Plan& plan, const QString& assignment, QString& error)
             plan.warnAt = *percents;
         return percents.has_value();
     }
+    if (name == QLatin1String("act-at")) {
+        bool ok = value.isEmpty();
+        const int percent =
+            value.isEmpty() ? 0 : QString(value).remove(QLatin1Char('%')).toInt(&ok);
+        if (!ok) {
+            error = QStringLiteral("The limit's per cent is a number, Ex : act-at=100");
+            return false;
+        }
+        plan.actAt = value.isEmpty() ? std::nullopt : std::optional<int>(percent);
+        if (!plan.actAt)
+            plan.act = {}; // the limit goes, and what it did with it
+        return true;
+    }
+    if (name == QLatin1String("act")) {
+        const std::optional<PlanAction> action = parsePlanAction(value, error);
+        if (action)
+            plan.act = *action;
+        return action.has_value();
+    }
     error = QStringLiteral("unknown plan field \"%1\": billing-day, time, traffic, money, "
-                           "per-mb or warn")
+                           "per-mb, warn, act-at or act")
                 .arg(name);
     return false;
 }
@@ -251,6 +311,10 @@ PlanTexts planTexts(const Plan& plan)
     if (plan.allowedMoney)
         t.money = planMoneyText(*plan.allowedMoney);
     t.warnAt = planThresholdsText(plan.warnAt);
+    if (plan.actAt) {
+        t.actAt = QString::number(*plan.actAt);
+        t.act = planActionText(plan.act);
+    }
     return t;
 }
 
@@ -264,7 +328,9 @@ std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, 
                                                              {"time", &texts.time},
                                                              {"traffic", &texts.traffic},
                                                              {"money", &texts.money},
-                                                             {"warn", &texts.warnAt}};
+                                                             {"warn", &texts.warnAt},
+                                                             {"act-at", &texts.actAt},
+                                                             {"act", &texts.act}};
     for (const auto& [name, text] : fields)
         if (!setPlanField(plan, QString::fromLatin1(name) + QLatin1Char('=') + *text, error))
             return std::nullopt;
@@ -277,6 +343,11 @@ namespace {
 
 const QString planColumns = QStringLiteral(
     "entry, billing_day, per_mb, allowed_seconds, allowed_bytes, allowed_money, warn_at");
+// The plan's columns with its limit's, kept apart.
+const QString planSelect = QStringLiteral(
+    "SELECT p.entry, p.billing_day, p.per_mb, p.allowed_seconds, p.allowed_bytes, "
+    "p.allowed_money, p.warn_at, a.act_at, a.act FROM plan p LEFT JOIN planaction a ON a.entry "
+    "= p.entry COLLATE NOCASE");
 
 std::optional<qint64> optionalNumber(const QVariant& value)
 {
@@ -317,6 +388,11 @@ std::optional<Plan> planOfRow(const QSqlQuery& q)
     const std::optional<QList<int>> percents = parsePlanThresholds(q.value(6).toString(), error);
     if (percents)
         plan.warnAt = *percents;
+    if (!q.value(7).isNull()) {
+        plan.actAt = q.value(7).toInt();
+        if (const std::optional<PlanAction> action = parsePlanAction(q.value(8).toString(), error))
+            plan.act = *action;
+    }
     if (error.isEmpty())
         error = planProblem(plan);
     if (!error.isEmpty()) {
@@ -327,16 +403,41 @@ std::optional<Plan> planOfRow(const QSqlQuery& q)
     return plan;
 }
 
+bool writePlanRows(const QSqlDatabase& db, const Plan& plan, QString& error)
+{
+    QSqlQuery q(db);
+    if (!execWith(q,
+                  QStringLiteral("INSERT OR REPLACE INTO plan (%1) VALUES (?,?,?,?,?,?,?)")
+                      .arg(planColumns),
+                  {plan.entry, plan.billingDay, stored(plan.perMegabyte),
+                   stored(plan.allowedSeconds), stored(plan.allowedBytes),
+                   stored(plan.allowedMoney), planThresholdsText(plan.warnAt)})) {
+        error = QStringLiteral("The plan was not saved: %1").arg(q.lastError().text());
+        return false;
+    }
+    const bool limitKept =
+        plan.actAt ? execWith(q,
+                              QStringLiteral("INSERT OR REPLACE INTO planaction (entry, act_at, "
+                                             "act) VALUES (?,?,?)"),
+                              {plan.entry, *plan.actAt, planActionText(plan.act)})
+                   : execWith(q,
+                              QStringLiteral("DELETE FROM planaction WHERE entry = ? COLLATE "
+                                             "NOCASE"),
+                              {plan.entry});
+    if (!limitKept) {
+        error = QStringLiteral("The plan's limit was not saved: %1").arg(q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!execWith(
-            q,
-            QStringLiteral("SELECT %1 FROM plan WHERE entry = ? COLLATE NOCASE").arg(planColumns),
-            {entry}) ||
+    if (!execWith(q, planSelect + QStringLiteral(" WHERE p.entry = ? COLLATE NOCASE"), {entry}) ||
         !q.next())
         return std::nullopt;
     return planOfRow(q);
@@ -347,7 +448,7 @@ std::vector<Plan> readPlans(const QSqlDatabase& db)
     std::vector<Plan> plans;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM plan ORDER BY entry").arg(planColumns))) {
+    if (!q.exec(planSelect + QStringLiteral(" ORDER BY p.entry"))) {
         qWarning("dialtally: the plans cannot be read: %s", qUtf8Printable(q.lastError().text()));
         return plans;
     }
@@ -361,23 +462,27 @@ bool writePlan(const QSqlDatabase& db, const Plan& plan, QString& error)
 {
     if (error = planProblem(plan); !error.isEmpty())
         return false;
-    QSqlQuery q(db);
-    if (!execWith(q,
-                  QStringLiteral("INSERT OR REPLACE INTO plan (%1) VALUES (?,?,?,?,?,?,?)")
-                      .arg(planColumns),
-                  {plan.entry, plan.billingDay, stored(plan.perMegabyte),
-                   stored(plan.allowedSeconds), stored(plan.allowedBytes),
-                   stored(plan.allowedMoney), planThresholdsText(plan.warnAt)})) {
-        error = QStringLiteral("The plan was not saved: %1").arg(q.lastError().text());
-        return false;
+    // The plan and its limit together, or neither.
+    QSqlDatabase writer = db;
+    const bool own = writer.transaction();
+    bool written = writePlanRows(writer, plan, error);
+    if (own) {
+        if (written && !writer.commit()) {
+            error = QStringLiteral("The plan was not saved: %1").arg(writer.lastError().text());
+            written = false;
+        }
+        if (!written)
+            writer.rollback();
     }
-    return true;
+    return written;
 }
 
 bool removePlan(const QSqlDatabase& db, const QString& entry, QString& error)
 {
     QSqlQuery q(db);
-    if (!execWith(q, QStringLiteral("DELETE FROM plan WHERE entry = ? COLLATE NOCASE"), {entry})) {
+    if (!execWith(q, QStringLiteral("DELETE FROM plan WHERE entry = ? COLLATE NOCASE"), {entry}) ||
+        !execWith(q, QStringLiteral("DELETE FROM planaction WHERE entry = ? COLLATE NOCASE"),
+                  {entry})) {
         error = QStringLiteral("The plan was not removed: %1").arg(q.lastError().text());
         return false;
     }

@@ -2,7 +2,8 @@
 // A phone-book entry's plan, kept in the log beside its cost per hour (table plan): the day of
 // the month its provider starts a new period, an optional price per MB of traffic, and
 // optional allowances for a period in time, traffic and money, with the per cents of them at
-// which the user is warned.
+// which the user is warned, and what the program does once one per cent of them is reached
+// (kept on this machine alone, table planaction: a shared log never tells a machine to act).
 
 #include "entryprice.h"
 #include "money.h"
@@ -17,6 +18,15 @@
 // 80, 90 and 100 per cent.
 QList<int> defaultWarnings();
 
+// What a plan's limit does once reached: only warn, hang up the entry's connection, or run a
+// command the user gave.
+struct PlanAction {
+    enum class Kind { Warn, HangUp, Command };
+    Kind kind = Kind::Warn;
+    QString command; // for Command: a command line, run by the system's shell
+    bool operator==(const PlanAction&) const = default;
+};
+
 struct Plan {
     QString entry;
     int billingDay = 1;               // 1..31; a day past a month's end is its last day
@@ -25,6 +35,8 @@ struct Plan {
     std::optional<qint64> allowedBytes;
     std::optional<Money> allowedMoney;
     QList<int> warnAt = defaultWarnings(); // per cents, rising
+    std::optional<int> actAt;              // the per cent the limit acts at; none: it never acts
+    PlanAction act;
 
     bool hasAllowance() const { return allowedSeconds || allowedBytes || allowedMoney; }
     bool operator==(const Plan&) const = default;
@@ -55,15 +67,19 @@ QString planSecondsText(qint64 seconds);
 QString planBytesText(qint64 bytes);
 QString planMoneyText(Money money);
 QString planThresholdsText(const QList<int>& percents);
+// An action as people write it: "warn", "hang-up" or "command:CMD".
+std::optional<PlanAction> parsePlanAction(const QString& text, QString& error);
+QString planActionText(const PlanAction& action);
 
 // Sets the field an assignment names, as the command line writes it: billing-day=15, time=40h,
-// traffic=5GB, money=100, per-mb=0.05, warn=80,90,100; an empty value removes an allowance or
-// the price per MB. False, with why in error, for an unknown name or a bad value.
+// traffic=5GB, money=100, per-mb=0.05, warn=80,90,100, act-at=100, act=hang-up; an empty value
+// removes an allowance, the price per MB or the limit (act-at). False, with why in error, for an
+// unknown name or a bad value.
 bool setPlanField(Plan& plan, const QString& assignment, QString& error);
 
 // A plan's fields as a form shows them, each as typed (empty: not set).
 struct PlanTexts {
-    QString billingDay, perMegabyte, time, traffic, money, warnAt;
+    QString billingDay, perMegabyte, time, traffic, money, warnAt, actAt, act;
 };
 PlanTexts planTexts(const Plan& plan);
 // The plan a form's texts make for entry; nothing, with why in error, for a bad value.

@@ -42,7 +42,8 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
     }
     if (request.assignments.isEmpty()) {
         error = QStringLiteral("--plan needs name=value: billing-day=15 time=40h traffic=5GB "
-                               "money=100 per-mb=0.05 warn=80,90,100, or --clear");
+                               "money=100 per-mb=0.05 warn=80,90,100 act-at=100 act=hang-up, or "
+                               "--clear");
         return 2;
     }
     Plan plan;

@@ -170,6 +170,10 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
                         .arg(standingUse(s, locale),
                              s.exceeded() ? QStringLiteral(", exceeded") : QString());
         text += QStringLiteral("  %1\n").arg(standingOutlook(s, locale));
+        if (s.plan.actAt)
+            text += QStringLiteral("  limit: %1 at %2 %\n")
+                        .arg(planActionText(s.plan.act))
+                        .arg(*s.plan.actAt);
     }
     return text;
 }
@@ -235,6 +239,8 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
                   ", \"bytes\": " +
                   number(bytes(perDayLeft(s.plan.allowedBytes, s.used.bytes, days))) +
                   ", \"cost\": " + money(moneyLeft) + "}");
+        field("act_at", s.plan.actAt ? QByteArray::number(*s.plan.actAt) : QByteArray("null"));
+        field("act", s.plan.actAt ? text(planActionText(s.plan.act)) : QByteArray("null"));
         field("exceeded", s.exceeded() ? "true" : "false", true);
         out += "\n  }";
     }

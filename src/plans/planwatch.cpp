@@ -34,6 +34,11 @@ void PlanWatcher::reload()
                      {plan.entry, w.logged.period.start.toString(Qt::ISODate)}))
             while (q.next())
                 w.warned.insert(q.value(0).toInt());
+        if (plan.actAt && execWith(q,
+                                   QStringLiteral("SELECT 1 FROM planacted WHERE entry = ? "
+                                                  "COLLATE NOCASE AND period_start = ?"),
+                                   {plan.entry, w.logged.period.start.toString(Qt::ISODate)}))
+            w.acted = q.next();
         m_watched.push_back(std::move(w));
     }
     update();
@@ -136,6 +141,7 @@ void PlanWatcher::refresh(std::size_t i)
         s.used.add(seconds, bytes);
     }
     warnOfReached(i);
+    actIfDue(i);
 }
 
 void PlanWatcher::update()
@@ -174,4 +180,26 @@ void PlanWatcher::warnOfReached(std::size_t i)
     }
     if (highest >= 0)
         emit warning(s.plan.entry, highest, warningText(s, m_locale));
+}
+
+void PlanWatcher::actIfDue(std::size_t i)
+{
+    Watched& w = m_watched[i];
+    const PlanStanding& s = m_shown[i];
+    if (w.acted || !s.plan.actAt || !s.reaches(*s.plan.actAt))
+        return;
+    // A hang-up waits for a connection of the entry to hang up.
+    if (s.plan.act.kind == PlanAction::Kind::HangUp && int(i) != m_livePlan)
+        return;
+    w.acted = true; // once, even when the log cannot keep it
+    QSqlQuery q(m_db);
+    if (!execWith(q,
+                  QStringLiteral("INSERT OR IGNORE INTO planacted (entry, period_start, percent, "
+                                 "done) VALUES (?,?,?,?)"),
+                  {s.plan.entry, s.period.start.toString(Qt::ISODate), *s.plan.actAt,
+                   planActionText(s.plan.act)}))
+        qWarning("dialtally: the limit that acted cannot be kept in the log: %s",
+                 qUtf8Printable(q.lastError().text()));
+    const PlanStanding standing = s; // what acting may change does not reach it
+    emit actionDue(standing);
 }

@@ -3,7 +3,8 @@
 // it, kept up to date by each write of a connection's row (the log is not read again each
 // poll), plus what the online connection used since its last write. Warns once per plan,
 // period and per cent reached, and keeps the warnings given in the log (table planwarning), so
-// that a restart does not give them again.
+// that a restart does not give them again. A plan's limit acts once per period likewise (table
+// planacted): a hang-up when a connection of its entry is online, else at once.
 
 #include "clock.h"
 #include "logview.h"
@@ -41,6 +42,9 @@ public:
 signals:
     // A per cent of a plan was reached; text says it for people.
     void warning(const QString& entry, int percent, const QString& text);
+    // A plan's limit is reached and its action is due (once per period, kept in the log
+    // first); for a hang-up, a connection of its entry is online.
+    void actionDue(const PlanStanding& standing);
     // The standings changed.
     void changed();
 
@@ -48,6 +52,7 @@ private:
     struct Watched {
         PlanStanding logged; // the period's use as the log holds it
         QSet<int> warned;    // the per cents warned of in this period
+        bool acted = false;  // its limit acted in this period
     };
     // The newest row inserted of an entry in this run, as the log holds it.
     struct Written {
@@ -58,6 +63,7 @@ private:
     void update();
     void refresh(std::size_t plan);
     void warnOfReached(std::size_t plan);
+    void actIfDue(std::size_t plan);
 
     QSqlDatabase m_db;
     const Clock& m_clock;

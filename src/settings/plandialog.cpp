@@ -4,6 +4,7 @@
 #include "formstyle.h"
 #include "plan.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -14,7 +15,7 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("Fplan"));
-    setFixedSize(321, 238);
+    setFixedSize(321, 294);
     setFont(formFont());
     fillBackground(this, Qt::white);
     const auto field = [this](const char* name, const QString& label, const QString& hint, int y) {
@@ -35,15 +36,30 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
         field("EditMoney", QStringLiteral("money allowed :"), QStringLiteral("Ex : 100"), 124);
     EditWarn =
         field("EditWarn", QStringLiteral("warn at (%) :"), QStringLiteral("Ex : 80,90,100"), 152);
+    EditActAt =
+        field("EditActAt", QStringLiteral("limit at (%) :"), QStringLiteral("Ex : 100"), 180);
+    addLabel(this, QString(), QStringLiteral("then :"), 12, 212);
+    ComboAct = new QComboBox(this);
+    ComboAct->setObjectName(QStringLiteral("ComboAct"));
+    ComboAct->addItems(
+        {QStringLiteral("warn"), QStringLiteral("hang up"), QStringLiteral("run command")});
+    ComboAct->setGeometry(132, 208, 81, 21);
+    EditCommand = new QLineEdit(this);
+    EditCommand->setObjectName(QStringLiteral("EditCommand"));
+    EditCommand->setPlaceholderText(QStringLiteral("command"));
+    EditCommand->setGeometry(220, 208, 89, 21);
+    connect(ComboAct, &QComboBox::currentIndexChanged, this,
+            [this](int index) { EditCommand->setEnabled(index == 2); });
+    EditCommand->setEnabled(false);
     auto* note = new QLabel(QStringLiteral("Leave empty what the plan does not have."), this);
-    note->setGeometry(12, 180, 297, 16);
+    note->setGeometry(12, 236, 297, 16);
 
     QToolButton* save = addButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("save "),
-                                  {56, 204, 81, 25}, false);
+                                  {56, 260, 81, 25}, false);
     QToolButton* remove = addButton(this, QStringLiteral("SpeedButton2"),
-                                    QStringLiteral("remove plan"), {144, 204, 81, 25}, false);
+                                    QStringLiteral("remove plan"), {144, 260, 81, 25}, false);
     QToolButton* close = addButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("close"),
-                                   {232, 204, 81, 25}, false);
+                                   {232, 260, 81, 25}, false);
     connect(save, &QToolButton::clicked, this, &PlanDialog::save);
     connect(remove, &QToolButton::clicked, this, &PlanDialog::remove);
     connect(close, &QToolButton::clicked, this, &QDialog::close);
@@ -53,13 +69,17 @@ void PlanDialog::edit(const QString& entry)
 {
     m_entry = entry;
     setWindowTitle(QStringLiteral("plan of %1").arg(entry));
-    const PlanTexts t = planTexts(readPlan(m_db, entry).value_or(Plan{}));
+    const Plan plan = readPlan(m_db, entry).value_or(Plan{});
+    const PlanTexts t = planTexts(plan);
     EditDay->setText(t.billingDay);
     EditPerMb->setText(t.perMegabyte);
     EditTime->setText(t.time);
     EditTraffic->setText(t.traffic);
     EditMoney->setText(t.money);
     EditWarn->setText(t.warnAt);
+    EditActAt->setText(t.actAt);
+    ComboAct->setCurrentIndex(int(plan.act.kind));
+    EditCommand->setText(plan.act.command);
 }
 
 bool PlanDialog::save()
@@ -74,7 +94,7 @@ bool PlanDialog::save()
     const std::optional<Plan> plan =
         planFromTexts(m_entry,
                       {EditDay->text(), EditPerMb->text(), EditTime->text(), EditTraffic->text(),
-                       EditMoney->text(), EditWarn->text()},
+                       EditMoney->text(), EditWarn->text(), EditActAt->text(), actText()},
                       error);
     if (!plan) {
         m_prompter.notice(this, error);
@@ -88,6 +108,18 @@ bool PlanDialog::save()
     emit planChanged();
     m_prompter.message(this, QStringLiteral("Configuration has been saved"));
     return true;
+}
+
+QString PlanDialog::actText() const
+{
+    // Without the per cent the limit is off, whatever the list shows.
+    if (EditActAt->text().trimmed().isEmpty())
+        return {};
+    PlanAction action;
+    action.kind = PlanAction::Kind(ComboAct->currentIndex());
+    if (action.kind == PlanAction::Kind::Command)
+        action.command = EditCommand->text();
+    return planActionText(action);
 }
 
 bool PlanDialog::remove()

@@ -1,7 +1,7 @@
 #pragma once
 // The plan of one phone-book entry, opened from the configuration dialog: the billing day, the
-// price per MB, the allowances and the warning per cents, checked as the command line checks
-// them.
+// price per MB, the allowances, the warning per cents and the limit that acts (warn, hang up or
+// run a command), checked as the command line checks them.
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -9,6 +9,7 @@
 #include <functional>
 
 class Prompter;
+class QComboBox;
 class QLineEdit;
 
 class PlanDialog : public QDialog {
@@ -33,12 +34,18 @@ public:
     QLineEdit* EditTraffic;
     QLineEdit* EditMoney;
     QLineEdit* EditWarn;
+    QLineEdit* EditActAt;
+    QComboBox* ComboAct; // in the order of PlanAction::Kind
+    QLineEdit* EditCommand;
 
 signals:
     // A plan was kept or removed.
     void planChanged();
 
 private:
+    // The action as the command line writes it, empty while the limit is off.
+    QString actText() const;
+
     QSqlDatabase m_db;
     Prompter& m_prompter;
     QString m_entry;

@@ -5,7 +5,8 @@
 # name, its seconds and its traffic. Then NetworkManager stops answering: the program keeps
 # running, ends the row, and records again once it answers. Without NetworkManager, without
 # any system bus, or with a bus whose daemon is stopped, the program starts as quickly as ever.
-# Two connections at once are recorded each in its own row.
+# Two connections at once are recorded each in its own row. A plan's limit that hangs up asks
+# NetworkManager to deactivate the connection (DeactivateConnection on its active connection).
 #   nm_dbus.sh DIALTALLY NMMOCK
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -154,4 +155,20 @@ while IFS='|' read -r entry seconds; do
     ((diff >= -2 && diff <= 1)) || e2e_fail "$entry: recorded $seconds s for a connection up $up s"
     echo "ok: $entry: recorded $seconds s for a connection up $up s"
 done <<<"$(rows)"
+
+# A limit that hangs up: at 100 % of a 5 s allowance the program asks NetworkManager to
+# deactivate the active connection; the mock's manager removes it as NetworkManager does.
+rm -f config/log.db
+"$program" --plan "My Mobile" time=5s act-at=100 act=hang-up || e2e_fail "--plan was refused"
+start_program
+limited=$(mock activate "$device" "$connection" 20 2)
+asked() { grep -q "DeactivateConnection \"$limited\"\|DeactivateConnection dbus.ObjectPath('$limited')" "$work/mock.log"; }
+wait_until 15 asked || e2e_fail "the program did not ask NetworkManager to deactivate $limited"
+echo "ok: DeactivateConnection asked for $limited"
+sleep 2.5
+seconds=$(sqlite3 config/log.db "SELECT waktua FROM log")
+((seconds >= 5 && seconds <= 7)) || e2e_fail "the row holds $seconds s, not the 5 s allowed (+2)"
+e2e_check "the action kept for the period" \
+    "$(sqlite3 config/log.db "SELECT entry || '|' || done FROM planacted")" "My Mobile|hang-up"
+stop_program
 echo "PASS"

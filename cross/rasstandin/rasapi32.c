@@ -11,8 +11,9 @@
  *   RASSTANDIN_DIALLING    status answers "Connecting device" before it connects (default 2)
  *   RASSTANDIN_CONNECTED   status answers "Connected" before it hangs up (default 5)
  *   RASSTANDIN_CONNSIZE    the only RASCONNA size accepted (default: every size Windows knows)
- * The connection is listed until its last "Connected" answer has been given; after that it is
- * gone and its handle is invalid. Every answer counts, so one poll that asks once per second
+ *   RASSTANDIN_HANGUP_LOG  a file RasHangUpA appends a line to: "RasHangUpA HANDLE after N"
+ * The connection is listed until its last "Connected" answer has been given, or until it is
+ * hung up; after that it is gone and its handle is invalid. Every answer counts, so one poll that asks once per second
  * sees it connected for RASSTANDIN_CONNECTED seconds. */
 #include <windows.h>
 #include <ras.h>
@@ -26,6 +27,7 @@
 #define HANDLE_VALUE ((HRASCONN)(INT_PTR)0x2a51)
 
 static LONG status_answers = 0;
+static LONG hung_up = 0;
 
 static long setting(const char* name, long fallback)
 {
@@ -69,7 +71,7 @@ static int known_status_size(DWORD size)
 
 static int connection_listed(void)
 {
-    return status_answers < setting("RASSTANDIN_DIALLING", 2) + setting("RASSTANDIN_CONNECTED", 5);
+    return !hung_up && status_answers < setting("RASSTANDIN_DIALLING", 2) + setting("RASSTANDIN_CONNECTED", 5);
 }
 
 DWORD WINAPI RasEnumEntriesA(LPCSTR reserved, LPCSTR phonebook, LPRASENTRYNAMEA entries,
@@ -159,6 +161,24 @@ DWORD WINAPI RasGetConnectionStatistics(HRASCONN connection, RAS_STATS* stats)
     stats->dwSize = sizeof *stats;
     stats->dwBytesRcved = 1000 * (DWORD)status_answers;
     stats->dwBytesXmited = 100 * (DWORD)status_answers;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI RasHangUpA(HRASCONN connection)
+{
+    if (connection != HANDLE_VALUE || !connection_listed())
+        return ERROR_INVALID_HANDLE;
+    InterlockedExchange(&hung_up, 1);
+    char path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("RASSTANDIN_HANGUP_LOG", path, sizeof path);
+    if (n > 0 && n < sizeof path) {
+        FILE* log = fopen(path, "a");
+        if (log) {
+            fprintf(log, "RasHangUpA 0x%lx after %ld\n", (unsigned long)(INT_PTR)connection,
+                    (long)status_answers);
+            fclose(log);
+        }
+    }
     return ERROR_SUCCESS;
 }
 

@@ -112,6 +112,18 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     e2e_check "$bits-bit: rows over the stand-in service" "$(row_count)" 1
     stop_program
 
+    # A limit that hangs up: RasHangUpA on the connection's own handle at 100 % of 4 s.
+    rm -f config/log.db hangup.log
+    wine_run "$bits" "$prefix" dialtally.exe --plan "Home ISP" time=4s act-at=100 act=hang-up \
+        >"$work/program.log" 2>&1 || e2e_fail "$bits-bit: --plan with a limit failed: $(cat "$work/program.log")"
+    RASSTANDIN_CONNECTED=60 RASSTANDIN_HANGUP_LOG=hangup.log DIALTALLY_POLL_MS=200 start_program "$bits"
+    wait_until 120 test -s hangup.log || e2e_fail "$bits-bit: RasHangUpA was not called: $(rows)"
+    e2e_check "$bits-bit: the handle hung up" "$(cut -d' ' -f1,2 hangup.log | tr -d '\r')" "RasHangUpA 0x2a51"
+    hung_row() { [[ $(rows) == "Home ISP|4" || $(rows) == "Home ISP|5" ]]; }
+    wait_until 30 hung_row || e2e_fail "$bits-bit: after the hang-up: $(rows), not Home ISP|4"
+    echo "ok: $bits-bit: hung up at 100 %: $(rows)"
+    stop_program
+
     local long
     long=$(printf 'N%.0s' {1..256})
     rm -f config/log.db

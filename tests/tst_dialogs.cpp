@@ -1,7 +1,7 @@
 // The windows the main window opens: the tip of the day, the configuration dialog and the
 // plan dialog, each seen through what the main window then shows.
-#include "mainwindowfixture.h"
 #include "autostart_xdg.h"
+#include "mainwindowfixture.h"
 #include "placement.h"
 #include "plan.h"
 #include "plandialog.h"
@@ -132,6 +132,30 @@ private slots:
         auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->format(), QStringLiteral("Home: 0 B of 1.5 GB (0 %)"));
+
+        // The limit: what it does is kept only with its per cent; the command only for "run
+        // command", and one is needed there.
+        QVERIFY(!plan->EditCommand->isEnabled());
+        plan->ComboAct->setCurrentIndex(1); // hang up
+        QVERIFY(plan->save());
+        QVERIFY(!readPlan(m_window->database(), QStringLiteral("Home"))->actAt);
+        QCOMPARE(plan->ComboAct->currentIndex(), 0);
+        plan->EditActAt->setText(QStringLiteral("95"));
+        plan->ComboAct->setCurrentIndex(2);
+        QVERIFY(plan->EditCommand->isEnabled());
+        QVERIFY(!plan->save());
+        QVERIFY2(
+            m_prompter.messages.last().startsWith(QStringLiteral("The command to run is missing")),
+            qPrintable(m_prompter.messages.last()));
+        plan->EditCommand->setText(QStringLiteral("poff -a"));
+        QVERIFY(plan->save());
+        std::optional<Plan> kept = readPlan(m_window->database(), QStringLiteral("Home"));
+        QCOMPARE(kept->actAt, std::optional<int>(95));
+        QCOMPARE(kept->act, (PlanAction{PlanAction::Kind::Command, QStringLiteral("poff -a")}));
+        plan->edit(QStringLiteral("Home")); // read back as kept
+        QCOMPARE(plan->EditActAt->text(), QStringLiteral("95"));
+        QCOMPARE(plan->ComboAct->currentIndex(), 2);
+        QCOMPARE(plan->EditCommand->text(), QStringLiteral("poff -a"));
 
         m_sim.clear();
         m_sim.entry("Office").rewrite(); // Home left the phone book

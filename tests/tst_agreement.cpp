@@ -192,185 +192,218 @@ private slots:
         LogView view(db, usLocale);
         const QString pdf = dir.file(QStringLiteral("report.pdf"));
 
+        // The ranges of days count back from a Saturday whose week, 7 and 30 days and billing
+        // periods cross into the year before.
+        const QDate today(2026, 1, 3);
+        const int ranges = int(dayRangeNames().size());
         for (const QString& entry : {QString(), QStringLiteral("Home"), QStringLiteral("office")})
-            for (const int month : {0, 12, 1, 2})
+            for (int month : {0, 12, 1, 2, -1})
                 for (const int year : {0, 25, 26}) {
-                    const QString where = QStringLiteral("seed %1, entry \"%2\", month %3, year %4")
-                                              .arg(seed)
-                                              .arg(entry)
-                                              .arg(month)
-                                              .arg(year);
-                    // What the rows themselves add up to.
-                    std::map<qint64, const GeneratedRow*> listed;
-                    qint64 seconds = 0, bytes = 0;
-                    CostSum cost;
-                    for (const GeneratedRow& r : log.rows)
-                        if ((entry.isEmpty() ||
-                             GeneratedLog::fold(r.entry) == GeneratedLog::fold(entry)) &&
-                            (month == 0 || r.day.month() == month) &&
-                            (year == 0 || r.day.year() % 100 == year)) {
-                            listed.emplace(r.id, &r);
-                            seconds += r.seconds;
-                            bytes += r.bytes.value_or(0);
-                            log.addCost(cost, r);
+                    for (int range = 0; range < (month < 0 ? ranges : 1); ++range) {
+                        if (month < 0 && year != 0)
+                            break; // a range of days has no year
+                        int billingDay = 1;
+                        for (const Plan& plan : log.plans)
+                            if (GeneratedLog::fold(plan.entry) == GeneratedLog::fold(entry))
+                                billingDay = plan.billingDay;
+                        const bool days = month < 0;
+                        const int monthIndex = days ? firstRangeIndex + range : month;
+                        const auto [from, to] =
+                            days ? dayRangeDays(DayRange(range), today, billingDay)
+                                 : std::pair<QDate, QDate>();
+                        const QString where =
+                            QStringLiteral(
+                                "seed %1, entry \"%2\", month %3, year %4, days %5 to %6")
+                                .arg(seed)
+                                .arg(entry)
+                                .arg(monthIndex)
+                                .arg(year)
+                                .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+                        // What the rows themselves add up to.
+                        std::map<qint64, const GeneratedRow*> listed;
+                        qint64 seconds = 0, bytes = 0;
+                        CostSum cost;
+                        for (const GeneratedRow& r : log.rows)
+                            if ((entry.isEmpty() ||
+                                 GeneratedLog::fold(r.entry) == GeneratedLog::fold(entry)) &&
+                                (days ? r.day >= from && r.day <= to
+                                      : (month == 0 || r.day.month() == month) &&
+                                            (year == 0 || r.day.year() % 100 == year))) {
+                                listed.emplace(r.id, &r);
+                                seconds += r.seconds;
+                                bytes += r.bytes.value_or(0);
+                                log.addCost(cost, r);
+                            }
+                        const auto text = [](const auto& v) {
+                            return QVariant::fromValue(v).toString();
+                        };
+                        QString disagreement; // the first
+                        const auto agree = [&](const QString& what, const QString& shown,
+                                               const QString& expected) {
+                            if (shown != expected && disagreement.isEmpty())
+                                disagreement =
+                                    QStringLiteral("%1: %2 shows \"%3\", the rows add up to \"%4\"")
+                                        .arg(where, what, shown, expected);
+                        };
+                        const QString countText =
+                            listed.empty() ? QStringLiteral("0") : QString::number(listed.size());
+                        const QString timeText =
+                            listed.empty() ? QStringLiteral("0") : olahwaktu(seconds);
+                        const QString costText = cost.total().display(usLocale);
+
+                        // The grid and its totals.
+                        const FilterChoice choice{
+                            entry, monthIndex, monthIndex ? QString::number(monthIndex) : QString(),
+                            year, year ? QString::number(year) : QString()};
+                        view.sortlog(choice, today, billingDay);
+                        QVERIFY(view.showlog());
+                        agree(QStringLiteral("the count"), view.totals().count, countText);
+                        agree(QStringLiteral("the total time"), view.totals().time, timeText);
+                        agree(QStringLiteral("the total cost"), view.totals().cost, costText);
+                        LogPageModel* grid = view.model();
+                        grid->fetchAll();
+                        agree(QStringLiteral("the grid's rows"), QString::number(grid->rowCount()),
+                              QString::number(listed.size()));
+                        for (int i = 0; i < grid->rowCount(); ++i) {
+                            const qint64 id =
+                                grid->index(i, 0).data(LogPageModel::IdRole).toLongLong();
+                            const auto found = listed.find(id);
+                            if (found == listed.end()) {
+                                agree(QStringLiteral("the grid"), QStringLiteral("row %1").arg(id),
+                                      QStringLiteral("no such row"));
+                                break;
+                            }
+                            const GeneratedRow& r = *found->second;
+                            agree(QStringLiteral("row %1's duration").arg(id),
+                                  grid->index(i, LogPageModel::Duration).data().toString(),
+                                  olahwaktu(r.seconds));
+                            const Money rowCost = log.cost(r);
+                            agree(QStringLiteral("row %1's cost").arg(id),
+                                  grid->index(i, LogPageModel::Cost).data().toString(),
+                                  log.priced(r) ? rowCost.display(usLocale) : QString());
                         }
-                    const auto text = [](const auto& v) {
-                        return QVariant::fromValue(v).toString();
-                    };
-                    QString disagreement; // the first
-                    const auto agree = [&](const QString& what, const QString& shown,
-                                           const QString& expected) {
-                        if (shown != expected && disagreement.isEmpty())
-                            disagreement =
-                                QStringLiteral("%1: %2 shows \"%3\", the rows add up to \"%4\"")
-                                    .arg(where, what, shown, expected);
-                    };
-                    const QString countText =
-                        listed.empty() ? QStringLiteral("0") : QString::number(listed.size());
-                    const QString timeText =
-                        listed.empty() ? QStringLiteral("0") : olahwaktu(seconds);
-                    const QString costText = cost.total().display(usLocale);
 
-                    // The grid and its totals.
-                    const FilterChoice choice{entry, month,
-                                              month ? QString::number(month) : QString(), year,
-                                              year ? QString::number(year) : QString()};
-                    view.sortlog(choice);
-                    QVERIFY(view.showlog());
-                    agree(QStringLiteral("the count"), view.totals().count, countText);
-                    agree(QStringLiteral("the total time"), view.totals().time, timeText);
-                    agree(QStringLiteral("the total cost"), view.totals().cost, costText);
-                    LogPageModel* grid = view.model();
-                    grid->fetchAll();
-                    agree(QStringLiteral("the grid's rows"), QString::number(grid->rowCount()),
-                          QString::number(listed.size()));
-                    for (int i = 0; i < grid->rowCount(); ++i) {
-                        const qint64 id = grid->index(i, 0).data(LogPageModel::IdRole).toLongLong();
-                        const auto found = listed.find(id);
-                        if (found == listed.end()) {
-                            agree(QStringLiteral("the grid"), QStringLiteral("row %1").arg(id),
-                                  QStringLiteral("no such row"));
-                            break;
+                        // The chart of the same days.
+                        const std::optional<UsageChart> chart =
+                            queryUsageChart(db, view.FilterAliased(), usLocale, QDate(2026, 3, 31),
+                                            ChartDays::Calendar);
+                        QVERIFY(chart);
+                        qint64 chartSeconds = 0, chartBytes = 0;
+                        CostSum chartCost;
+                        for (const ChartBar& bar : chart->bars) {
+                            chartSeconds += bar.seconds;
+                            chartBytes += bar.down + bar.up;
+                            chartCost.add(bar.cost);
                         }
-                        const GeneratedRow& r = *found->second;
-                        agree(QStringLiteral("row %1's duration").arg(id),
-                              grid->index(i, LogPageModel::Duration).data().toString(),
-                              olahwaktu(r.seconds));
-                        const Money rowCost = log.cost(r);
-                        agree(QStringLiteral("row %1's cost").arg(id),
-                              grid->index(i, LogPageModel::Cost).data().toString(),
-                              log.priced(r) ? rowCost.display(usLocale) : QString());
-                    }
+                        agree(QStringLiteral("the chart's time"), text(chartSeconds),
+                              text(seconds));
+                        agree(QStringLiteral("the chart's traffic"), text(chartBytes), text(bytes));
+                        agree(QStringLiteral("the chart's cost"),
+                              chartCost.total().display(usLocale), costText);
 
-                    // The chart of the same days.
-                    const std::optional<UsageChart> chart =
-                        queryUsageChart(db, view.FilterAliased(), usLocale, QDate(2026, 3, 31),
-                                        ChartDays::Calendar);
-                    QVERIFY(chart);
-                    qint64 chartSeconds = 0, chartBytes = 0;
-                    CostSum chartCost;
-                    for (const ChartBar& bar : chart->bars) {
-                        chartSeconds += bar.seconds;
-                        chartBytes += bar.down + bar.up;
-                        chartCost.add(bar.cost);
-                    }
-                    agree(QStringLiteral("the chart's time"), text(chartSeconds), text(seconds));
-                    agree(QStringLiteral("the chart's traffic"), text(chartBytes), text(bytes));
-                    agree(QStringLiteral("the chart's cost"), chartCost.total().display(usLocale),
-                          costText);
+                        // The summary by the chart's periods: a line for each bar with anything in
+                        // it, with the bar's figures; its totals are the listing's.
+                        const SummaryPeriod by =
+                            chart->span == UsageChart::Days     ? SummaryPeriod::Day
+                            : chart->span == UsageChart::Months ? SummaryPeriod::Month
+                                                                : SummaryPeriod::Year;
+                        QString summaryError;
+                        const std::optional<Summary> summary =
+                            querySummary(db, view.listed(), by, summaryError);
+                        QVERIFY2(summary, qPrintable(summaryError));
+                        std::size_t summaryLine = 0;
+                        for (const ChartBar& bar : chart->bars) {
+                            if (bar.seconds == 0 && bar.down + bar.up == 0 &&
+                                bar.cost.total().units() == 0)
+                                continue;
+                            if (summaryLine >= summary->lines.size()) {
+                                agree(QStringLiteral("the summary"), QStringLiteral("no line"),
+                                      bar.title);
+                                break;
+                            }
+                            const SummaryLine& l = summary->lines[summaryLine++];
+                            agree(QStringLiteral("the summary's seconds of ") + bar.title,
+                                  text(l.seconds), text(bar.seconds));
+                            agree(QStringLiteral("the summary's bytes of ") + bar.title,
+                                  text(l.bytes), text(bar.down + bar.up));
+                            agree(QStringLiteral("the summary's cost of ") + bar.title,
+                                  l.cost.total().display(usLocale),
+                                  bar.cost.total().display(usLocale));
+                        }
+                        agree(QStringLiteral("the summary's count"), text(summary->totals.count),
+                              text(qint64(listed.size())));
+                        agree(QStringLiteral("the summary's time"), text(summary->totals.seconds),
+                              text(seconds));
+                        agree(QStringLiteral("the summary's cost"),
+                              summary->totals.cost.total().display(usLocale), costText);
 
-                    // The summary by the chart's periods: a line for each bar with anything in
-                    // it, with the bar's figures; its totals are the listing's.
-                    const SummaryPeriod by = chart->span == UsageChart::Days ? SummaryPeriod::Day
-                                             : chart->span == UsageChart::Months
-                                                 ? SummaryPeriod::Month
-                                                 : SummaryPeriod::Year;
-                    QString summaryError;
-                    const std::optional<Summary> summary =
-                        querySummary(db, view.listed(), by, summaryError);
-                    QVERIFY2(summary, qPrintable(summaryError));
-                    std::size_t summaryLine = 0;
-                    for (const ChartBar& bar : chart->bars) {
-                        if (bar.seconds == 0 && bar.down + bar.up == 0 &&
-                            bar.cost.total().units() == 0)
+                        // The export.
+                        const std::optional<LogTotals> totals =
+                            queryTotals(db, view.FilterAliased());
+                        QVERIFY(totals);
+                        QString error;
+                        const QByteArray json =
+                            exportListed(db, view.listed(), *totals, ExportFormat::Json, error);
+                        QVERIFY2(!json.isEmpty(), qPrintable(error));
+                        const QJsonObject exported = QJsonDocument::fromJson(json).object();
+                        const QJsonArray rows = exported.value(QStringLiteral("rows")).toArray();
+                        agree(QStringLiteral("the export's rows"), text(rows.size()),
+                              text(listed.size()));
+                        qint64 exportedSeconds = 0;
+                        for (const QJsonValue& v : rows) {
+                            const QJsonObject row = v.toObject();
+                            exportedSeconds += row.value(QStringLiteral("seconds")).toInteger();
+                            agree(QStringLiteral("an exported row's duration"),
+                                  row.value(QStringLiteral("duration")).toString(),
+                                  olahwaktu(row.value(QStringLiteral("seconds")).toInteger()));
+                        }
+                        agree(QStringLiteral("the exported rows' seconds"), text(exportedSeconds),
+                              text(seconds));
+                        const QJsonObject exportedTotals =
+                            exported.value(QStringLiteral("totals")).toObject();
+                        agree(QStringLiteral("the export's total seconds"),
+                              text(exportedTotals.value(QStringLiteral("seconds")).toInteger()),
+                              text(seconds));
+                        agree(QStringLiteral("the export's total cost"),
+                              QString::number(
+                                  exportedTotals.value(QStringLiteral("cost")).toDouble(), 'f', 2),
+                              QString::number(double(cost.total().cents()) / 100, 'f', 2));
+
+                        // The report, read back from its PDF (its command line takes months and
+                        // years).
+                        if (days) {
+                            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
                             continue;
-                        if (summaryLine >= summary->lines.size()) {
-                            agree(QStringLiteral("the summary"), QStringLiteral("no line"),
-                                  bar.title);
-                            break;
                         }
-                        const SummaryLine& l = summary->lines[summaryLine++];
-                        agree(QStringLiteral("the summary's seconds of ") + bar.title,
-                              text(l.seconds), text(bar.seconds));
-                        agree(QStringLiteral("the summary's bytes of ") + bar.title, text(l.bytes),
-                              text(bar.down + bar.up));
-                        agree(QStringLiteral("the summary's cost of ") + bar.title,
-                              l.cost.total().display(usLocale), bar.cost.total().display(usLocale));
+                        ReportRequest request;
+                        request.pdfPath = pdf;
+                        if (month)
+                            request.month = month;
+                        if (year)
+                            request.year = 2000 + year;
+                        if (!entry.isEmpty())
+                            request.entry = entry;
+                        QCOMPARE(
+                            writeRequestedReport(request, QStringLiteral("config/log.db"), error),
+                            0);
+                        const QString report = reportText(pdf);
+                        agree(QStringLiteral("the report's count"),
+                              summaryValue(report, "Connection count"), countText);
+                        agree(QStringLiteral("the report's total time"),
+                              summaryValue(report, "Total Time"), timeText);
+                        agree(QStringLiteral("the report's total cost"),
+                              summaryValue(report, "Total cost"),
+                              cost.total().display(QLocale::system())); // the report's locale
+                        static const QRegularExpression line(
+                            QStringLiteral("^\\s*\\S+\\s+10:00:00\\s"),
+                            QRegularExpression::MultilineOption);
+                        qint64 lines = 0;
+                        for (auto it = line.globalMatch(report); it.hasNext(); it.next())
+                            ++lines;
+                        agree(QStringLiteral("the report's lines"), text(lines),
+                              text(listed.size()));
+                        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
                     }
-                    agree(QStringLiteral("the summary's count"), text(summary->totals.count),
-                          text(qint64(listed.size())));
-                    agree(QStringLiteral("the summary's time"), text(summary->totals.seconds),
-                          text(seconds));
-                    agree(QStringLiteral("the summary's cost"),
-                          summary->totals.cost.total().display(usLocale), costText);
-
-                    // The export.
-                    const std::optional<LogTotals> totals = queryTotals(db, view.FilterAliased());
-                    QVERIFY(totals);
-                    QString error;
-                    const QByteArray json =
-                        exportListed(db, view.listed(), *totals, ExportFormat::Json, error);
-                    QVERIFY2(!json.isEmpty(), qPrintable(error));
-                    const QJsonObject exported = QJsonDocument::fromJson(json).object();
-                    const QJsonArray rows = exported.value(QStringLiteral("rows")).toArray();
-                    agree(QStringLiteral("the export's rows"), text(rows.size()),
-                          text(listed.size()));
-                    qint64 exportedSeconds = 0;
-                    for (const QJsonValue& v : rows) {
-                        const QJsonObject row = v.toObject();
-                        exportedSeconds += row.value(QStringLiteral("seconds")).toInteger();
-                        agree(QStringLiteral("an exported row's duration"),
-                              row.value(QStringLiteral("duration")).toString(),
-                              olahwaktu(row.value(QStringLiteral("seconds")).toInteger()));
-                    }
-                    agree(QStringLiteral("the exported rows' seconds"), text(exportedSeconds),
-                          text(seconds));
-                    const QJsonObject exportedTotals =
-                        exported.value(QStringLiteral("totals")).toObject();
-                    agree(QStringLiteral("the export's total seconds"),
-                          text(exportedTotals.value(QStringLiteral("seconds")).toInteger()),
-                          text(seconds));
-                    agree(QStringLiteral("the export's total cost"),
-                          QString::number(exportedTotals.value(QStringLiteral("cost")).toDouble(),
-                                          'f', 2),
-                          QString::number(double(cost.total().cents()) / 100, 'f', 2));
-
-                    // The report, read back from its PDF.
-                    ReportRequest request;
-                    request.pdfPath = pdf;
-                    if (month)
-                        request.month = month;
-                    if (year)
-                        request.year = 2000 + year;
-                    if (!entry.isEmpty())
-                        request.entry = entry;
-                    QCOMPARE(writeRequestedReport(request, QStringLiteral("config/log.db"), error),
-                             0);
-                    const QString report = reportText(pdf);
-                    agree(QStringLiteral("the report's count"),
-                          summaryValue(report, "Connection count"), countText);
-                    agree(QStringLiteral("the report's total time"),
-                          summaryValue(report, "Total Time"), timeText);
-                    agree(QStringLiteral("the report's total cost"),
-                          summaryValue(report, "Total cost"),
-                          cost.total().display(QLocale::system())); // the report's locale
-                    static const QRegularExpression line(QStringLiteral("^\\s*\\S+\\s+10:00:00\\s"),
-                                                         QRegularExpression::MultilineOption);
-                    qint64 lines = 0;
-                    for (auto it = line.globalMatch(report); it.hasNext(); it.next())
-                        ++lines;
-                    agree(QStringLiteral("the report's lines"), text(lines), text(listed.size()));
-                    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
                 }
 
         // The shared log: the rows sent to a server (an SQLite stand-in) with the office's

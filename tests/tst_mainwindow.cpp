@@ -259,9 +259,10 @@ private slots:
         QCOMPARE(w.findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->title(),
                  QStringLiteral(" Display filter "));
         auto* months = w.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
-        QCOMPARE(months->count(), 13);
+        QCOMPARE(months->count(), 18);
         QCOMPARE(months->itemText(0), QStringLiteral("All"));
         QCOMPARE(months->itemText(9), QStringLiteral("September"));
+        QCOMPARE(months->itemText(13), QStringLiteral("Today"));
         QCOMPARE(w.findChild<QToolButton*>(QStringLiteral("SpeedButton5"))->text(),
                  QStringLiteral("Sort log"));
         const QString promo = w.findChild<QLabel*>(QStringLiteral("Label9"))->text();

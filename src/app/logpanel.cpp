@@ -6,6 +6,7 @@
 #include "formstyle.h"
 #include "loggrid.h"
 #include "logpagemodel.h"
+#include "plan.h"
 #include "sharedmirror.h"
 #include "textfit.h"
 
@@ -79,11 +80,14 @@ void LogPanel::build(QWidget* client)
     const QLocale english(QLocale::English);
     for (int m = 1; m <= 12; ++m)
         months << english.standaloneMonthName(m, QLocale::LongFormat);
+    months << dayRangeNames(); // Today, This week, ...: the year does not apply to them
     ComboBox2 = addList(GroupBox1, QStringLiteral("ComboBox2"), months, 128, 40, 64);
     ComboBox3 = addList<EntryComboBox>(GroupBox1, QStringLiteral("ComboBox3"),
                                        {QStringLiteral("All")}, 196, 40, 52);
     ComboBox3Enter();
     fitComboTexts(ComboBox2);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this,
+            [this](int index) { ComboBox3->setEnabled(index < firstRangeIndex); });
 
     QToolButton* sort = addButton(client, QStringLiteral("SpeedButton5"),
                                   QStringLiteral("Sort log"), {434, 514, 80, 24}, false);
@@ -186,8 +190,22 @@ QWidget* LogPanel::lastControl() const
 
 ReportHeading LogPanel::heading() const
 {
-    return {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText(),
-            listsSharedCopy() ? Machines->currentText() : QString()};
+    const QString machine = listsSharedCopy() ? Machines->currentText() : QString();
+    const LogFilter& filter = m_view.listed().filter;
+    if (filter.isRange()) {
+        // The days listed: "7 Dec – 13 Dec", "2026".
+        const QLocale english(QLocale::English);
+        const auto day = [&english](QDate d) {
+            return english.toString(d, QStringLiteral("d MMM"));
+        };
+        const QString years =
+            filter.from.year() == filter.to.year()
+                ? QString::number(filter.to.year())
+                : QStringLiteral("%1\u2013%2").arg(filter.from.year()).arg(filter.to.year());
+        return {day(filter.from) + QStringLiteral(" \u2013 ") + day(filter.to), years,
+                ComboBox1->currentText(), machine};
+    }
+    return {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText(), machine};
 }
 
 void LogPanel::sortlog()
@@ -199,8 +217,16 @@ void LogPanel::sortlog()
         m_view.setMachine(own || all ? QString() : Machines->currentText());
         updateUndo();
     }
-    m_view.sortlog({ComboBox1->currentText(), ComboBox2->currentIndex(), ComboBox2->currentText(),
-                    ComboBox3->currentIndex(), ComboBox3->currentText()});
+    // A range of days counts back from today; "This billing period" follows the listed
+    // entry's plan (the calendar month for All, or an entry without one).
+    const QString entry = ComboBox1->currentText();
+    std::optional<Plan> plan;
+    if (ComboBox2->currentIndex() >= firstRangeIndex && !entry.isEmpty() &&
+        entry != QLatin1String("All"))
+        plan = readPlan(m_view.source(), entry);
+    m_view.sortlog({entry, ComboBox2->currentIndex(), ComboBox2->currentText(),
+                    ComboBox3->currentIndex(), ComboBox3->currentText()},
+                   m_context.clock->now().date(), plan ? plan->billingDay : 1);
 }
 
 void LogPanel::showlog()

@@ -122,6 +122,7 @@ struct ChartRange {
     int month = -1, year = -1;
     std::optional<Plan> plan; // of the one entry charted by days, when it has one
     bool billing = false;     // the days are the plan's billing period
+    bool dates = false;       // the days are a range of the filter's (today, last 7 days, ...)
     QDate first, last;
     std::vector<LogFilter> parts; // the filter, month by month for days
     bool days() const { return span == UsageChart::Days; }
@@ -130,6 +131,25 @@ struct ChartRange {
 ChartRange chartRange(const QSqlDatabase& db, const LogFilter& filter, ChartDays chartDays)
 {
     ChartRange range;
+    if (filter.isRange()) {
+        // A range of days: a bar a day, read a month at a time, each group placed by its day.
+        range.first = filter.from;
+        range.last = filter.to;
+        range.year = filter.to.year();
+        range.dates = true;
+        if (!filter.entry.isEmpty())
+            range.plan = readPlan(db, filter.entry);
+        for (QDate m(range.first.year(), range.first.month(), 1); m <= range.last;
+             m = m.addMonths(1)) {
+            LogFilter part = filter;
+            part.from = part.to = QDate();
+            part.datedTexts.clear();
+            part.month = m.toString(QStringLiteral("MM"));
+            part.year = m.toString(QStringLiteral("yy"));
+            range.parts.push_back(part);
+        }
+        return range;
+    }
     range.month = twoDigits(filter.month);
     const int yy = twoDigits(filter.year);
     range.year = yy >= 0 ? 2000 + yy : -1;
@@ -223,7 +243,8 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
         if (at < 0) {
             // A row of the month that is in no day charted: undated, or (in a billing period)
             // a day of the month outside it.
-            undated += !groupDay(q).isValid() && seconds > 0 ? 1 : 0;
+            // (A range of days lists no row without a day: none to tell of.)
+            undated += !range.dates && !groupDay(q).isValid() && seconds > 0 ? 1 : 0;
             return;
         }
         Sums& sums = byKey[at];
@@ -290,12 +311,15 @@ QString chartHeading(const ChartRange& range, const QString& filterEntry, const 
 {
     const QString entry = filterEntry.isEmpty() ? QStringLiteral("All") : filterEntry;
     const QDate first = range.first, last = range.last;
-    if (range.billing && first.day() != 1)
+    if ((range.billing && first.day() != 1) || (range.dates && first != last))
         return QStringLiteral("%1, %2 \u2013 %3")
             .arg(entry,
                  locale.toString(first, first.year() == last.year() ? QStringLiteral("d MMM")
                                                                     : QStringLiteral("d MMM yyyy")),
                  locale.toString(last, QStringLiteral("d MMM yyyy")));
+    if (range.dates)
+        return QStringLiteral("%1, %2").arg(entry,
+                                            locale.toString(first, QStringLiteral("d MMM yyyy")));
     if (range.days())
         return QStringLiteral("%1, %2 %3")
             .arg(entry, locale.standaloneMonthName(range.month, QLocale::LongFormat))

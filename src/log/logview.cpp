@@ -167,16 +167,18 @@ void LogView::setSource(const QSqlDatabase& db)
     ADOQuery1->setDatabase(db);
 }
 
-void LogView::sortlog(const FilterChoice& choice)
+void LogView::sortlog(const FilterChoice& choice, QDate today, int billingDay)
 {
     const QString machine = m_built.machine;
-    m_built = ::sortlog(choice);
+    m_built = ::sortlog(choice, today, billingDay);
     m_built.machine = machine;
 }
 
 bool LogView::showlog()
 {
     m_statements.clear(); // the log may have been opened anew
+    if (!resolveDatedTexts(m_db, m_built))
+        return false;
     // Totals first: the newest row they count bounds the rows the grid lists.
     const std::optional<LogTotals> totals = queryTotals(m_db, m_built);
     if (!totals)
@@ -194,6 +196,8 @@ bool LogView::showlog()
 
 bool rowOfFilter(const LogFilter& f, const LogWrite& write)
 {
+    if (f.isRange() && !(write.day >= f.from && write.day <= f.to))
+        return false;
     return (f.month == LogFilter::any() ? !write.bulan.isNull() : sameName(write.bulan, f.month)) &&
            (f.year == LogFilter::any() ? !write.tahun.isNull() : sameName(write.tahun, f.year)) &&
            (f.entry.isEmpty() ? !write.entry.isNull() : sameName(write.entry, f.entry));

@@ -90,7 +90,7 @@ public:
     void setSource(const QSqlDatabase& db);
     const QSqlDatabase& source() const { return m_db; }
     // Builds the condition that the next requery uses.
-    void sortlog(const FilterChoice& choice);
+    void sortlog(const FilterChoice& choice, QDate today = {}, int billingDay = 1);
     // ... limited to one machine of the shared log's copy (empty: every machine).
     void setMachine(const QString& machine) { m_built.machine = machine; }
     // Requeries the grid and the totals with the condition last built.

@@ -288,6 +288,62 @@ private slots:
                                      QStringLiteral("go to homepage")}));
     }
 
+    // A range of days chosen in the month list: the year list does not apply; the grid and
+    // totals list the days, rows without a kept start by their date text; the report's heading
+    // names the days; a connection of today shows in "Today" as it is written.
+    void rangeOfDaysFromTheFilter()
+    {
+        QSqlQuery q(m_window->database());
+        // 7 March 2026 is a Saturday: its week began on the 2nd.
+        for (const char* date : {"3/7/26", "3/2/26", "07.02.26", "1/20/26"})
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO log (waktu, Usera, Entry, Duration, "
+                               "tanggal, speed, bulan, tahun, waktua) VALUES "
+                               "('10:00:00', 'Local', 'Home ISP', '0:1:0', '%1', 0, "
+                               "substr('0' || %2, -2), '26', 60)")
+                    .arg(QString::fromLatin1(date))
+                    .arg(QString::fromLatin1(date).contains(QLatin1Char('.'))
+                             ? 2
+                             : QString::fromLatin1(date).section(QLatin1Char('/'), 0, 0).toInt())));
+        m_window->show();
+        LogPanel& panel = m_window->logPanel();
+        auto* entries = m_window->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        auto* months = m_window->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+        auto* years = m_window->findChild<QComboBox*>(QStringLiteral("ComboBox3"));
+        auto* count = m_window->findChild<QLabel*>(QStringLiteral("Label28"));
+        panel.ComboBox1Enter();
+        entries->setCurrentIndex(0);
+        years->setCurrentIndex(25); // a year the ranges ignore
+        const struct {
+            const char* range;
+            const char* count;
+            const char* heading;
+        } cases[] = {{"Today", "1", "7 Mar"},
+                     {"This week", "2", "2 Mar \u2013 7 Mar"},
+                     {"30 days", "3", "6 Feb \u2013 7 Mar"},
+                     {"This period", "2", "1 Mar \u2013 31 Mar"}};
+        for (const auto& c : cases) {
+            months->setCurrentIndex(months->findText(QString::fromUtf8(c.range)));
+            QVERIFY(!years->isEnabled());
+            panel.SpeedButton5Click();
+            QVERIFY2(count->text() == QString::fromLatin1(c.count),
+                     qPrintable(
+                         QStringLiteral("%1: %2").arg(QString::fromUtf8(c.range), count->text())));
+            QCOMPARE(panel.heading().month, QString::fromUtf8(c.heading));
+            QCOMPARE(panel.heading().year, QStringLiteral("2026"));
+        }
+        months->setCurrentIndex(3);
+        QVERIFY(years->isEnabled());
+
+        months->setCurrentIndex(months->findText(QStringLiteral("Today")));
+        panel.SpeedButton5Click();
+        m_sim.conn(1, 8192, "Home ISP").rewrite();
+        m_window->Timer3Timer();
+        m_window->Timer3Timer();
+        QCOMPARE(count->text(), QStringLiteral("2"));
+        QCOMPARE(m_window->logView().model()->rowCount(), 2);
+    }
+
     // Texts fit their fixed places: every month in its closed list, a long online entry elided
     // with the whole name as its tip, and a long log without a horizontal scroll bar.
     void textsFitTheirPlaces()

@@ -202,8 +202,10 @@ ReportHeading LogPanel::heading() const
             filter.from.year() == filter.to.year()
                 ? QString::number(filter.to.year())
                 : QStringLiteral("%1\u2013%2").arg(filter.from.year()).arg(filter.to.year());
-        return {day(filter.from) + QStringLiteral(" \u2013 ") + day(filter.to), years,
-                ComboBox1->currentText(), machine};
+        const QString days = filter.from == filter.to
+                                 ? day(filter.from)
+                                 : day(filter.from) + QStringLiteral(" \u2013 ") + day(filter.to);
+        return {days, years, ComboBox1->currentText(), machine};
     }
     return {ComboBox2->currentText(), ComboBox3->currentText(), ComboBox1->currentText(), machine};
 }

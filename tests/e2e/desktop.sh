@@ -3,7 +3,8 @@
 # driven with the mouse through xdotool. It checks what a user sees and clicks: the windows'
 # titles and places, choosing an entry in the filter with the mouse, and that "Clear log"
 # then erases that entry's rows only, also after a visit to the report preview; Delete and
-# Ctrl+Z in the grid; the live line while a connection is online.
+# Ctrl+Z in the grid; the filter, "Sort log" and the toolbar with the keyboard alone; the live
+# line while a connection is online.
 #   desktop.sh DIALTALLY SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -150,6 +151,20 @@ wait_logged "the log after deleting the newest Home" "Home Spare Spare"
 click "$main" "${first_row[@]}"
 xdotool key ctrl+z
 wait_logged "the log after undoing the delete" "Home Spare Home Spare"
+
+# The keyboard alone, from the grid: Tab leaves it for the entry list (letters pick in it),
+# then the month and year lists and "Sort log" (Space presses it); Tab goes on round to the
+# toolbar, Config then "Clear log", whose question Return answers. Spare's rows are erased,
+# and Ctrl+Z in the grid puts them back.
+click "$main" "${first_row[@]}" # where the walk starts
+xdotool key Tab s Tab Tab Tab space
+sleep 0.5
+xdotool key Tab Tab space
+confirm_yes
+wait_logged "the log after choosing and clearing Spare with the keyboard" "Home Home"
+click "$main" "${first_row[@]}"
+xdotool key ctrl+z
+wait_logged "the log after undoing the keyboard's clear" "Home Spare Home Spare"
 
 # The promotion panel shows its text on a real display (its picture is drawn outside the
 # label's painting: drawn within, it came out blank here while the offscreen tests passed).

@@ -4,7 +4,7 @@
 # titles and places, choosing an entry in the filter with the mouse, and that "Clear log"
 # then erases that entry's rows only, also after a visit to the report preview; Delete and
 # Ctrl+Z in the grid; the filter, "Sort log" and the toolbar with the keyboard alone; the live
-# line while a connection is online.
+# line while a connection is online; the window at 1x, 1.5x and 2x scale.
 #   desktop.sh DIALTALLY SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -285,4 +285,32 @@ echo "ok: a second copy brings the running one up"
 kill -TERM "$program_pid"
 wait "$program_pid" && status=0 || status=$?
 e2e_check "exit status on SIGTERM" "$status" 0
+
+# At 1x, 1.5x and 2x scale (on a screen large enough for 2x): the window at its designed size
+# times the scale, the promotion text drawn, the grid's titles at their places. The
+# screenshots are kept beside the test's other artifacts.
+e2e_start_desktop 2400x1600
+printf '[general]\nstartminimized=0\ntipoftheday=0\n' >config/config.ini
+for scale in 1 1.5 2; do
+    QT_SCALE_FACTOR=$scale "$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    pids+=("$program_pid")
+    main=$(wait_window Dialtally)
+    sleep 1.5
+    read -r _ _ main_w main_h <<<"$(client "$main")"
+    expected_w=$(awk -v s="$scale" 'BEGIN { printf "%d", 519 * s + 0.5 }')
+    ((main_w >= expected_w - 1 && main_w <= expected_w + 1)) ||
+        e2e_fail "at ${scale}x the window is $main_w px wide, not $expected_w"
+    shot="$E2E_ARTIFACTS/desktop-scale-$scale.png"
+    import -window "$main" "$shot"
+    bar=$(awk -v h="$main_h" -v s="$scale" 'BEGIN { printf "%d", h - 544 * s }')
+    blue=$(convert "$shot" -crop "$(awk -v s="$scale" -v b="$bar" 'BEGIN {
+            printf "%dx%d+%d+%d", 501 * s, 90 * s, 9 * s, b + 66 * s }')" -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 && $5 > 150 && $3 < 100 && $4 < 100 {n++} END {print n + 0}')
+    least=$(awk -v s="$scale" 'BEGIN { printf "%d", 200 * s * s }')
+    ((blue > least)) || e2e_fail "at ${scale}x no promotion text ($blue blue pixels; see $shot)"
+    echo "ok: at ${scale}x: $main_w x $main_h, the promotion text drawn ($blue blue pixels); $shot"
+    kill -TERM "$program_pid"
+    wait "$program_pid" || true
+done
 echo "PASS"

@@ -38,10 +38,12 @@ wait_until() {
     done
 }
 
-# e2e_start_desktop: a desktop for the test's $work and pids: Xvfb, a window manager (openbox)
-# and a system tray (trayer); sets DISPLAY and tray_pid. Skips where Xvfb cannot start.
+# e2e_start_desktop [WxH]: a desktop for the test's $work and pids: Xvfb (1024x768 unless
+# said), a window manager (openbox) and a system tray (trayer); sets DISPLAY and tray_pid.
+# Skips where Xvfb cannot start.
 e2e_start_desktop() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    rm -f "$work/display" # a second desktop's number is read afresh
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
     wait_until 10 test -s "$work/display" || e2e_skip "Xvfb does not start here: $(tail -1 "$work/xvfb.log")"
     export DISPLAY=":$(head -1 "$work/display")"

@@ -8,6 +8,7 @@
 #include "entrycombobox.h"
 #include "helpwindow.h"
 #include "livetext.h"
+#include "speedgraph.h"
 #include "logdatabase.h"
 #include "logpagemodel.h"
 #include "mainwindowfixture.h"
@@ -94,6 +95,35 @@ private slots:
         live->setFixedWidth(420);
         QCOMPARE(live->shownText(), whole);
         QVERIFY(live->toolTip().isEmpty());
+        // The pointer resting on the line shows the last ten minutes, the newest ten seconds
+        // in the last bar, followed each poll; it goes when the pointer leaves.
+        for (int poll = 1; poll <= 10; ++poll) {
+            m_sim.clear();
+            m_sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t" +
+                      QByteArray::number(2500 + poll * 700) + '\t' +
+                      QByteArray::number(110 + poll * 30))
+                .rewrite();
+            w.Timer3Timer();
+        }
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(live, &enter);
+        auto* graph = w.findChild<SpeedGraph*>(QStringLiteral("SpeedGraph"));
+        QVERIFY(graph && graph->isVisible());
+        QCOMPARE(graph->chart().bars.size(), std::size_t(SpeedGraph::spans));
+        QCOMPARE(graph->chart().bars.back().down, 700);
+        QCOMPARE(graph->chart().bars.back().up, 30);
+        QCOMPARE(graph->chart().bars[58].down, 0); // not counted so far back
+        QCOMPARE(graph->chart().bars.front().label, QStringLiteral("-10m"));
+        QVERIFY(!graph->grab().isNull());
+        m_sim.clear();
+        m_sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t16500\t510").rewrite();
+        w.Timer3Timer();
+        // The newest ten polls: 16500 - 3200 bytes down, 510 - 140 up.
+        QCOMPARE(graph->chart().bars.back().down, 1330);
+        QCOMPARE(graph->chart().bars.back().up, 37);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(live, &leave);
+        QVERIFY(graph->isHidden());
         const QImage lit = tray->icon().pixmap(32, 32).toImage();
         QCOMPARE(lit.pixelColor(26, 26), QColor(0, 170, 0));
         m_sim.clear();

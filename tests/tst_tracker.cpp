@@ -725,7 +725,24 @@ private slots:
         QCOMPARE(rate.size(), TrafficRate::kept);
         const std::int64_t last = 2 * TrafficRate::kept + 2;
         QCOMPARE(rate.downPerSecond(), (last * last - (last - 5) * (last - 5) + 2) / 5);
-        QCOMPARE(rate.upPerSecond(TrafficRate::kept), 1); // the whole ring: 599 bytes in 599 s
+        QCOMPARE(rate.upPerSecond(TrafficRate::kept), 1); // the whole ring: 600 bytes in 600 s
+
+        // The graph's ten minutes in spans of ten polls, oldest first: the full ring has them
+        // all; a connection of 25 polls only its last two spans.
+        std::vector<TrafficRate::Speed> spans = rate.history(60);
+        QCOMPARE(spans.size(), std::size_t(60));
+        QCOMPARE(spans.back().up, 1);
+        QCOMPARE(spans.back().down, (last * last - (last - 10) * (last - 10) + 5) / 10);
+        QCOMPARE(spans.front().down,
+                 ((last - 590) * (last - 590) - (last - 600) * (last - 600) + 5) / 10);
+        TrafficRate young;
+        for (std::int64_t i = 0; i < 25; ++i)
+            young.add(i * 100, 0);
+        spans = young.history(60);
+        QCOMPARE(spans[57].down, -1);
+        QCOMPARE(spans[58].down, 100);
+        QCOMPARE(spans[59].down, 100);
+        QCOMPARE(spans[59].up, 0);
     }
 
     // Byte counts as people read them: powers of 1000, one decimal, rounded half up.

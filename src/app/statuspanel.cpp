@@ -3,14 +3,19 @@
 #include "formstyle.h"
 #include "livetext.h"
 #include "sharedstate.h"
+#include "speedgraph.h"
 #include "textfit.h"
 #include "traffic.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 
-StatusPanel::StatusPanel(QWidget* client, QObject* parent)
+StatusPanel::StatusPanel(QWidget* client, std::function<const TrafficRate*()> rate, QLocale locale,
+                         QObject* parent)
     : QObject(parent)
+    , m_rate(std::move(rate))
+    , m_locale(std::move(locale))
 {
     LogProblem = addLabel(client, QStringLiteral("LogProblem"), QString(), 200, 396);
     LogProblem->setFixedWidth(314);
@@ -31,6 +36,30 @@ StatusPanel::StatusPanel(QWidget* client, QObject* parent)
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
     LiveLine->setPalette(green);
     LiveLine->hide();
+    LiveLine->installEventFilter(this);
+}
+
+bool StatusPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LiveLine && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        showSpeedGraph(event->type() == QEvent::Enter);
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusPanel::showSpeedGraph(bool shown)
+{
+    const TrafficRate* rate = m_rate ? m_rate() : nullptr;
+    if (!shown || !rate || !LiveLine->isVisible()) {
+        if (m_graph)
+            m_graph->hide();
+        return;
+    }
+    if (!m_graph)
+        m_graph = new SpeedGraph(m_locale, LiveLine->window());
+    m_graph->setHistory(*rate);
+    // Above the line, its left edge with the line's.
+    m_graph->move(LiveLine->mapToGlobal(QPoint(0, -m_graph->height() - 4)));
+    m_graph->show();
 }
 
 void StatusPanel::showOnlineEntry(const QString& text)
@@ -50,6 +79,8 @@ void StatusPanel::showOnline(const SharedState& state)
                                      state.TrafficUp, state.SpeedDown, state.SpeedUp));
     }
     LiveLine->setVisible(online);
+    if (m_graph && m_graph->isVisible())
+        showSpeedGraph(online); // a poll more; gone offline
 }
 
 void StatusPanel::showLogProblem(const QString& problem)

@@ -1,12 +1,18 @@
 #pragma once
 // What the main window says of the connection and the log as they go: the online entry in the
 // summary, the live line that counts the online connection's time and traffic, and why the
-// usage log cannot be written while it cannot.
+// usage log cannot be written while it cannot. Resting the pointer on the live line shows the
+// connection's last ten minutes of speed.
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class LiveText;
+class SpeedGraph;
+class TrafficRate;
 class QLabel;
 class QWidget;
 struct SharedState;
@@ -14,8 +20,10 @@ struct SharedState;
 class StatusPanel : public QObject {
     Q_OBJECT
 public:
-    // Builds its labels on client, at their designed places.
-    StatusPanel(QWidget* client, QObject* parent = nullptr);
+    // Builds its labels on client, at their designed places. rate: the online connection's
+    // counts of the last minutes (null offline).
+    StatusPanel(QWidget* client, std::function<const TrafficRate*()> rate,
+                QLocale locale = QLocale::system(), QObject* parent = nullptr);
 
     // The online entry as the tracker shows it ("--", a name, "No online entry").
     void showOnlineEntry(const QString& text);
@@ -30,7 +38,18 @@ public:
     // Leaves the rest of the live line's row to other controls.
     void narrowLiveLine(int width);
 
+    // The speed graph over the live line: shown while the pointer rests on it, kept up to
+    // date each poll while shown.
+    void showSpeedGraph(bool shown);
+    SpeedGraph* speedGraph() const { return m_graph; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::function<const TrafficRate*()> m_rate;
+    SpeedGraph* m_graph = nullptr; // made when first shown
+    QLocale m_locale;
     QLabel* Label8 = nullptr;
     LiveText* LiveLine = nullptr;
     QLabel* LogProblem = nullptr;

@@ -75,7 +75,8 @@ void TFmain::buildWindow()
         log.eraseShared = m_services.eraseShared;
     }
     m_log = new LogPanel(client, std::move(log), this);
-    m_status = new StatusPanel(client, this);
+    m_status = new StatusPanel(
+        client, [this] { return m_tracker.shownRate(); }, m_services.locale, this);
     if (m_services.sharedCopy) // the machine list sits beside "Sort log"
         m_status->narrowLiveLine(250);
     m_planPanel = new PlanPanel(m_log->filterBox(), m_services.locale, this);

@@ -58,6 +58,7 @@ void ConnectionTracker::countTraffic(Session& session)
 void ConnectionTracker::showSession(const Session* shown)
 {
     SharedState& s = m_state;
+    m_shownRate = shown ? &shown->rate : nullptr;
     if (!shown) {
         s.Recording = 0;
         s.OnlineSeconds = 0;

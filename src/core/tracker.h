@@ -41,6 +41,8 @@ public:
     // compares them). How many it was asked to end, and the service's text for a refusal in
     // error (the first); the next polls see them end and finish their rows.
     int hangUp(const QString& entry, QString& error);
+    // The shown connection's counts of the last minutes (for its speed graph); null offline.
+    const TrafficRate* shownRate() const { return m_shownRate; }
 
     static QString noOnlineEntryText() { return QStringLiteral("No online entry"); }
     static QString connectedText() { return QStringLiteral("Connected"); }
@@ -81,4 +83,5 @@ private:
     bool m_firstPoll = true;         // connections seen then were running before the program
     std::vector<Report> m_reports;   // this poll's, in the probe's order
     std::vector<Session> m_sessions; // the connected connections, oldest first
+    const TrafficRate* m_shownRate = nullptr; // of the session shown, until the next poll
 };

@@ -55,6 +55,30 @@ std::int64_t TrafficRate::perSecond(const std::array<std::int64_t, kept>& counts
     return (bytes + span / 2) / span;
 }
 
+std::vector<TrafficRate::Speed> TrafficRate::history(int buckets) const
+{
+    std::vector<Speed> speeds(std::size_t(std::max(buckets, 0)));
+    if (buckets <= 0)
+        return speeds;
+    const int polls = (kept - 1) / buckets;
+    // back: polls before the newest; the counts known reach back m_count - 1 polls.
+    const auto at = [this](const std::array<std::int64_t, kept>& counts, int back) {
+        return counts[std::size_t((m_next - 1 - back + kept) % kept)];
+    };
+    for (int b = 0; b < buckets; ++b) {
+        const int newer = (buckets - 1 - b) * polls, older = newer + polls;
+        if (older > m_count - 1)
+            continue; // not counted so far back
+        const auto speed = [&](const std::array<std::int64_t, kept>& counts) {
+            const std::int64_t bytes =
+                std::max<std::int64_t>(0, at(counts, newer) - at(counts, older));
+            return (bytes + polls / 2) / polls;
+        };
+        speeds[std::size_t(b)] = {speed(m_down), speed(m_up)};
+    }
+    return speeds;
+}
+
 namespace {
 
 // A byte count as text ("512 B", "1.3 MB") at the end of a Latin-1 buffer; returns its end.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Sums one connection's traffic from successive readings of its interface's counters. The
 // first reading is the starting point. A counter that reads less than before was made anew
@@ -38,7 +39,7 @@ private:
 // ring of fixed size (nothing grows however long the connection lasts).
 class TrafficRate {
 public:
-    static constexpr int kept = 600; // polls: ten minutes
+    static constexpr int kept = 601; // polls: the ten minutes between them
 
     // One poll's counts so far of the connection (-1: not counted, which forgets the others:
     // a speed is only told across counted polls).
@@ -49,6 +50,12 @@ public:
     std::int64_t upPerSecond(int polls = 5) const { return perSecond(m_up, polls); }
     // The counted polls kept (at most kept).
     int size() const { return m_count; }
+    // The last ten minutes in `buckets` equal spans, oldest first: bytes a second each way
+    // over each span (rounded half up), -1 where its polls were not counted.
+    struct Speed {
+        std::int64_t down = -1, up = -1;
+    };
+    std::vector<Speed> history(int buckets) const;
 
 private:
     std::int64_t perSecond(const std::array<std::int64_t, kept>& counts, int polls) const;

@@ -1203,6 +1203,17 @@ private slots:
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->format(), QStringLiteral("Home: 0:3:30 of 0:10:0 (35 %)"));
         QCOMPARE(w.logPanel().heading().machine, QStringLiteral("All"));
+        // The grid says whose each row is, in a column of its own.
+        LogPageModel* grid = w.logView().model();
+        QCOMPARE(grid->columnCount(), int(LogPageModel::ColumnCount));
+        QCOMPARE(grid->headerData(LogPageModel::Machine, Qt::Horizontal).toString(),
+                 QStringLiteral("Machine"));
+        QStringList whose;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            whose << grid->index(i, LogPageModel::Machine).data().toString();
+        whose.sort();
+        QCOMPARE(whose, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"),
+                                     QStringLiteral("beta")}));
         list(QStringLiteral("beta"));
         QCOMPARE(count->text(), QStringLiteral("2"));
         QCOMPARE(w.logPanel().heading().machine, QStringLiteral("beta"));
@@ -1229,6 +1240,7 @@ private slots:
         list(QStringLiteral("This machine"));
         QCOMPARE(count->text(), QStringLiteral("1"));
         QCOMPARE(w.logPanel().heading().machine, QString());
+        QCOMPARE(w.logView().model()->columnCount(), int(LogPageModel::Machine)); // its own
         QVERIFY(bar->isHidden()); // this machine's own plans again: none
     }
 

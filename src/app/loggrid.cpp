@@ -50,6 +50,8 @@ void applyLogGridColumns(QAbstractItemModel* model, QTableView* view)
 {
     int column = 0;
     for (const LogGridColumn& c : logGridColumns) {
+        if (column >= model->columnCount())
+            break;
         model->setHeaderData(column, Qt::Horizontal, QString::fromLatin1(c.title));
         view->setColumnWidth(column, c.width);
         ++column;

@@ -13,6 +13,7 @@ struct LogGridColumn {
 inline constexpr LogGridColumn logGridColumns[] = {
     {"tanggal", "Date", 91},       {"waktu", "Time", 84}, {"Entry", "Dial up entry", 227},
     {"Duration", "Duration", 100}, {"cost", "Cost", 80},  {"traffic", "Traffic", 80},
+    {"machine", "Machine", 100}, // in a listing of the shared log only
 };
 
 // Sets up a read-only, row-selecting grid with centred titles.

@@ -15,13 +15,15 @@
 
 namespace {
 
-// The columns every query reads, in this order, then the sort key (%1) and whether the row
-// was changed on the shared log's server (%3: a copy of it has the column).
+// The columns every query reads, in this order, then the sort key (%1), whether the row was
+// changed on the shared log's server and its machine (%3 and %4: a copy of it has the
+// columns).
 const QString selectedColumns =
     QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %2, t.rx, "
-                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1, %3 "
+                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1, %3, %4 "
                    "FROM log a LEFT JOIN traffic t ON t.id = a.id ")
-        .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")), QStringLiteral("%3"));
+        .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")), QStringLiteral("%3"),
+             QStringLiteral("%4"));
 
 } // namespace
 
@@ -31,7 +33,8 @@ LogPageModel::LogPageModel(QSqlDatabase db, QLocale locale, QObject* parent)
     , m_locale(std::move(locale))
     , m_statements(m_db)
     , m_titles{QStringLiteral("tanggal"),  QStringLiteral("waktu"), QStringLiteral("Entry"),
-               QStringLiteral("Duration"), QStringLiteral("cost"),  QStringLiteral("traffic")}
+               QStringLiteral("Duration"), QStringLiteral("cost"),  QStringLiteral("traffic"),
+               QStringLiteral("machine")}
 {}
 
 void LogPageModel::setDatabase(const QSqlDatabase& db)
@@ -48,7 +51,9 @@ void LogPageModel::reset(const ListedRows& listed, qint64 count)
     m_shown = std::min(m_count, int(pageSize));
     m_pages.clear();
     m_statements.clear(); // a new listing, perhaps of a log opened anew
-    m_markAltered = m_db.record(QStringLiteral("log")).contains(QStringLiteral("altered"));
+    const QSqlRecord columns = m_db.record(QStringLiteral("log"));
+    m_markAltered = columns.contains(QStringLiteral("altered"));
+    m_showMachine = columns.contains(QStringLiteral("machine"));
     endResetModel();
 }
 
@@ -147,15 +152,17 @@ void LogPageModel::fetchAll()
 
 int LogPageModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : m_showMachine ? ColumnCount : Machine;
 }
 
 QVariant LogPageModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.column() < 0 || index.column() >= ColumnCount)
+    if (!index.isValid() || index.column() < 0 || index.column() >= columnCount())
         return {};
     if (role == Qt::TextAlignmentRole)
-        return index.column() >= Cost ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        return index.column() == Cost || index.column() == Traffic
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != IdRole &&
         role != Qt::ToolTipRole && role != AlteredRole)
         return {};
@@ -231,6 +238,8 @@ QString LogPageModel::sortKey() const
             .arg(entryPriceSql(QStringLiteral("a.Entry")));
     case Traffic:
         return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
+    case Machine:
+        return m_showMachine ? QStringLiteral("COALESCE(a.machine, '')") : QStringLiteral("a.id");
     default:
         return QStringLiteral("a.id");
     }
@@ -318,7 +327,8 @@ std::vector<LogPageModel::Row> LogPageModel::query(Seek seek, int offset, qint64
                                              QStringLiteral(", a.id") + direction;
     QString sql =
         selectedColumns.arg(sortedById() ? QStringLiteral("NULL") : sortKey(),
-                            m_markAltered ? QStringLiteral("a.altered") : QStringLiteral("NULL")) +
+                            m_markAltered ? QStringLiteral("a.altered") : QStringLiteral("NULL"),
+                            m_showMachine ? QStringLiteral("a.machine") : QStringLiteral("NULL")) +
         where.text + extra + order + QStringLiteral(" LIMIT %1").arg(pageSize);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
@@ -357,5 +367,6 @@ LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
     }
     r.key = q.value(10);
     r.altered = q.value(11).toInt() == 1;
+    r.fields[Machine] = q.value(12).toString();
     return r;
 }

@@ -23,7 +23,8 @@ public:
     static constexpr int pageSize = 256;
     static constexpr int maxPages = 8;
 
-    enum Column { Date, Time, Entry, Duration, Cost, Traffic, ColumnCount };
+    // Machine only in a listing of the shared log's copy: whose connection the row is.
+    enum Column { Date, Time, Entry, Duration, Cost, Traffic, Machine, ColumnCount };
     // The row's id in the log, for data() of any column.
     static constexpr int IdRole = Qt::UserRole + 1;
     // Whether a row of the shared log was changed on its server by anyone but its own
@@ -63,6 +64,8 @@ public:
     // traffic by the bytes both ways; equal keys by id.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Whether the rows are the shared log's copy's, with the machine of each.
+    bool showsMachine() const { return m_showMachine; }
     // Rows held in memory now (for the benchmarks and tests).
     int rowsHeld() const;
 
@@ -94,6 +97,7 @@ private:
     Row makeRow(const class QSqlQuery& q) const;
 
     QSqlDatabase m_db;
+    bool m_showMachine = false; // the log is a copy of the shared log's, with machines
     bool m_markAltered = false; // the log is a copy of the shared log's
     QLocale m_locale;
     mutable StatementCache m_statements; // the page queries of this listing, prepared once

@@ -46,6 +46,22 @@ void insertStarted(const QSqlDatabase& db, const QString& entry, const QString& 
     }
 }
 
+// One poll of a connection of entry, connected for seconds, as the program makes it: its row
+// written at the start and each minute, then the watcher told.
+void pollConnection(SharedState& state, ConnectionRecords& records, PlanWatcher& watcher,
+                    const char* entry, int seconds)
+{
+    state.OnlineEntry = QString::fromUtf8(entry);
+    state.OnlineSeconds = seconds;
+    state.DurationText = QStringLiteral("0:0:%1").arg(seconds);
+    state.Recording = 1;
+    if (seconds == 0)
+        records.writelog(ConnectionRecords::Insert);
+    else if (seconds % 60 == 0)
+        records.writelog(ConnectionRecords::Rewrite);
+    watcher.observe(state);
+}
+
 Plan planOf(const QString& entry, int billingDay)
 {
     Plan plan;
@@ -633,15 +649,7 @@ private slots:
 
         // A connection polled once a second, its row written at the start and each minute.
         const auto poll = [&](const char* entry, int seconds) {
-            state.OnlineEntry = QString::fromUtf8(entry);
-            state.OnlineSeconds = seconds;
-            state.DurationText = QStringLiteral("0:0:%1").arg(seconds);
-            state.Recording = 1;
-            if (seconds == 0)
-                records.writelog(ConnectionRecords::Insert);
-            else if (seconds % 60 == 0)
-                records.writelog(ConnectionRecords::Rewrite);
-            watcher->observe(state);
+            pollConnection(state, records, *watcher, entry, seconds);
         };
         poll("Office", 0);
         for (int s = 1; s <= 200; ++s)
@@ -741,15 +749,7 @@ private slots:
         };
         listen(watcher.get());
         const auto poll = [&](const char* entry, int seconds) {
-            state.OnlineEntry = QString::fromUtf8(entry);
-            state.OnlineSeconds = seconds;
-            state.DurationText = QStringLiteral("0:0:%1").arg(seconds);
-            state.Recording = 1;
-            if (seconds == 0)
-                records.writelog(ConnectionRecords::Insert);
-            else if (seconds % 60 == 0)
-                records.writelog(ConnectionRecords::Rewrite);
-            watcher->observe(state);
+            pollConnection(state, records, *watcher, entry, seconds);
         };
         watcher->reload(); // the command's plan is over already: it acts at once
         QCOMPARE(acted, (QList<QPair<QString, qint64>>{{office.entry, 6}}));

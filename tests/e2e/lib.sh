@@ -267,3 +267,24 @@ pg_start() {
 pg_stop() {
     "${as_server[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null
 }
+
+# e2e_ppp_namespace SCRIPT ARGS...: runs SCRIPT again in a private network and mount namespace
+# (skipped where the machine cannot make one); there, mounts the namespace's sysfs and a /run
+# of its own (for pppd's pid file, and no system bus), and sets program and pppd from ARGS
+# (DIALTALLY FAKE_PPPD).
+e2e_ppp_namespace() {
+    local script=$1
+    shift
+    if [[ "${1:-}" != --inside ]]; then
+        [[ $(id -u) -eq 0 ]] || e2e_skip "a private network namespace needs root (CI runs as root)"
+        [[ -c /dev/net/tun ]] || e2e_skip "this machine has no /dev/net/tun"
+        need_commands unshare ip sqlite3 mount
+        unshare -n -m true 2>/dev/null || e2e_skip "network and mount namespaces are not permitted here"
+        exec unshare -n -m "$script" --inside "$@"
+    fi
+    program=$(realpath "$2")
+    pppd=$(realpath "$3")
+    [[ $(basename "$pppd") == pppd ]] || e2e_fail "the stand-in must be called pppd, not $pppd"
+    mount -t sysfs sysfs /sys
+    mount -t tmpfs tmpfs /run
+}

@@ -10,21 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-if [[ "${1:-}" != --inside ]]; then
-    [[ $(id -u) -eq 0 ]] || e2e_skip "a private network namespace needs root (CI runs as root)"
-    [[ -c /dev/net/tun ]] || e2e_skip "this machine has no /dev/net/tun"
-    need_commands unshare ip sqlite3 mount
-    unshare -n -m true 2>/dev/null || e2e_skip "network and mount namespaces are not permitted here"
-    exec unshare -n -m "$0" --inside "$@"
-fi
-shift
-program=$(realpath "$1")
-pppd=$(realpath "$2")
-[[ $(basename "$pppd") == pppd ]] || e2e_fail "the stand-in must be called pppd, not $pppd"
-
-# A sysfs of this network namespace, and a /run of our own for pppd's pid file.
-mount -t sysfs sysfs /sys
-mount -t tmpfs tmpfs /run
+e2e_ppp_namespace "$0" "$@"
 
 e2e_enter_workdir
 

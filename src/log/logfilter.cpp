@@ -1,5 +1,6 @@
 #include "logfilter.h"
 
+#include "billingperiod.h"
 #include "sqlrun.h"
 #include "storeddate.h"
 
@@ -60,16 +61,8 @@ std::pair<QDate, QDate> dayRangeDays(DayRange range, QDate today, int billingDay
     case DayRange::Last30Days:
         return {today.addDays(-29), today};
     case DayRange::BillingPeriod: {
-        // From the billing day on or before today to the day before the next.
-        const auto on = [billingDay](QDate month) {
-            return QDate(month.year(), month.month(), std::min(billingDay, month.daysInMonth()));
-        };
-        const QDate thisMonth(today.year(), today.month(), 1);
-        QDate start = on(thisMonth);
-        if (start > today)
-            start = on(thisMonth.addMonths(-1));
-        const QDate next = on(QDate(start.year(), start.month(), 1).addMonths(1));
-        return {start, next.addDays(-1)};
+        const BillingPeriod period = billingPeriod(billingDay, today);
+        return {period.start, period.end};
     }
     }
     return {today, today};

@@ -3,6 +3,7 @@
 // before the next, the connections that began on those days (a row's own date decides, as the
 // filters decide by its month and year), and where the period stands against its allowances.
 
+#include "billingperiod.h"
 #include "measure.h"
 #include "money.h"
 #include "plan.h"
@@ -13,17 +14,6 @@
 #include <optional>
 
 class StatementCache;
-
-struct BillingPeriod {
-    QDate start, end; // both days belong to it
-    bool contains(QDate day) const { return day >= start && day <= end; }
-    qint64 days() const { return start.daysTo(end) + 1; }
-    bool operator==(const BillingPeriod&) const = default;
-};
-
-// The period that holds day, for a plan whose provider starts each period on billingDay (a day
-// past a month's end is that month's last day).
-BillingPeriod billingPeriod(int billingDay, QDate day);
 
 struct PeriodUsage {
     qint64 seconds = 0;

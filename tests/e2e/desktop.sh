@@ -4,7 +4,8 @@
 # titles and places, choosing an entry in the filter with the mouse, and that "Clear log"
 # then erases that entry's rows only, also after a visit to the report preview; Delete and
 # Ctrl+Z in the grid; the filter, "Sort log" and the toolbar with the keyboard alone; the live
-# line while a connection is online; the window at 1x, 1.5x and 2x scale.
+# line while a connection is online, and its speed graph under the pointer; the window at 1x,
+# 1.5x and 2x scale.
 #   desktop.sh DIALTALLY SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -184,6 +185,23 @@ green=$(convert "$work/online.png" -crop "420x18+8+$((bar + 518))" -depth 8 txt:
     awk -F'[(),]' 'NR > 1 && $4 > $3 + 40 && $4 > $5 + 20 {n++} END {print n + 0}')
 ((green > 20)) || e2e_fail "no live line in green under the summary ($green green pixels; see $work/online.png)"
 echo "ok: the live line shows while online ($green green pixels)"
+# The pointer resting on the live line shows the last ten minutes above it, in the chart's
+# colours (its key's "received" at least); moved away, the graph goes.
+chart_blue() { # pixels of the chart's bar colour on the whole screen
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 && $3 == 40 && $4 == 90 && $5 == 170 {n++} END {print n + 0}'
+}
+before=$(chart_blue)
+xdotool mousemove --window "$main" 60 $((bar + 526))
+sleep 1
+over=$(chart_blue)
+((over > before + 20)) || e2e_fail "no speed graph over the live line ($before, then $over pixels; see $work/screen.png)"
+xdotool mousemove --window "$main" 250 $((bar + 300))
+sleep 1
+after=$(chart_blue)
+((after <= before)) || e2e_fail "the speed graph stayed after the pointer left ($after pixels)"
+echo "ok: the speed graph shows over the live line ($over pixels of its colour) and goes"
 : >dialup.sim
 sleep 1.5 # hung up: the row is final
 

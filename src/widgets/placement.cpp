@@ -32,13 +32,14 @@ WindowPlacer::WindowPlacer(QWidget* window, Rule rule, When when)
 {
     window->installEventFilter(this);
     // The window manager frames a window shortly after it is shown, without telling the
-    // window; look for the frame for a moment.
+    // window, and frames the anchor meanwhile (whose frame may read as none for a moment in
+    // between): for a moment, place the window again whenever the rule's answer changes.
     m_frameWatch.setInterval(lookIntervalMs);
     connect(&m_frameWatch, &QTimer::timeout, this, [this] {
         const QMargins frame = windowFrameMargins(m_window);
-        if (frame != m_applied)
+        if (frame != m_applied || m_rule(frame) != m_appliedRect)
             apply(frame);
-        if (!frame.isNull() || ++m_looks >= maxLooks)
+        if (m_settling.hasExpired())
             m_frameWatch.stop();
     });
 }
@@ -65,15 +66,14 @@ void WindowPlacer::follow(QWidget* anchor)
 void WindowPlacer::place()
 {
     m_placed = true;
-    m_looks = 0;
-    m_settling.setRemainingTime(maxLooks * lookIntervalMs);
+    m_settling.setRemainingTime(settlingMs);
     apply(windowFrameMargins(m_window));
-    if (m_applied.isNull())
-        m_frameWatch.start();
+    m_frameWatch.start();
 }
 
 void WindowPlacer::apply(const QMargins& frame)
 {
     m_applied = frame;
-    m_window->setGeometry(m_rule(frame));
+    m_appliedRect = m_rule(frame);
+    m_window->setGeometry(m_appliedRect);
 }

@@ -44,7 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static constexpr int maxLooks = 150;
+    static constexpr int settlingMs = 3000;
     static constexpr int lookIntervalMs = 20;
     void apply(const QMargins& frame);
 
@@ -53,8 +53,8 @@ private:
     When m_when;
     bool m_placed = false;
     QMargins m_applied;
+    QRect m_appliedRect;
     QTimer m_frameWatch;
-    int m_looks = 0;
     QPointer<QWidget> m_anchor;
     QDeadlineTimer m_settling{0};
 };

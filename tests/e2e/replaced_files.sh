@@ -26,7 +26,6 @@ cd "$work"
 export HOME=$work QT_QPA_PLATFORM=offscreen DIALTALLY_POLL_MS=100 XDG_STATE_HOME=$work/state
 rows() { sqlite3 -readonly config/log.db "SELECT $1 FROM log" 2>/dev/null; }
 one_row() { [[ $(rows 'COUNT(*)') == 1 ]]; }
-more_than() { (($(rows waktua) > $1)); }
 
 # config/ replaced by a copy of itself.
 : >dialup.sim
@@ -48,9 +47,16 @@ timeout 30 "$program" --ras "sim:$work/dialup.sim" >second.log 2>&1 ||
     e2e_fail "the second copy did not end at once with status 0"
 echo "ok: the second copy ended after $((SECONDS - started)) s"
 sleep 2 # polls of the first copy, which a second copy recording would double
-: >dialup.sim # hang up
 before=$(rows waktua)
-wait_until 10 more_than "$before" || e2e_fail "the row was not closed at the hang-up"
+: >dialup.sim # hang up
+# Closed: the row no longer grows, and holds at least what it held before the hang-up.
+stopped() {
+    local first
+    first=$(rows waktua)
+    sleep 1.5 # more than a second of a connection still counted
+    [[ $(rows waktua) == "$first" ]] && ((first >= before))
+}
+wait_until 10 stopped || e2e_fail "the row was not closed at the hang-up"
 kill -TERM "$first"
 wait "$first" || e2e_fail "the first copy did not end cleanly"
 pids=()

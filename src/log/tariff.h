@@ -1,0 +1,61 @@
+#pragma once
+// How a provider bills a connection of one phone-book entry: time bands (days of the week or
+// holidays, a time of day that may cross midnight, a price per hour), a charging unit, a fee
+// and a minimum charge per connection.
+//
+// A connection is charged per started unit: unit k begins k units after the connection began
+// and is priced whole at the band in force at that local moment (the first band listed that
+// holds it; on a holiday only bands for holidays hold, where there are any); a moment no band
+// holds is priced at the entry's cost per hour. The units are summed exactly, rounded once to
+// a ten-thousandth, the fee is added, and the charge is at least the minimum.
+
+#include "money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct TariffBand {
+    enum Day : quint8 { Monday = 1, Sunday = 1 << 6, Holiday = 1 << 7 };
+    QString name;
+    quint8 days = 0;      // bit 0 Monday ... bit 6 Sunday, bit 7 holidays
+    int from = 0, to = 0; // seconds of the day; to before from crosses midnight, equal: all day
+    Money perHour;
+
+    bool holdsTime(int secondOfDay) const;
+    bool operator==(const TariffBand&) const = default;
+};
+
+struct Tariff {
+    static constexpr int maxUnitSeconds = 86400;
+    QList<TariffBand> bands;
+    QList<QDate> holidays;
+    int unitSeconds = 1;
+    Money fee;
+    Money minimum;
+
+    // Nothing that differs from seconds × the entry's cost per hour.
+    bool isPlain() const;
+    // The band in force at the local moment: its index, or -1 when the entry's price applies.
+    int bandAt(const QDateTime& moment) const;
+    bool operator==(const Tariff&) const = default;
+};
+
+// The text a user writes (the README's "Tariffs"): one setting a line, "#" begins a comment.
+//   unit SECONDS          the charging unit (1 unless said)
+//   fee AMOUNT            per connection
+//   minimum AMOUNT        per connection
+//   holiday YYYY-MM-DD    a day priced by the bands for holidays
+//   band NAME DAYS HH:MM-HH:MM PRICE_PER_HOUR
+// DAYS: mon..sun, ranges (mon-fri), "all", "holiday", joined by commas.
+std::optional<Tariff> parseTariff(const QString& text, QString& error);
+// The same text back: parseTariff(tariffText(t)) == t.
+QString tariffText(const Tariff& tariff);
+
+// What the connection that began at start (local time) and lasted seconds is charged; moments
+// no band holds are priced at perHour (none: nothing).
+Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,
+                       qint64 seconds);

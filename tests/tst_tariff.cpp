@@ -1,0 +1,210 @@
+// Tariffs: the text a user writes, and bills computed by hand for connections across a band's
+// edge, midnight, a holiday and both clock changes, shorter than a unit, exactly one unit,
+// with a fee and a minimum.
+#include "money.h"
+#include "tariff.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A per-minute phone tariff: peak on working days, off-peak otherwise, holidays cheaper still.
+const char* const phoneTariff = "unit 60\n"
+                                "fee 0.10\n"
+                                "holiday 2026-12-25\n"
+                                "band holidays holiday 00:00-24:00 0.60\n"
+                                "band peak mon-fri 08:00-18:00 3.00\n"
+                                "band offpeak all 00:00-24:00 1.20\n";
+
+// Around the clock changes: 0.01 a minute until 02:30 (03:00 in spring), 0.10 after.
+const char* const springTariff = "unit 60\n"
+                                 "band early all 00:00-03:00 0.60\n"
+                                 "band rest all 03:00-24:00 6.00\n";
+const char* const autumnTariff = "unit 60\n"
+                                 "band early all 00:00-02:30 0.60\n"
+                                 "band rest all 02:30-24:00 6.00\n";
+
+// Local wall time in Berlin, where the clocks change on 29 March and 25 October 2026.
+QDateTime berlin(const char* iso)
+{
+    return QDateTime::fromString(text(iso), Qt::ISODate);
+}
+
+} // namespace
+
+class TestTariff : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
+    }
+
+    void billsComputedByHand_data()
+    {
+        QTest::addColumn<QString>("tariff");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("perHour"); // the entry's own price; empty: none
+        QTest::addColumn<QString>("bill");
+
+        // 17:58:30 and 17:59:30 begin in the peak (0.05 each), 18:00:30 off-peak (0.02).
+        QTest::newRow("across the peak's end") << text(phoneTariff) << text("2026-03-02T17:58:30")
+                                               << qint64(150) << QString() << text("0.2200");
+        // Friday 23:58 and 23:59, Saturday 00:00 off-peak; Monday 07:59 off-peak, 08:00 peak.
+        QTest::newRow("across midnight") << text(phoneTariff) << text("2026-03-06T23:58:00")
+                                         << qint64(180) << QString() << text("0.1600");
+        QTest::newRow("into the peak") << text(phoneTariff) << text("2026-03-02T07:59:01")
+                                       << qint64(61) << QString() << text("0.1700");
+        // Christmas is a Friday: ten minutes at the holiday price (0.01).
+        QTest::newRow("holiday") << text(phoneTariff) << text("2026-12-25T10:00:00") << qint64(600)
+                                 << QString() << text("0.2000");
+        // The day after is not listed: a Saturday, off-peak.
+        QTest::newRow("day after the holiday") << text(phoneTariff) << text("2026-12-26T10:00:00")
+                                               << qint64(600) << QString() << text("0.3000");
+        // 02:00 does not exist: 120 s after 01:58 it is 03:00.
+        QTest::newRow("spring forward") << text(springTariff) << text("2026-03-29T01:58:00")
+                                        << qint64(240) << QString() << text("0.2200");
+        // 02:29 summer time (early), 30 minutes from 02:30 (rest), the clock set back to
+        // 02:00: 30 minutes early again, then 02:30 once more (rest).
+        QTest::newRow("fall back") << text(autumnTariff) << text("2026-10-25T02:29:00+02:00")
+                                   << qint64(62 * 60) << QString() << text("3.4100");
+        QTest::newRow("shorter than a unit") << text(phoneTariff) << text("2026-03-02T09:00:00")
+                                             << qint64(20) << QString() << text("0.1500");
+        QTest::newRow("exactly one unit") << text(phoneTariff) << text("2026-03-02T09:00:00")
+                                          << qint64(60) << QString() << text("0.1500");
+        QTest::newRow("one second past a unit") << text(phoneTariff) << text("2026-03-02T09:00:00")
+                                                << qint64(61) << QString() << text("0.2000");
+        QTest::newRow("minimum charge")
+            << text("unit 60\nfee 0.10\nminimum 0.50\nband peak all 00:00-24:00 3.00\n")
+            << text("2026-03-02T09:00:00") << qint64(60) << QString() << text("0.5000");
+        QTest::newRow("above the minimum")
+            << text("unit 60\nfee 0.10\nminimum 0.50\nband peak all 00:00-24:00 3.00\n")
+            << text("2026-03-02T09:00:00") << qint64(600) << QString() << text("0.6000");
+        // Without bands the entry's price applies in the tariff's units, rounded once.
+        QTest::newRow("units of the entry's price")
+            << text("unit 90\nfee 0.05\n") << text("2026-03-02T09:00:00") << qint64(91)
+            << text("1.00") << text("0.1000");
+        QTest::newRow("per second, to the ten-thousandth")
+            << text("fee 0\n") << text("2026-03-02T09:00:00") << qint64(7) << text("1.00")
+            << text("0.0019");
+        // A moment no band holds takes the entry's price, or nothing without one.
+        QTest::newRow("outside every band, priced")
+            << text("unit 60\nband day mon-fri 08:00-18:00 6.00\n") << text("2026-03-07T12:00:00")
+            << qint64(120) << text("3.00") << text("0.1000");
+        QTest::newRow("outside every band, no price")
+            << text("unit 60\nband day mon-fri 08:00-18:00 6.00\n") << text("2026-03-07T12:00:00")
+            << qint64(120) << QString() << text("0.0000");
+        // A night band across midnight, one second at a time: 100 s at 3.60 an hour, 20 s at
+        // 36.00 from 06:00.
+        QTest::newRow("night band across midnight")
+            << text("band night all 22:00-06:00 3.60\nband day all 06:00-22:00 36.00\n")
+            << text("2026-03-03T05:58:20") << qint64(120) << QString() << text("0.3000");
+        // A zero-second row still pays its fee.
+        QTest::newRow("no time, the fee") << text(phoneTariff) << text("2026-03-02T09:00:00")
+                                          << qint64(0) << QString() << text("0.1000");
+    }
+    void billsComputedByHand()
+    {
+        QFETCH(QString, tariff);
+        QFETCH(QString, start);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, perHour);
+        QFETCH(QString, bill);
+        QString error;
+        const std::optional<Tariff> parsed = parseTariff(tariff, error);
+        QVERIFY2(parsed, qPrintable(error));
+        const QDateTime at = berlin(start.toLatin1().constData());
+        QVERIFY(at.isValid());
+        std::optional<Money> price;
+        if (!perHour.isEmpty())
+            price = Money::fromDecimal(perHour);
+        const Money charged = connectionCharge(*parsed, price, at, seconds);
+        QCOMPARE(charged, *Money::fromDecimal(bill));
+    }
+
+    // Without anything of its own, a tariff charges what seconds × the price always did.
+    void aPlainTariffChargesTheLinearPrice()
+    {
+        const Tariff plain;
+        QVERIFY(plain.isPlain());
+        const QDateTime at = berlin("2026-03-02T09:00:00");
+        for (const char* price : {"1.00", "0.3333", "12345.6789", "0.0001"})
+            for (const qint64 seconds : {0, 1, 59, 3599, 3601, 86400 * 40 + 17}) {
+                const Money perHour = *Money::fromDecimal(text(price));
+                CostSum linear;
+                linear.add(seconds, perHour);
+                QCOMPARE(connectionCharge(plain, perHour, at, seconds), linear.total());
+            }
+    }
+
+    void textReadsBackAsWritten()
+    {
+        QString error;
+        const std::optional<Tariff> tariff = parseTariff(
+            text("# a comment\nUNIT 90   # a minute and a half\nfee .1\nminimum 1.2345\n"
+                 "holiday 2026-12-26\nholiday 2026-12-25\n"
+                 "band night fri-mon,holiday 22:00-06:00:30 0.5\nband all all 00:00-24:00 2\n"),
+            error);
+        QVERIFY2(tariff, qPrintable(error));
+        QCOMPARE(tariff->unitSeconds, 90);
+        QCOMPARE(tariff->holidays.first(), QDate(2026, 12, 25));
+        QCOMPARE(tariff->bands.first().days, quint8(0b1111'0001 | 0b0110'0000));
+        const QString written = tariffText(*tariff);
+        QCOMPARE(written, text("unit 90\nfee 0.10\nminimum 1.2345\nholiday 2026-12-25\n"
+                               "holiday 2026-12-26\n"
+                               "band night mon,fri-sun,holiday 22:00-06:00:30 0.50\n"
+                               "band all all 00:00-24:00 2.00\n"));
+        const std::optional<Tariff> again = parseTariff(written, error);
+        QVERIFY(again);
+        QCOMPARE(*again, *tariff);
+    }
+
+    void mistakesAreNamedWithTheirLine_data()
+    {
+        QTest::addColumn<QString>("tariff");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unit zero") << text("unit 0") << text("line 1: the unit is a number");
+        QTest::newRow("unit above a day")
+            << text("\nunit 86401") << text("line 2: the unit is a number");
+        QTest::newRow("fee negative") << text("fee -1") << text("line 1: \"-1\" is not an amount");
+        QTest::newRow("fee with a comma")
+            << text("fee 0,10") << text("line 1: \"0,10\" is not an amount");
+        QTest::newRow("holiday") << text("holiday 25.12.2026") << text("line 1: \"25.12.2026\"");
+        QTest::newRow("band too short")
+            << text("band peak mon 08:00-18:00") << text("line 1: a band is: band NAME DAYS");
+        QTest::newRow("band days") << text("band peak weekdays 08:00-18:00 1")
+                                   << text("line 1: \"weekdays\" are not days");
+        QTest::newRow("band time") << text("band peak mon 8-18 1") << text("line 1: \"8-18\"");
+        QTest::newRow("band 24:30")
+            << text("band peak mon 08:00-24:30 1") << text("line 1: \"08:00-24:30\"");
+        QTest::newRow("band starts at 24:00")
+            << text("band peak mon 24:00-08:00 1") << text("line 1: \"24:00-08:00\"");
+        QTest::newRow("band price")
+            << text("band peak mon 08:00-18:00 cheap") << text("line 1: \"cheap\" is not a price");
+        QTest::newRow("unknown") << text("rate 1") << text("line 1: \"rate\" is not a setting");
+        QTest::newRow("two values") << text("fee 1 2") << text("line 1: \"fee\" takes one value");
+    }
+    void mistakesAreNamedWithTheirLine()
+    {
+        QFETCH(QString, tariff);
+        QFETCH(QString, error);
+        QString said;
+        QVERIFY(!parseTariff(tariff, said));
+        QVERIFY2(said.startsWith(error), qPrintable(said));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTariff)
+#include "tst_tariff.moc"

@@ -1,10 +1,11 @@
 // Every surface that shows a figure of the log shows the same one: for generated logs (several
 // entries and their case variants, one or several price rows, prices per MB, rows with and
 // without traffic, dates written in other locales, plans with billing days 1, 15 and 31 across
-// a year's end), the grid, the totals, the chart, the export, the report read back from its
-// PDF and the plans' standings are computed for every filter and compared with what the rows
-// themselves add up to; so does the listing of the same rows from a shared log's copy. A
-// disagreement names the seed, the filter and the first figure.
+// a year's end, an entry billed by a tariff), the grid, the totals, the chart, the export, the
+// report read back from its PDF and the plans' standings are computed for every filter and compared
+// with what the rows themselves add up to; so does the listing of the same rows from a shared log's
+// copy. A disagreement names the seed, the filter and the first figure.
+#include "charges.h"
 #include "duration.h"
 #include "exportcommand.h"
 #include "logdatabase.h"
@@ -43,6 +44,7 @@ struct GeneratedRow {
     QDate day;
     qint64 seconds = 0;
     std::optional<qint64> bytes; // none: its traffic not counted
+    QDateTime start;             // local time, as the row says it
 };
 
 // The generated log and what each entry costs, as the test itself prices it.
@@ -50,20 +52,28 @@ struct GeneratedLog {
     std::vector<GeneratedRow> rows;
     std::map<QString, Money> perHour;     // by folded name: the first price row written
     std::map<QString, Money> perMegabyte; // by folded name: the plan's price per MB
+    std::map<QString, Tariff> tariffs;    // by folded name
     std::vector<Plan> plans;
 
     static QString fold(const QString& name) { return name.toLower(); }
     // Adds the row's exact cost to sum.
     void addCost(CostSum& sum, const GeneratedRow& r) const
     {
-        if (const auto price = perHour.find(fold(r.entry)); price != perHour.end())
+        const auto price = perHour.find(fold(r.entry));
+        if (const auto tariff = tariffs.find(fold(r.entry)); tariff != tariffs.end())
+            sum.add(connectionCharge(tariff->second,
+                                     price != perHour.end() ? std::optional<Money>(price->second)
+                                                            : std::nullopt,
+                                     r.start, r.seconds));
+        else if (price != perHour.end())
             sum.add(r.seconds, price->second);
         if (const auto price = perMegabyte.find(fold(r.entry)); price != perMegabyte.end())
             sum.addVolume(r.bytes.value_or(0), price->second);
     }
     bool priced(const GeneratedRow& r) const
     {
-        return perHour.count(fold(r.entry)) || perMegabyte.count(fold(r.entry));
+        return perHour.count(fold(r.entry)) || perMegabyte.count(fold(r.entry)) ||
+               tariffs.count(fold(r.entry));
     }
     Money cost(const GeneratedRow& r) const
     {
@@ -138,14 +148,28 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
         if (r.bytes)
             QVERIFY(execWith(q, QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
                              {r.id, *r.bytes / 3, *r.bytes - *r.bytes / 3}));
-        if (random.bounded(4) != 0)
-            QVERIFY(execWith(
-                q, QStringLiteral("INSERT INTO rowstart (id, started) VALUES (?, ?)"),
-                {r.id,
-                 QDateTime(r.day, QTime(10, 0), Qt::OffsetFromUTC, 3600).toString(Qt::ISODate)}));
+        r.start = QDateTime(r.day, QTime(10, 0));
+        if (random.bounded(4) != 0) {
+            const QDateTime started(r.day, QTime(10, 0), Qt::OffsetFromUTC, 3600);
+            QVERIFY(execWith(q, QStringLiteral("INSERT INTO rowstart (id, started) VALUES (?, ?)"),
+                             {r.id, started.toString(Qt::ISODate)}));
+            r.start = started.toLocalTime();
+        }
         log.rows.push_back(r);
     }
     QVERIFY(QSqlDatabase(db).commit());
+    // Office is billed by a tariff: per started minute, a peak on working days (its own
+    // price otherwise), a fee and a minimum per connection; set once its rows are there, as
+    // a user sets it.
+    QString error;
+    const std::optional<Tariff> tariff =
+        parseTariff(QStringLiteral("unit 60\nfee 0.05\nminimum 0.10\nholiday 2026-01-01\n"
+                                   "band holiday holiday 00:00-24:00 0.60\n"
+                                   "band peak mon-fri 09:30-18:00 3.00\n"),
+                    error);
+    QVERIFY2(tariff, qPrintable(error));
+    QVERIFY2(setEntryTariff(db, QStringLiteral("Office"), tariff, error), qPrintable(error));
+    log.tariffs.emplace(GeneratedLog::fold(QStringLiteral("Office")), *tariff);
 }
 
 // The report's text, read back from its PDF.
@@ -407,8 +431,8 @@ private slots:
                 }
 
         // The shared log: the rows sent to a server (an SQLite stand-in) with the office's
-        // prices and plans as this machine has them, and listed from the copy kept here, for
-        // this machine and for All, show the machine's own figures.
+        // prices, plans and tariffs as this machine has them, and listed from the copy kept here,
+        // for this machine and for All, show the machine's own figures.
         {
             QSqlDatabase server =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server"));
@@ -422,6 +446,10 @@ private slots:
             while (local.next())
                 QVERIFY(execWith(remote,
                                  QStringLiteral("INSERT OR IGNORE INTO harga VALUES (?, ?)"),
+                                 {local.value(0), local.value(1)}));
+            QVERIFY(local.exec(QStringLiteral("SELECT entry, body FROM tariff")));
+            while (local.next())
+                QVERIFY(execWith(remote, QStringLiteral("INSERT INTO tariff VALUES (?, ?)"),
                                  {local.value(0), local.value(1)}));
             QVERIFY(local.exec(QStringLiteral("SELECT entry, billing_day, per_mb, allowed_seconds, "
                                               "allowed_bytes, allowed_money, warn_at FROM plan")));
@@ -486,11 +514,13 @@ private slots:
             const PlanStanding* shown = watcher.standing(status.plan.entry);
             QVERIFY2(shown, qPrintable(where));
             qint64 seconds = 0, bytes = 0;
+            CostSum cost;
             for (const GeneratedRow& r : log.rows)
                 if (GeneratedLog::fold(r.entry) == GeneratedLog::fold(status.plan.entry) &&
                     status.period.contains(r.day)) {
                     seconds += r.seconds;
                     bytes += r.bytes.value_or(0);
+                    log.addCost(cost, r);
                 }
             QVERIFY2(status.used.seconds == seconds && shown->used.seconds == seconds,
                      qPrintable(QStringLiteral("%1: seconds %2 (status), %3 (window), %4 (rows)")
@@ -499,7 +529,11 @@ private slots:
                                     .arg(shown->used.seconds)
                                     .arg(seconds)));
             QVERIFY2(status.used.bytes == bytes && shown->used.bytes == bytes, qPrintable(where));
-            QVERIFY2(status.used.cost.total() == shown->used.cost.total(), qPrintable(where));
+            QVERIFY2(status.used.cost.total() == cost.total() &&
+                         shown->used.cost.total() == cost.total(),
+                     qPrintable(QStringLiteral("%1: cost %2 (status), %3 (window), %4 (rows)")
+                                    .arg(where, status.used.cost.total().plain(),
+                                         shown->used.cost.total().plain(), cost.total().plain())));
             QCOMPARE(standingUse(status, usLocale), standingUse(*shown, usLocale));
         }
     }

@@ -1,4 +1,5 @@
 // The listed rows: filter patterns, totals computed by the database, and clearing.
+#include "charges.h"
 #include "connectionrecords.h"
 #include "costsettings.h"
 #include "entryprice.h"
@@ -506,17 +507,23 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("year");
-        QTest::newRow("all") << QString() << 0 << 0;
-        QTest::newRow("this month") << QString() << 3 << 26;
-        QTest::newRow("the entry online, other case") << QStringLiteral("home isp") << 0 << 0;
-        QTest::newRow("another entry") << QStringLiteral("Office") << 0 << 0;
-        QTest::newRow("another month") << QString() << 2 << 26;
+        QTest::addColumn<bool>("tariff"); // Office billed per started minute, with a fee
+        for (const bool tariff : {false, true}) {
+            const char* const by = tariff ? ", by a tariff" : "";
+            QTest::addRow("all%s", by) << QString() << 0 << 0 << tariff;
+            QTest::addRow("this month%s", by) << QString() << 3 << 26 << tariff;
+            QTest::addRow("the entry online, other case%s", by)
+                << QStringLiteral("home isp") << 0 << 0 << tariff;
+            QTest::addRow("another entry%s", by) << QStringLiteral("Office") << 0 << 0 << tariff;
+            QTest::addRow("another month%s", by) << QString() << 2 << 26 << tariff;
+        }
     }
     void followingWritesEqualsARequery()
     {
         QFETCH(QString, entry);
         QFETCH(int, month);
         QFETCH(int, year);
+        QFETCH(bool, tariff);
         insertLogRows(m_log->connection(),
                       {{"Office", "03", "26", 4000}, {"Home ISP", "02", "26", 17}});
         price(m_log->connection(), QStringLiteral("Home ISP"), QStringLiteral("1.00"));
@@ -527,6 +534,14 @@ private slots:
         plan.perMegabyte = Money::fromUnits(333); // 0.0333 a MB
         QString error;
         QVERIFY2(writePlan(m_log->connection(), plan, error), qPrintable(error));
+        if (tariff) {
+            const std::optional<Tariff> t = parseTariff(
+                QStringLiteral("unit 60\nfee 0.05\nminimum 0.07\nband all all 00:00-24:00 0.90\n"),
+                error);
+            QVERIFY(t);
+            QVERIFY2(setEntryTariff(m_log->connection(), QStringLiteral("Office"), t, error),
+                     qPrintable(error));
+        }
         m_view->sortlog(choice(entry, month, year));
         QVERIFY(m_view->showlog());
 

@@ -1,5 +1,6 @@
 #include "usagechart.h"
 
+#include "charges.h"
 #include "entryprice.h"
 #include "logview.h"
 #include "plan.h"
@@ -11,6 +12,8 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include <map>
 
@@ -67,6 +70,7 @@ class EntryPrices {
 public:
     struct Of {
         std::optional<Money> perHour, perMegabyte;
+        bool tariffed = false; // its rows' charges replace the cost per hour
     };
     explicit EntryPrices(const QSqlDatabase& db)
     {
@@ -82,8 +86,16 @@ public:
             while (q.next())
                 m_prices[foldedName(q.value(0).toString())].perMegabyte =
                     storedPerMegabyte(q.value(1));
+        if (q.exec(QStringLiteral("SELECT entry FROM tariff")))
+            while (q.next())
+                m_prices[foldedName(q.value(0).toString())].tariffed = true;
     }
     Of of(const QString& entry) const { return m_prices.value(foldedName(entry)); }
+    bool anyTariffed() const
+    {
+        return std::any_of(m_prices.cbegin(), m_prices.cend(),
+                           [](const Of& price) { return price.tariffed; });
+    }
 
 private:
     QHash<QString, Of> m_prices;
@@ -249,8 +261,12 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
         }
         Sums& sums = byKey[at];
         sums.seconds += seconds;
-        if (price.perHour)
+        if (price.perHour && !price.tariffed)
             sums.cost.add(seconds, *price.perHour);
+    };
+    const auto addCharges = [&](const QSqlQuery& q, int at, const EntryPrices::Of&) {
+        if (at >= 0)
+            byKey[at].cost.add(Money::fromUnits(q.value(5).toLongLong()));
     };
     const auto addBytes = [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
         if (at < 0)
@@ -275,9 +291,17 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
                  days ? QStringLiteral("log a JOIN traffic t ON t.id = a.id")
                       : QStringLiteral("traffic t CROSS JOIN log a ON a.id = t.id"),
                  dayJoin, QStringLiteral("%1"), groups);
+    // And the charges of the rows of entries billed by a tariff.
+    const QString chargesQuery =
+        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(c.charge) FROM log a JOIN "
+                       "rowcharge c ON c.id = a.id %2 %3 AND %4 %5")
+            .arg(dayKey, dayJoin, QStringLiteral("%1"), tariffedSql(QStringLiteral("a.Entry")),
+                 groups);
+    const bool anyTariff = prices.anyTariffed();
     for (const LogFilter& part : range.parts) {
         const SqlCondition where = logCondition(part, QStringLiteral("a"));
-        if (!read(secondsQuery, where, addSeconds) || !read(bytesQuery, where, addBytes))
+        if (!read(secondsQuery, where, addSeconds) || !read(bytesQuery, where, addBytes) ||
+            (anyTariff && !read(chargesQuery, where, addCharges)))
             return std::nullopt;
     }
     return byKey;
@@ -419,14 +443,9 @@ bool followWrite(UsageChart& chart, const LogFilter& filter, const LogWrite& wri
         return true;
     ChartBar& bar = chart.bars[std::size_t(*at)];
     const EntryPrices::Of price = EntryPrices(db).of(write.entry);
-    const qint64 seconds = write.seconds - write.previousSeconds;
-    bar.seconds += seconds;
-    if (price.perHour)
-        bar.cost.add(seconds, *price.perHour);
-    const qint64 down = write.down - write.previousDown, up = write.up - write.previousUp;
-    bar.down += down;
-    bar.up += up;
-    if (price.perMegabyte)
-        bar.cost.addVolume(down + up, *price.perMegabyte);
+    bar.seconds += write.seconds - write.previousSeconds;
+    bar.down += write.down - write.previousDown;
+    bar.up += write.up - write.previousUp;
+    addWriteCost(bar.cost, write, price.perHour, price.perMegabyte);
     return true;
 }

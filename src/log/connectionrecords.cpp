@@ -2,6 +2,8 @@
 // keeps what the log could not take are written together, in one order, so that nothing is
 // lost or written twice whichever step fails; split, that order would be spread over files.
 #include "connectionrecords.h"
+
+#include "charges.h"
 #include "duration.h"
 
 #include "storeddate.h"
@@ -302,7 +304,7 @@ bool ConnectionRecords::write(Row& row, bool* inserted)
         const bool updated = q->numRowsAffected() > 0;
         q->finish();
         if (updated)
-            return writeTraffic(row);
+            return writeTraffic(row) && writeCharge(row);
         // The row is gone, or the log was replaced by another copy: write it again.
     }
     // A row kept in the pending file may have reached the log after all (the program ended
@@ -316,7 +318,29 @@ bool ConnectionRecords::write(Row& row, bool* inserted)
             return write(row, inserted);
     }
     *inserted = true;
-    return insertRow(row) && writeTraffic(row);
+    return insertRow(row) && writeTraffic(row) && writeCharge(row);
+}
+
+bool ConnectionRecords::writeCharge(Row& row)
+{
+    QSqlQuery* q = run(TariffBook::statement(), {row.entry});
+    if (!q)
+        return false;
+    const std::optional<TariffBook::Priced> priced = m_tariffs.read(*q);
+    q->finish();
+    row.charge.reset();
+    if (!priced)
+        return true; // priced by the hour
+    const QDateTime start = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
+    const Money charge = connectionCharge(priced->tariff, priced->perHour, start, row.waktua);
+    QSqlQuery* w =
+        run(QStringLiteral("INSERT OR REPLACE INTO rowcharge (id, seconds, charge, basis) "
+                           "VALUES (?, ?, ?, ?)"),
+            {row.id, row.waktua, charge.units(), priced->basis});
+    if (w)
+        w->finish();
+    row.charge = charge.units();
+    return w;
 }
 
 bool ConnectionRecords::writeTraffic(const Row& row)
@@ -350,6 +374,10 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     write.previousCounted = inserted || row.inLogCounted;
     write.day =
         QDate::fromString(rowIsoDate(row.started, row.tanggal, row.bulan, row.tahun), Qt::ISODate);
+    write.charged = row.charge.has_value();
+    write.charge = row.charge.value_or(0);
+    write.previousCharge = inserted ? 0 : row.inLogCharge;
+    row.inLogCharge = write.charge;
     row.inLog = row.waktua;
     row.inLogDown = write.down;
     row.inLogUp = write.up;

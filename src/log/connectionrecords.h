@@ -8,6 +8,7 @@
 // log are kept in a file beside it (the log's name with ".pending"), replaced whole at each
 // change, and taken up by the next start, which writes each of them exactly once.
 
+#include "charges.h"
 #include "clock.h"
 #include "logview.h"
 #include "pendingstore.h"
@@ -95,6 +96,8 @@ private:
         qint64 inLog = 0;                  // the seconds the log holds for it
         qint64 inLogDown = 0, inLogUp = 0; // and the bytes each way
         bool inLogCounted = true;          // and whether they were counted
+        std::optional<qint64> charge;      // its tariff's charge, as last written
+        qint64 inLogCharge = 0;
         bool unwritten = true;
         bool restored = false; // taken from the pending file: its insert may have happened
     };
@@ -112,6 +115,7 @@ private:
     void keepPending();
     void loadPending();
     bool writeTraffic(const Row& row);
+    bool writeCharge(Row& row);
     void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);
 
@@ -125,6 +129,7 @@ private:
     PendingStore m_pending;
     QString m_keptIn;            // the file the rows that wait are kept in; empty: none, or lost
     StatementCache m_statements; // the writes' statements, prepared once
+    TariffBook m_tariffs;        // the tariffs of the rows written, read once
     bool m_pendingKept = false;  // the pending file exists
     bool m_ending = false;       // finish() was called
 };

@@ -20,6 +20,7 @@ struct ExportRow {
     std::optional<qint64> down, up;    // the traffic, where it was counted
     std::optional<double> price;       // the entry's stored cost per hour, where it has one
     std::optional<qint64> perMegabyte; // its plan's price per MB, where it has one
+    std::optional<qint64> charge;      // its tariff's charge for its time, where it has one
     qint64 id = 0;
 };
 

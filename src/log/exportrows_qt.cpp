@@ -36,6 +36,7 @@ public:
         const QVariant& price = m_rows.value(Price);
         row.price = price.isNull() ? std::nullopt : std::optional<double>(price.toDouble());
         row.perMegabyte = number(PerMb);
+        row.charge = number(Charge);
         row.id = m_rows.value(Id).toLongLong();
         return true;
     }

@@ -58,6 +58,7 @@ public:
         row.up = k.up;
         row.price = k.price;
         row.perMegabyte = k.perMegabyte;
+        row.charge = k.charge;
         row.id = k.id;
         return true;
     }
@@ -68,7 +69,7 @@ private:
         qsizetype offset[7];
         qsizetype size[7];
         qint64 seconds, id;
-        std::optional<qint64> down, up, perMegabyte;
+        std::optional<qint64> down, up, perMegabyte, charge;
         std::optional<double> price;
     };
 
@@ -117,6 +118,7 @@ private:
             if (sqlite3_column_type(q.get(), Price) != SQLITE_NULL)
                 k.price = sqlite3_column_double(q.get(), Price);
             k.perMegabyte = number(PerMb);
+            k.charge = number(Charge);
             k.id = sqlite3_column_int64(q.get(), Id);
             m_rows.push_back(k);
         }

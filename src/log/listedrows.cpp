@@ -1,5 +1,6 @@
 #include "listedrows.h"
 
+#include "charges.h"
 #include "entryprice.h"
 #include "sqlrun.h"
 
@@ -18,7 +19,8 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
         const bool started = tables.contains(QStringLiteral("rowstart"));
         select =
             QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %1, %2, "
-                           "a.bulan, a.tahun, %6 AS harga, %5 AS per_mb, a.id FROM log a %3 %4 ")
+                           "a.bulan, a.tahun, %6 AS harga, %5 AS per_mb, %7 AS charge, a.id "
+                           "FROM log a %3 %4 ")
                 .arg(traffic ? QStringLiteral("t.rx, t.tx")
                              : QStringLiteral("NULL AS rx, NULL AS tx"),
                      started ? QStringLiteral("s.started") : QStringLiteral("NULL AS started"),
@@ -27,7 +29,11 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
                      tables.contains(QStringLiteral("plan"))
                          ? QStringLiteral("(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry)")
                          : QStringLiteral("NULL"),
-                     entryPriceSql(QStringLiteral("a.Entry")));
+                     entryPriceSql(QStringLiteral("a.Entry")),
+                     tables.contains(QStringLiteral("rowcharge")) &&
+                             tables.contains(QStringLiteral("tariff"))
+                         ? chargeSql(QStringLiteral("a.id"), QStringLiteral("a.Entry"))
+                         : QStringLiteral("NULL"));
     }
     where.text = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
     if (limit > 0)

@@ -39,7 +39,8 @@ enum : int {
     Year,
     Price,
     PerMb,
-    Id
+    Charge,
+    Id // last: the cursor reads on from it
 };
 }
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed,

@@ -82,6 +82,13 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS planacted ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER, done TEXT,"
     " PRIMARY KEY (entry, period_start))",
+    // Entries billed by a tariff (its text as written), and the charge for each of their
+    // rows' time in ten-thousandths, with the seconds and the tariff and price it was
+    // computed for.
+    "CREATE TABLE IF NOT EXISTS tariff ("
+    " entry TEXT COLLATE NOCASE PRIMARY KEY, body TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS rowcharge ("
+    " id INTEGER PRIMARY KEY, seconds INTEGER NOT NULL, charge INTEGER NOT NULL, basis TEXT)",
     // The warnings given, each once per entry, period and per cent.
     "CREATE TABLE IF NOT EXISTS planwarning ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"

@@ -2,6 +2,7 @@
 // sort key and id), so they stay together.
 #include "logpagemodel.h"
 
+#include "charges.h"
 #include "entryprice.h"
 #include "sqlrun.h"
 #include "traffic.h"
@@ -20,10 +21,10 @@ namespace {
 // columns).
 const QString selectedColumns =
     QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %2, t.rx, "
-                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1, %3, %4 "
+                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1, %3, %4, %5 "
                    "FROM log a LEFT JOIN traffic t ON t.id = a.id ")
         .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")), QStringLiteral("%3"),
-             QStringLiteral("%4"));
+             QStringLiteral("%4"), chargeSql(QStringLiteral("a.id"), QStringLiteral("a.Entry")));
 
 } // namespace
 
@@ -232,10 +233,12 @@ QString LogPageModel::sortKey() const
     case Duration:
         return QStringLiteral("COALESCE(a.waktua, 0)");
     case Cost:
-        return QStringLiteral("COALESCE(a.waktua, 0) * COALESCE(%1, 0) / 3600.0 + "
-                              "(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * COALESCE((SELECT "
-                              "p.per_mb FROM plan p WHERE p.entry = a.Entry), 0) / 1e10")
-            .arg(entryPriceSql(QStringLiteral("a.Entry")));
+        return QStringLiteral("COALESCE(%2 / 10000.0, COALESCE(a.waktua, 0) * COALESCE(%1, 0) "
+                              "/ 3600.0) + (COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * "
+                              "COALESCE((SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), "
+                              "0) / 1e10")
+            .arg(entryPriceSql(QStringLiteral("a.Entry")),
+                 chargeSql(QStringLiteral("a.id"), QStringLiteral("a.Entry")));
     case Traffic:
         return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
     case Machine:
@@ -355,7 +358,7 @@ LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
     r.id = q.value(0).toLongLong();
     for (int i = 0; i < 4; ++i)
         r.fields[i] = q.value(i + 1).toString();
-    const RowPrices prices = rowPrices(q.value(6), q.value(9));
+    const RowPrices prices = rowPrices(q.value(6), q.value(9), q.value(13));
     if (prices.any())
         r.fields[Cost] = rowCost(prices, q.value(5).toLongLong(),
                                  q.value(7).toLongLong() + q.value(8).toLongLong())

@@ -1,5 +1,6 @@
 #include "logview.h"
 
+#include "charges.h"
 #include "duration.h"
 #include "entryprice.h"
 #include "erasedrows.h"
@@ -60,20 +61,38 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     q.setForwardOnly(true);
 
     // Rows of an entry without a price add nothing to the cost. The seconds are summed per
-    // entry by SQL, each entry priced once; the money is computed here, exactly.
+    // entry by SQL, each entry priced once; the money is computed here, exactly. An entry
+    // billed by a tariff adds its rows' charges instead.
     if (!execWith(q,
                   QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("g.entry")) +
-                      QStringLiteral(", g.seconds FROM (SELECT a.Entry AS entry, SUM(a.waktua) "
+                      QStringLiteral(", g.seconds, ") + tariffedSql(QStringLiteral("g.entry")) +
+                      QStringLiteral(" FROM (SELECT a.Entry AS entry, SUM(a.waktua) "
                                      "AS seconds FROM log a ") +
                       where.text + QStringLiteral(" GROUP BY a.Entry) g"),
                   where.values)) {
         warn("the total cost cannot be read", q);
         return std::nullopt;
     }
+    bool tariffed = false;
     while (q.next())
-        if (!q.value(0).isNull())
+        if (q.value(2).toBool())
+            tariffed = true;
+        else if (!q.value(0).isNull())
             if (const std::optional<Money> price = storedPrice(q.value(0)))
                 totals.cost.add(q.value(1).toLongLong(), *price);
+    if (tariffed) {
+        if (!execWith(q,
+                      QStringLiteral("SELECT SUM(c.charge) FROM log a JOIN rowcharge c ON "
+                                     "c.id = a.id ") +
+                          where.text + QStringLiteral(" AND ") +
+                          tariffedSql(QStringLiteral("a.Entry")),
+                      where.values) ||
+            !q.next()) {
+            warn("the total charge cannot be read", q);
+            return std::nullopt;
+        }
+        totals.cost.add(Money::fromUnits(q.value(0).toLongLong()));
+    }
     // And the traffic of the entries whose plan prices it, the same way: summed per entry
     // along the index on Entry (grouping by the price would sort every row in a temporary
     // tree), each entry then priced once.
@@ -179,6 +198,11 @@ bool LogView::showlog()
     m_statements.clear(); // the log may have been opened anew
     if (!resolveDatedTexts(m_db, m_built))
         return false;
+    // Rows that came otherwise than through this program's writes (another copy, a restore,
+    // the shared log's copy) get their tariff's charge before anything is counted.
+    if (QString error; !refreshCharges(m_db, error))
+        qWarning("dialtally: the tariffs' charges cannot be brought up to date: %s",
+                 qUtf8Printable(error));
     // Totals first: the newest row they count bounds the rows the grid lists.
     const std::optional<LogTotals> totals = queryTotals(m_db, m_built);
     if (!totals)
@@ -203,34 +227,26 @@ bool rowOfFilter(const LogFilter& f, const LogWrite& write)
            (f.entry.isEmpty() ? !write.entry.isNull() : sameName(write.entry, f.entry));
 }
 
-// The cost of seconds and bytes more (or fewer) of an entry, at its price.
-void LogView::addCost(const QString& entry, qint64 seconds, qint64 bytes)
+// What the write adds to the listed rows' cost, at its entry's prices.
+void LogView::addCost(const LogWrite& write)
 {
-    QSqlQuery* q =
-        m_statements.run(QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("?")), {entry});
+    std::optional<Money> perHour, perMegabyte;
+    QSqlQuery* q = m_statements.run(
+        QStringLiteral("SELECT %1, (SELECT per_mb FROM plan WHERE entry = ? COLLATE NOCASE)")
+            .arg(entryPriceSql(QStringLiteral("?"))),
+        {write.entry, write.entry});
     if (!q) {
-        qWarning("dialtally: the cost per hour cannot be read: %s",
+        qWarning("dialtally: the prices cannot be read: %s",
                  qUtf8Printable(m_statements.lastError().text()));
         return;
     }
-    while (q->next())
+    if (q->next()) {
         if (!q->value(0).isNull())
-            if (const std::optional<Money> price = storedPrice(q->value(0)))
-                m_sums.cost.add(seconds, *price);
-    q->finish();
-    if (bytes == 0)
-        return;
-    q = m_statements.run(QStringLiteral("SELECT per_mb FROM plan WHERE entry = ? COLLATE NOCASE"),
-                         {entry});
-    if (!q) {
-        qWarning("dialtally: the price per MB cannot be read: %s",
-                 qUtf8Printable(m_statements.lastError().text()));
-        return;
+            perHour = storedPrice(q->value(0));
+        perMegabyte = storedPerMegabyte(q->value(1));
     }
-    while (q->next())
-        if (const std::optional<Money> perMegabyte = storedPerMegabyte(q->value(0)))
-            m_sums.cost.addVolume(bytes, *perMegabyte);
     q->finish();
+    addWriteCost(m_sums.cost, write, perHour, perMegabyte);
 }
 
 bool LogView::applyWrite(const LogWrite& write)
@@ -246,7 +262,7 @@ bool LogView::applyWrite(const LogWrite& write)
             return showlog(); // not the newest row: let the log say where it goes
         ++m_sums.count;
         m_sums.seconds += write.seconds;
-        addCost(write.entry, write.seconds, write.bytes());
+        addCost(write);
         m_sums.maxId = write.id;
         m_listed.maxId = write.id;
         ADOQuery1->rowInserted(write.id, m_listed);
@@ -254,8 +270,7 @@ bool LogView::applyWrite(const LogWrite& write)
         if (write.id > m_listed.maxId)
             return true; // a row this listing does not hold
         m_sums.seconds += write.seconds - write.previousSeconds;
-        addCost(write.entry, write.seconds - write.previousSeconds,
-                write.bytes() - write.previousBytes());
+        addCost(write);
         ADOQuery1->rowChanged(write.id);
     }
     m_totals = totalsText(m_sums, m_locale);
@@ -302,9 +317,11 @@ bool LogView::canUndo() const
     return anyErasedRows(m_db);
 }
 
-RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte)
+RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte, const QVariant& charge)
 {
     RowPrices prices;
+    if (!charge.isNull())
+        prices.charge = charge.toLongLong();
     if (!perHour.isNull())
         prices.perHour = perHour.toDouble();
     if (!perMegabyte.isNull())
@@ -315,11 +332,29 @@ RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte)
 Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes)
 {
     CostSum sum;
-    if (prices.perHour)
+    addRowCost(sum, prices, seconds, bytes);
+    return sum.total();
+}
+
+void addWriteCost(CostSum& sum, const LogWrite& write, std::optional<Money> perHour,
+                  std::optional<Money> perMegabyte)
+{
+    if (write.charged)
+        sum.add(Money::fromUnits(write.charge - write.previousCharge));
+    else if (perHour)
+        sum.add(write.seconds - write.previousSeconds, *perHour);
+    if (perMegabyte)
+        sum.addVolume(write.bytes() - write.previousBytes(), *perMegabyte);
+}
+
+void addRowCost(CostSum& sum, const RowPrices& prices, qint64 seconds, qint64 bytes)
+{
+    if (prices.charge)
+        sum.add(Money::fromUnits(*prices.charge));
+    else if (prices.perHour)
         if (const std::optional<Money> perHour = Money::fromStored(*prices.perHour))
             sum.add(seconds, *perHour);
     if (prices.perMegabyte)
         if (const std::optional<Money> perMegabyte = storedPerMegabyte(*prices.perMegabyte))
             sum.addVolume(bytes, *perMegabyte);
-    return sum.total();
 }

@@ -38,6 +38,10 @@ struct LogWrite {
     qint64 previousDown = 0, previousUp = 0, down = 0, up = 0;
     bool previousCounted = true, counted = false; // whether its traffic was and is counted
     QDate day;                                    // the day the connection began
+    // An entry billed by a tariff: the row's charge before and now (ten-thousandths), which
+    // replace its seconds at the cost per hour.
+    bool charged = false;
+    qint64 previousCharge = 0, charge = 0;
 
     qint64 previousBytes() const { return previousDown + previousUp; }
     qint64 bytes() const { return down + up; }
@@ -63,13 +67,20 @@ std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& fi
 struct RowPrices {
     std::optional<double> perHour;
     std::optional<qint64> perMegabyte;
-    bool any() const { return perHour || perMegabyte; }
+    std::optional<qint64> charge; // its tariff's charge for its time, which replaces perHour
+    bool any() const { return perHour || perMegabyte || charge; }
 };
 // The same from the values a query of the log gives (null where there is none).
-RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte);
+RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte,
+                    const QVariant& charge = {});
 // A row's own cost, exact and rounded as every total is: its seconds at its entry's cost per
 // hour and its bytes at the price per MB; nothing for a price the program does not take.
 Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes);
+// The same added to a sum, not rounded (a total of rows is rounded once).
+void addRowCost(CostSum& sum, const RowPrices& prices, qint64 seconds, qint64 bytes);
+// What a write adds to its row's cost (a rewrite: the difference), at the entry's prices.
+void addWriteCost(CostSum& sum, const LogWrite& write, std::optional<Money> perHour,
+                  std::optional<Money> perMegabyte);
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // What an output says of a log that gave read rows of the counted ones it lists.
@@ -127,7 +138,7 @@ private:
     QSqlDatabase m_db;
     QLocale m_locale;
     StatementCache m_statements; // the statements each write runs, prepared once
-    void addCost(const QString& entry, qint64 seconds, qint64 bytes);
+    void addCost(const LogWrite& write);
 
     LogPageModel* ADOQuery1;
     LogFilter m_built;

@@ -103,6 +103,11 @@ void CostSum::add(qint64 seconds, Money perHour)
     carry();
 }
 
+void CostSum::add(Money amount)
+{
+    m_units += amount.units();
+}
+
 void CostSum::addVolume(qint64 bytes, Money perMegabyte)
 {
     const qint64 megabytes = bytes / 1'000'000;

@@ -54,6 +54,7 @@ private:
 class CostSum {
 public:
     void add(qint64 seconds, Money perHour);
+    void add(Money amount); // an amount already computed (a tariff's charge)
     void addVolume(qint64 bytes, Money perMegabyte);
     void add(const CostSum& other);
     Money total() const;

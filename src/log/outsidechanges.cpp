@@ -47,9 +47,11 @@ QString OutsideChanges::fingerprint() const
             "quote(allowed_seconds) || ' ' || quote(allowed_bytes) || ' ' || "
             "quote(allowed_money) || ' ' || quote(warn_at), ';') FROM (SELECT * FROM plan "
             "ORDER BY rowid)), (SELECT group_concat(quote(entry) || ' ' || quote(act_at) || ' ' "
-            "|| quote(act), ';') FROM (SELECT * FROM planaction ORDER BY rowid))")) ||
+            "|| quote(act), ';') FROM (SELECT * FROM planaction ORDER BY rowid)), (SELECT "
+            "group_concat(quote(entry) || ' ' || quote(body), ';') FROM (SELECT * FROM tariff "
+            "ORDER BY rowid))")) ||
         !q.next())
         return m_fingerprint; // unreadable now: nothing said to have changed
     return q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
-           q.value(2).toString();
+           q.value(2).toString() + QLatin1Char('|') + q.value(3).toString();
 }

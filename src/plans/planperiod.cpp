@@ -1,5 +1,6 @@
 #include "planperiod.h"
 
+#include "charges.h"
 #include "entryprice.h"
 
 #include "sqlrun.h"
@@ -48,7 +49,7 @@ void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes)
 {
     seconds += moreSeconds;
     bytes += moreBytes;
-    if (perHour)
+    if (perHour && !tariffed)
         cost.add(moreSeconds, *perHour);
     if (perMegabyte)
         cost.addVolume(moreBytes, *perMegabyte);
@@ -67,15 +68,30 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
     PeriodUsage usage;
     usage.perHour = entryPricePerHour(statements.database(), plan.entry);
     usage.perMegabyte = plan.perMegabyte;
-    qint64 seconds = 0, bytes = 0;
+    QSqlQuery* tariffed =
+        statements.run(QStringLiteral("SELECT ") + tariffedSql(QStringLiteral("?")), {plan.entry});
+    if (!tariffed || !tariffed->next()) {
+        qWarning("dialtally: the period's tariff cannot be read: %s",
+                 qUtf8Printable(statements.lastError().text()));
+        return std::nullopt;
+    }
+    usage.tariffed = tariffed->value(0).toBool();
+    tariffed->finish();
+    qint64 seconds = 0, bytes = 0, charges = 0;
     // Each month's rows found through the index on month, year and entry. A month wholly in
     // the period is summed as it is (the index holds the seconds); of a month in part, the
     // rows are summed by the day they began (the start kept beside the row, else its date
     // text): a few dozen sums however many rows it has.
-    const QString sums = QStringLiteral(
-        "SUM(a.waktua), "
-        "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
-        "SUM(t.rx IS NULL OR t.tx IS NULL) FROM log a LEFT JOIN traffic t ON t.id = a.id ");
+    // An entry billed by a tariff: its rows' charges too.
+    const QString sums =
+        QStringLiteral(
+            "SUM(a.waktua), "
+            "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
+            "SUM(t.rx IS NULL OR t.tx IS NULL), %1 FROM log a LEFT JOIN traffic t ON t.id = a.id "
+            "%2 ")
+            .arg(usage.tariffed ? QStringLiteral("SUM(c.charge)") : QStringLiteral("NULL"),
+                 usage.tariffed ? QStringLiteral("LEFT JOIN rowcharge c ON c.id = a.id")
+                                : QString());
     const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ?");
     const QString whole = QStringLiteral("SELECT NULL, NULL, NULL, NULL, ") + sums + where;
     const QString byDay =
@@ -105,11 +121,13 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
             seconds += q->value(4).toLongLong();
             bytes += q->value(5).toLongLong();
             usage.uncounted += q->value(6).toLongLong();
+            charges += q->value(7).toLongLong();
         }
         q->finish();
     }
     // Summed first, then priced: exactly what pricing each row and adding would give.
     usage.add(seconds, bytes);
+    usage.cost.add(Money::fromUnits(charges));
     return usage;
 }
 

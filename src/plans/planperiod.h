@@ -26,7 +26,10 @@ struct PeriodUsage {
     CostSum cost; // time at the entry's cost per hour, traffic at the plan's price per MB
     // The prices the use is counted at, each where there is one.
     std::optional<Money> perHour, perMegabyte;
-    // More (or less) use, priced as the rest.
+    // The entry is billed by a tariff: its rows' charges, not seconds × perHour, are the
+    // cost of its time.
+    bool tariffed = false;
+    // More (or less) use, priced as the rest (time by a tariff is priced by its charges).
     void add(qint64 moreSeconds, qint64 moreBytes);
 };
 

@@ -66,6 +66,8 @@ void PlanWatcher::follow(const LogWrite& write)
         return;
     PeriodUsage& used = m_watched[std::size_t(i)].logged.used;
     used.add(write.seconds - write.previousSeconds, write.bytes() - write.previousBytes());
+    if (write.charged)
+        used.cost.add(Money::fromUnits(write.charge - write.previousCharge));
     used.uncounted += int(!write.counted) - int(!write.previousCounted);
     update();
 }

@@ -52,8 +52,9 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
             ++reading->read;
             *row = cursor->record();
             // Each line's own cost and traffic, as the grid shows them.
-            const RowPrices prices = rowPrices(row->value(QStringLiteral("harga")),
-                                               row->value(QStringLiteral("per_mb")));
+            const RowPrices prices =
+                rowPrices(row->value(QStringLiteral("harga")), row->value(QStringLiteral("per_mb")),
+                          row->value(QStringLiteral("charge")));
             QSqlField cost(QStringLiteral("cost"), QMetaType(QMetaType::QString));
             if (prices.any())
                 cost.setValue(rowCost(prices, row->value(QStringLiteral("waktua")).toLongLong(),

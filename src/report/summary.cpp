@@ -29,12 +29,7 @@ void addRow(SummaryLine& line, const ExportRow& row)
     line.seconds += row.seconds;
     const qint64 bytes = row.down && row.up ? *row.down + *row.up : 0;
     line.bytes += bytes;
-    const RowPrices prices{row.price, row.perMegabyte};
-    if (prices.perHour)
-        if (const std::optional<Money> perHour = Money::fromStored(*prices.perHour))
-            line.cost.add(row.seconds, *perHour);
-    if (prices.perMegabyte)
-        line.cost.addVolume(bytes, Money::fromUnits(*prices.perMegabyte));
+    addRowCost(line.cost, RowPrices{row.price, row.perMegabyte, row.charge}, row.seconds, bytes);
 }
 
 } // namespace

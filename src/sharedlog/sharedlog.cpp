@@ -22,6 +22,11 @@ namespace {
 constexpr const char* formatTable = "dialtally_shared";
 constexpr const char* format = "2";
 
+// The entries billed by a tariff, its text as --tariff reads it. Added to a shared log after
+// the others: one made before has none until its owner runs --init-log again.
+constexpr const char* tariffColumns = "(entry TEXT PRIMARY KEY, body TEXT NOT NULL)";
+constexpr const char* tariffIndex = "CREATE UNIQUE INDEX tariff_entry ON tariff (lower(entry))";
+
 struct ServerTable {
     const char* name;
     const char* columns; // the id's type stands as %1
@@ -46,6 +51,7 @@ const ServerTable serverTables[] = {
     {"plan", "(entry TEXT PRIMARY KEY, billing_day INTEGER NOT NULL, per_mb BIGINT,"
              " allowed_seconds BIGINT, allowed_bytes BIGINT, allowed_money BIGINT,"
              " warn_at TEXT NOT NULL)"},
+    {"tariff", tariffColumns},
 };
 
 // Indexes, and the count of revisions from zero.
@@ -56,6 +62,7 @@ const char* const serverSetup[] = {
     "CREATE INDEX erasedrows_revision ON erasedrows (revision)",
     // one price per entry, whatever the case of its letters, as in a machine's own log
     "CREATE UNIQUE INDEX harga_entry ON harga (lower(entry))",
+    tariffIndex,
     "INSERT INTO logrevision (value) VALUES (0)",
 };
 
@@ -304,7 +311,26 @@ QString upgrade(const QSqlDatabase& server)
     });
 }
 
-// mayUpgrade: a log of the format before this one is brought up to date (PostgreSQL).
+// The table of tariffs, for a shared log made before it, which every machine may read.
+QString addTariffTable(const QSqlDatabase& server)
+{
+    return inOneTransaction(server, [&server](QSqlQuery& q) {
+        QStringList statements = {QStringLiteral("CREATE TABLE tariff ") +
+                                      QLatin1String(tariffColumns),
+                                  QLatin1String(tariffIndex)};
+        if (isPostgres(server)) {
+            if (!q.exec(QStringLiteral("SELECT quote_ident(role) FROM dialtally_machines")))
+                return failed(q.lastError());
+            while (q.next())
+                statements << QStringLiteral("GRANT SELECT ON tariff TO ") + q.value(0).toString();
+            q.finish();
+        }
+        return runEach(q, statements);
+    });
+}
+
+// mayUpgrade: a log of the format before this one is brought up to date (PostgreSQL), and
+// the tables added since are made.
 QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
 {
     QSqlQuery q(server);
@@ -325,6 +351,9 @@ QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
         return QStringLiteral("it holds a shared log of another format (%1); it is left as it is")
             .arg(found);
     }
+    if (!hasTable(server, QStringLiteral("tariff")) && mayUpgrade)
+        if (const QString problem = addTariffTable(server); !problem.isEmpty())
+            return QStringLiteral("its table of tariffs cannot be added: ") + problem;
     for (const auto& [table, columns] : requiredColumns) {
         const QSqlRecord record = server.record(QLatin1String(table));
         for (const QString& column : QString::fromLatin1(columns).split(QLatin1Char(' ')))
@@ -447,8 +476,10 @@ addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsA
             .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, password),
         QStringLiteral("GRANT SELECT, INSERT, UPDATE ON log, traffic TO %1").arg(role),
         QStringLiteral("GRANT SELECT, INSERT ON rowstart TO %1").arg(role),
-        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %1 TO %2")
-            .arg(QLatin1String(formatTable), role),
+        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %1%3 TO %2")
+            .arg(QLatin1String(formatTable), role,
+                 hasTable(server, QStringLiteral("tariff")) ? QStringLiteral(", tariff")
+                                                            : QString()),
         QStringLiteral("GRANT USAGE ON SEQUENCE log_id_seq TO %1").arg(role),
     };
     for (const QString& statement : statements)

@@ -184,6 +184,28 @@ bool copySharedTable(const QSqlDatabase& server, const QSqlDatabase& db, const Q
     return ok;
 }
 
+// The server's tariffs; none from a shared log made before it had them.
+bool copySharedTariffs(const QSqlDatabase& server, const QSqlDatabase& db, bool& changed,
+                       QString& error)
+{
+    if (server.tables().contains(QStringLiteral("tariff"), Qt::CaseInsensitive))
+        return copySharedTable(server, db, QStringLiteral("tariff"), QStringLiteral("entry, body"),
+                               2, changed, error);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM tariff LIMIT 1"))) {
+        error = keptError(q.lastError());
+        return false;
+    }
+    if (!q.next())
+        return true;
+    q.finish();
+    changed = true;
+    if (q.exec(QStringLiteral("DELETE FROM tariff")))
+        return true;
+    error = keptError(q.lastError());
+    return false;
+}
+
 } // namespace
 
 bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QString& error)
@@ -202,7 +224,8 @@ bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QStr
          q.exec(QStringLiteral(
              "CREATE TABLE IF NOT EXISTS mirrorstate (name TEXT PRIMARY KEY, value TEXT)"));
     if (ok && stateValue(db, QStringLiteral("source")) != source) {
-        for (const char* table : {"traffic", "rowstart", "erased", "log", "harga", "plan"})
+        for (const char* table :
+             {"traffic", "rowstart", "erased", "log", "harga", "plan", "tariff", "rowcharge"})
             ok = ok && q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         ok = ok && q.exec(QStringLiteral("DELETE FROM mirrorstate")) &&
              setState(q, QStringLiteral("source"), source) &&
@@ -265,7 +288,8 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
                  copySharedTable(server, db, QStringLiteral("plan"),
                                  QStringLiteral("entry, billing_day, per_mb, allowed_seconds, "
                                                 "allowed_bytes, allowed_money, warn_at"),
-                                 7, pricesChanged, error)));
+                                 7, pricesChanged, error) &&
+                 copySharedTariffs(server, db, pricesChanged, error)));
     if (ok && counter && caughtUp)
         last = std::max(last, *counter);
     if (ok && copied == 0 && !pricesChanged && last == revision) { // nothing new: not written

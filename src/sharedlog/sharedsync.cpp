@@ -1,5 +1,6 @@
 #include "sharedsync.h"
 
+#include "charges.h"
 #include "sharedmirror.h"
 
 #include <QAtomicInt>
@@ -42,7 +43,8 @@ bool updateSharedMirror(const SharedLogAddress& address, const QString& mirrorPa
                 pulled =
                     pullSharedRows(*server, mirror->connection(), SharedLogWorker::pullRows, error);
             while (pulled && *pulled == SharedLogWorker::pullRows);
-            done = pulled.has_value();
+            // The rows of entries billed by a tariff are charged before they are listed.
+            done = pulled.has_value() && refreshCharges(mirror->connection(), error);
         }
     }
     QSqlDatabase::removeDatabase(name);

@@ -104,6 +104,20 @@ private slots:
             << QStringList{QStringLiteral("--summary"), QStringLiteral("--format"),
                            QStringLiteral("text")}
             << QString() << QStringLiteral("--format must be csv or json with --summary");
+        QTest::newRow("tariff with an export")
+            << QStringList{QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
+                           QStringLiteral("t.txt"), QStringLiteral("--export"),
+                           QStringLiteral("x.csv")}
+            << QString() << QStringLiteral("--tariff goes on its own");
+        QTest::newRow("tariff without a file")
+            << QStringList{QStringLiteral("--tariff"), QStringLiteral("Home ISP")} << QString()
+            << QStringLiteral("--tariff ENTRY takes one of a FILE, --show or --clear");
+        QTest::newRow("tariff from a file, shown")
+            << QStringList{QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
+                           QStringLiteral("t.txt"), QStringLiteral("--show")}
+            << QString() << QStringLiteral("--tariff ENTRY takes one of a FILE, --show or --clear");
+        QTest::newRow("show without a tariff") << QStringList{QStringLiteral("--show")} << QString()
+                                               << QStringLiteral("--show goes with --tariff");
         QTest::newRow("bad poll period")
             << QStringList{} << QStringLiteral("soon") << QStringLiteral("DIALTALLY_POLL_MS");
     }
@@ -421,6 +435,80 @@ private slots:
             0);
         QCOMPARE(run({QStringLiteral("--status")}, &out), 0);
         QCOMPARE(out, QByteArray("No entry has a plan.\n"));
+    }
+
+    // A tariff set from the command line charges the entry's rows: the export, the summary and
+    // --status say the same charge; --show gives the file's settings back, a wrong line is
+    // refused with its number.
+    void tariffsFromTheCommandLine()
+    {
+        m_sim.entry("Home ISP").rewrite();
+        const auto run = [&](const QStringList& arguments, QByteArray* out = nullptr,
+                             QByteArray* err = nullptr) {
+            QProcess p;
+            launch(p, arguments);
+            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+                return -1;
+            if (out)
+                *out = p.readAllStandardOutput();
+            if (err)
+                *err = p.readAllStandardError();
+            return p.exitCode();
+        };
+        QByteArray out, err;
+        QCOMPARE(
+            run({QStringLiteral("--plan"), QStringLiteral("Home ISP"), QStringLiteral("money=10")}),
+            0);
+        {
+            auto log =
+                LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
+            QVERIFY(log);
+            const QDate today = QDate::currentDate();
+            QSqlQuery q(log->connection());
+            QVERIFY(q.prepare(QStringLiteral(
+                "INSERT INTO log (Usera, Entry, tanggal, bulan, tahun, waktua) VALUES "
+                "('Local', 'Home ISP', ?, ?, ?, 150)")));
+            q.addBindValue(today.toString(QStringLiteral("M/d/yy")));
+            q.addBindValue(today.toString(QStringLiteral("MM")));
+            q.addBindValue(today.toString(QStringLiteral("yy")));
+            QVERIFY(q.exec());
+            QVERIFY(
+                q.exec(QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home ISP', 6)")));
+        }
+        writeFile(m_dir->file(QStringLiteral("wrong.txt")), "unit 60\nband day mon-fri 8-18 1\n");
+        QCOMPARE(run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
+                      QStringLiteral("wrong.txt")},
+                     &out, &err),
+                 2);
+        QVERIFY2(err.contains("wrong.txt: line 2: \"8-18\" is not a time of day"), err.constData());
+        // Per started minute at 6.00 an hour (0.10), and 0.10 a connection: 150 s cost 0.40.
+        writeFile(m_dir->file(QStringLiteral("minute.txt")), "unit 60\nfee 0.1\n");
+        QCOMPARE(run({QStringLiteral("--tariff"), QStringLiteral("home isp"),
+                      QStringLiteral("minute.txt")},
+                     &out, &err),
+                 0);
+        QCOMPARE(
+            run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"), QStringLiteral("--show")},
+                &out),
+            0);
+        QCOMPARE(out, QByteArray("unit 60\nfee 0.10\nminimum 0.00\n"));
+        QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-")}, &out), 0);
+        QVERIFY2(out.contains(",150,0.40,"), out.constData());
+        QCOMPARE(run({QStringLiteral("--summary"), QStringLiteral("--by"), QStringLiteral("year")},
+                     &out),
+                 0);
+        QVERIFY2(out.contains(",1,150,0,0.40\r\n"), out.constData());
+        QCOMPARE(
+            run({QStringLiteral("--status"), QStringLiteral("--format"), QStringLiteral("json")},
+                &out),
+            0);
+        QVERIFY2(out.contains("\"used_cost\": 0.40,"), out.constData());
+
+        QCOMPARE(run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
+                      QStringLiteral("--clear")}),
+                 0);
+        QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-")}, &out), 0);
+        QVERIFY2(out.contains(",150,0.25,"), out.constData()); // 150 s at 6.00 an hour
     }
 
     // The program's own export beside it, stalled halfway on a pipe nobody reads: it holds

@@ -1,8 +1,15 @@
 // Tariffs: the text a user writes, and bills computed by hand for connections across a band's
 // edge, midnight, a holiday and both clock changes, shorter than a unit, exactly one unit,
-// with a fee and a minimum.
+// with a fee and a minimum; the --tariff command and the charges kept beside the rows.
+#include "charges.h"
+#include "entryprice.h"
+#include "logdatabase.h"
+#include "logview.h"
 #include "money.h"
+#include "plan.h"
+#include "plancommand.h"
 #include "tariff.h"
+#include "testsupport.h"
 
 #include <QTimeZone>
 #include <QtTest>
@@ -203,6 +210,116 @@ private slots:
         QString said;
         QVERIFY(!parseTariff(tariff, said));
         QVERIFY2(said.startsWith(error), qPrintable(said));
+    }
+
+    // The README's examples read as they say.
+    void examplesAreTariffs()
+    {
+        const QDir examples(QStringLiteral(DIALTALLY_SOURCE_DIR "/examples"));
+        const QStringList files = examples.entryList({QStringLiteral("*tariff*")}, QDir::Files);
+        QVERIFY(files.size() >= 2);
+        for (const QString& name : files) {
+            QFile file(examples.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QString error;
+            const std::optional<Tariff> tariff =
+                parseTariff(QString::fromUtf8(file.readAll()), error);
+            QVERIFY2(tariff, qPrintable(name + QLatin1String(": ") + error));
+            QVERIFY(!tariff->bands.isEmpty());
+        }
+        // The phone tariff: a weekday call at 17:59 for 2 minutes (peak, then off-peak), and
+        // the same on Christmas Day, all off-peak.
+        QFile phone(examples.filePath(QStringLiteral("phone-peak-offpeak-tariff.txt")));
+        QVERIFY(phone.open(QIODevice::ReadOnly));
+        QString error;
+        const Tariff tariff = *parseTariff(QString::fromUtf8(phone.readAll()), error);
+        QCOMPARE(connectionCharge(tariff, {}, berlin("2026-12-24T17:59:00"), 120),
+                 *Money::fromDecimal(text("0.1700")));
+        QCOMPARE(connectionCharge(tariff, {}, berlin("2026-12-25T17:59:00"), 120),
+                 *Money::fromDecimal(text("0.1400")));
+    }
+
+    // --tariff: set from a file, shown back in its format, refused with the reason, removed;
+    // every row of the entry charged when it is set, the charge following the price per hour
+    // and rows that come from elsewhere.
+    void tariffCommand()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        QVERIFY(log);
+        const QSqlDatabase db = log->connection();
+        insertLogRows(
+            db, {{"Home", "03", "26", 61}, {"Home", "03", "26", 600}, {"Office", "03", "26", 61}});
+        QString error;
+        QVERIFY(setEntryPrice(db, QStringLiteral("Home"), QStringLiteral("6"), error));
+        LogFilter all;
+        const auto totalCost = [&] { return queryTotals(db, all)->cost.total(); };
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("1.1017"))); // 661 s at 6.00 an hour
+
+        writeFile(dir.file(QStringLiteral("minute.txt")),
+                  "unit 60 # per started minute\nfee 0.1\n");
+        writeFile(dir.file(QStringLiteral("bad.txt")), "unit 60\nfee ten\n");
+        QByteArray output;
+        const auto run = [&](TariffRequest request) {
+            output.clear();
+            error.clear();
+            return runTariffCommand(db, request, {QStringLiteral("Home")}, &output, error);
+        };
+        QCOMPARE(
+            run({QStringLiteral("Nowhere"), dir.file(QStringLiteral("minute.txt")), false, false}),
+            2);
+        QVERIFY2(error.contains(QLatin1String("no entry \"Nowhere\"")), qPrintable(error));
+        QCOMPARE(run({QStringLiteral("home"), dir.file(QStringLiteral("bad.txt")), false, false}),
+                 2);
+        QVERIFY2(error.endsWith(QLatin1String("line 2: \"ten\" is not an amount")),
+                 qPrintable(error));
+        QCOMPARE(
+            run({QStringLiteral("home"), dir.file(QStringLiteral("missing.txt")), false, false}),
+            2);
+        QCOMPARE(run({QStringLiteral("home"), {}, true, false}), 2); // none yet
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("1.1017")));  // nothing changed
+
+        // 2 and 10 started minutes at 0.10, and a fee each.
+        QCOMPARE(
+            run({QStringLiteral("home"), dir.file(QStringLiteral("minute.txt")), false, false}), 0);
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("1.4000")));
+        QCOMPARE(run({QStringLiteral("HOME"), {}, true, false}), 0);
+        QCOMPARE(output, QByteArray("unit 60\nfee 0.10\nminimum 0.00\n"));
+        QCOMPARE(entryTariff(db, QStringLiteral("Home"))->unitSeconds, 60);
+
+        // Another price per hour: the charges follow it.
+        QVERIFY(setEntryPrice(db, QStringLiteral("Home"), QStringLiteral("3"), error));
+        QVERIFY2(refreshCharges(db, error), qPrintable(error));
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("0.8000")));
+        // A row another program wrote is charged before it is counted.
+        insertLogRows(db, {{"Home", "03", "26", 1}});
+        QVERIFY2(refreshCharges(db, error), qPrintable(error));
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("0.9500")));
+
+        QCOMPARE(run({QStringLiteral("Home"), {}, false, true}), 0);
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("0.5517"))); // 662 s at 3.00 an hour
+        QVERIFY(!entryTariff(db, QStringLiteral("Home")));
+
+        // The connection's settings on the plan's command line: a tariff without bands, the
+        // cost per hour in its units; the plan itself untouched. Set back, no tariff is left.
+        const auto plan = [&](const QStringList& fields) {
+            error.clear();
+            return runPlanCommand(db, PlanRequest{QStringLiteral("Home"), fields, false},
+                                  {QStringLiteral("Home")}, error);
+        };
+        QCOMPARE(plan({QStringLiteral("unit=90"), QStringLiteral("minimum=0.3")}), 0);
+        QCOMPARE(entryTariff(db, QStringLiteral("Home"))->unitSeconds, 90);
+        QVERIFY(!readPlan(db, QStringLiteral("Home")));
+        // 61 s and 1 s: one unit (0.075) and the minimum; 600 s: 7 units (0.525).
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("1.1250")));
+        QCOMPARE(plan({QStringLiteral("unit=abc")}), 2);
+        QVERIFY2(error.startsWith(QLatin1String("unit=abc: the unit is a number")),
+                 qPrintable(error));
+        QCOMPARE(plan({QStringLiteral("fee=1"), QStringLiteral("billing-day=40")}), 2);
+        QCOMPARE(entryTariff(db, QStringLiteral("Home"))->fee, Money()); // neither was kept
+        QCOMPARE(plan({QStringLiteral("unit="), QStringLiteral("minimum=")}), 0);
+        QVERIFY(!entryTariff(db, QStringLiteral("Home")));
+        QCOMPARE(totalCost(), *Money::fromDecimal(text("0.5517")));
     }
 };
 

@@ -128,6 +128,18 @@ std::unique_ptr<LogDatabase> openLogForCommand()
     return log;
 }
 
+// The phone book's entry names, where the backend can list them.
+QStringList phoneBookNames(const QString& rasSpec)
+{
+    QString error;
+    if (std::unique_ptr<ras::RasApi> backend = ras::createBackend(rasSpec, error)) {
+        TDialUp dialUp(std::move(backend));
+        if (dialUp.GetEntries() == 0)
+            return dialUp.Entries();
+    }
+    return {};
+}
+
 // --plan: sets or removes an entry's plan, then the program ends.
 int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& rasSpec)
 {
@@ -136,14 +148,26 @@ int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& r
     if (!log)
         return 1;
     // The phone book's names, where the backend can list them; the log's are taken too.
-    QStringList phoneBook;
     QString error;
-    if (std::unique_ptr<ras::RasApi> backend = ras::createBackend(rasSpec, error)) {
-        TDialUp dialUp(std::move(backend));
-        if (dialUp.GetEntries() == 0)
-            phoneBook = dialUp.Entries();
-    }
+    const QStringList phoneBook = phoneBookNames(rasSpec);
     const int status = runPlanCommand(log->connection(), request, phoneBook, error);
+    if (status != 0)
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
+    return status;
+}
+
+// --tariff: sets, shows or removes an entry's tariff, then the program ends.
+int setTariff(int argc, char* argv[], const TariffRequest& request, const QString& rasSpec)
+{
+    const QCoreApplication app(argc, argv);
+    const std::unique_ptr<LogDatabase> log = openLogForCommand();
+    if (!log)
+        return 1;
+    QString error;
+    const QStringList phoneBook = request.show ? QStringList() : phoneBookNames(rasSpec);
+    QByteArray output;
+    const int status = runTariffCommand(log->connection(), request, phoneBook, &output, error);
+    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
     if (status != 0)
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
     return status;
@@ -376,6 +400,8 @@ int main(int argc, char* argv[])
         return addMachine(argc, argv, *startup.options.addMachine, startup.options.sharedLog);
     if (startup.options.plan)
         return setPlan(argc, argv, *startup.options.plan, startup.options.rasSpec);
+    if (startup.options.tariff)
+        return setTariff(argc, argv, *startup.options.tariff, startup.options.rasSpec);
     if (!ras::checkBackendSpec(startup.options.rasSpec, error))
         return failUsage(error);
 

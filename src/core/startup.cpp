@@ -70,12 +70,23 @@ struct CommandLine {
         QStringLiteral("plan"),
         QStringLiteral("Set the plan of ENTRY from the name=value arguments that follow, and "
                        "exit: billing-day=1..31, time=40h (s, m, h), traffic=5GB (kB, MB, GB), "
-                       "money=100, per-mb=0.05, warn=80,90,100, and the limit that acts on this "
-                       "machine: act-at=100 act=warn|hang-up|command:CMD; an empty value "
+                       "money=100, per-mb=0.05, warn=80,90,100, the limit that acts on this "
+                       "machine: act-at=100 act=warn|hang-up|command:CMD, and how a connection "
+                       "is charged: unit=60 (seconds) fee=0.10 minimum=0.50; an empty value "
                        "removes it."),
         QStringLiteral("ENTRY")};
     QCommandLineOption clear{QStringLiteral("clear"),
-                             QStringLiteral("With --plan: remove the entry's plan.")};
+                             QStringLiteral("With --plan or --tariff: remove the entry's plan "
+                                            "or tariff.")};
+    QCommandLineOption tariff{
+        QStringLiteral("tariff"),
+        QStringLiteral("Set the tariff of ENTRY from the file that follows (time bands, "
+                       "charging unit, fee and minimum per connection; see the README), charge "
+                       "its rows anew, and exit."),
+        QStringLiteral("ENTRY")};
+    QCommandLineOption show{QStringLiteral("show"),
+                            QStringLiteral("With --tariff: print the entry's tariff in the "
+                                           "file's format.")};
     QCommandLineOption status{
         QStringLiteral("status"),
         QStringLiteral("Print each plan's current period: use, allowances, per cent, what is "
@@ -103,9 +114,10 @@ struct CommandLine {
     // Every option --help lists after --help itself, in its order.
     QList<QCommandLineOption> listed() const
     {
-        return {ras,       reportPdf,     exportFile, chart,    summary,   by,     measure, format,
-                month,     year,          entry,      data,     autostart, plan,   clear,   status,
-                sharedLog, initSharedLog, addMachine, readsAll, machine,   version};
+        return {ras,       reportPdf,     exportFile, chart,    summary, by,
+                measure,   format,        month,      year,     entry,   data,
+                autostart, plan,          tariff,     show,     clear,   status,
+                sharedLog, initSharedLog, addMachine, readsAll, machine, version};
     }
     QCommandLineOption sharedLog{
         QStringLiteral("log"),
@@ -164,8 +176,9 @@ CommandLine::CommandLine(Audience audience)
         QStringLiteral("Records how long each dial-up connection is online and what it costs."));
     parser.addOptions(listed());
     parser.addPositionalArgument(QStringLiteral("name=value"),
-                                 QStringLiteral("With --plan: the plan's values."),
-                                 QStringLiteral("[name=value...]"));
+                                 QStringLiteral("With --plan: the plan's values. With --tariff: "
+                                                "the tariff's file."),
+                                 QStringLiteral("[name=value...|FILE]"));
 }
 
 // What --export writes: as --format says, else as the file's extension says, else CSV.
@@ -295,6 +308,20 @@ QString combinationError(const CommandLine& line)
     const bool exporting = line.isSet(line.exportFile), charting = line.isSet(line.chart);
     const bool summing = line.isSet(line.summary);
     const bool report = line.isSet(line.reportPdf) || charting || summing;
+    const bool tariff = line.isSet(line.tariff);
+    if (tariff && (report || exporting || line.isSet(line.plan) || line.isSet(line.status) ||
+                   line.isSet(line.autostart) || line.isSet(line.initSharedLog) ||
+                   line.isSet(line.addMachine)))
+        return QStringLiteral("--tariff goes on its own");
+    if (line.isSet(line.show) && !tariff)
+        return QStringLiteral("--show goes with --tariff");
+    if (tariff) {
+        const qsizetype files = line.parser.positionalArguments().size();
+        const int ways = int(line.isSet(line.show)) + int(line.isSet(line.clear)) + int(files > 0);
+        if (ways != 1 || files > 1)
+            return QStringLiteral("--tariff ENTRY takes one of a FILE, --show or --clear");
+        return {};
+    }
     const bool plan = line.isSet(line.plan), status = line.isSet(line.status);
     if (line.isSet(line.initSharedLog) &&
         (report || exporting || plan || status || line.isSet(line.autostart) ||
@@ -310,7 +337,7 @@ QString combinationError(const CommandLine& line)
     if ((plan || status) && (report || exporting || (plan && status)))
         return QStringLiteral("--plan and --status go on their own");
     if (line.isSet(line.clear) && !plan)
-        return QStringLiteral("--clear goes with --plan");
+        return QStringLiteral("--clear goes with --plan or --tariff");
     if (!plan && !line.parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument \"%1\"")
             .arg(line.parser.positionalArguments().first());
@@ -374,6 +401,15 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
         }
         options.plan = PlanRequest{line.value(line.plan), line.parser.positionalArguments(),
                                    line.isSet(line.clear)};
+    }
+    if (line.isSet(line.tariff)) {
+        if (line.value(line.tariff).trimmed().isEmpty()) {
+            error = QStringLiteral("--tariff needs an entry name");
+            return false;
+        }
+        options.tariff =
+            TariffRequest{line.value(line.tariff), line.parser.positionalArguments().value(0),
+                          line.isSet(line.show), line.isSet(line.clear)};
     }
     if (line.isSet(line.status)) {
         const QString format = line.value(line.format).toLower();

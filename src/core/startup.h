@@ -22,6 +22,7 @@ struct StartupOptions {
     std::optional<ReportRequest> report;
     std::optional<bool> autostart;       // --autostart on|off: set or remove the login start, exit
     std::optional<PlanRequest> plan;     // --plan: set or remove an entry's plan, exit
+    std::optional<TariffRequest> tariff; // --tariff: set, show or remove a tariff, exit
     std::optional<StatusRequest> status; // --status: print the plans' periods, exit
     QString sharedLog;                   // --log: the shared log's URL for this run
     bool initSharedLog = false;          // --init-log: make the shared log's tables, exit

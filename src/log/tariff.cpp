@@ -224,6 +224,38 @@ std::optional<Tariff> parseTariff(const QString& text, QString& error)
     return tariff;
 }
 
+bool setTariffField(Tariff& tariff, const QString& name, const QString& value, QString& error)
+{
+    const QString key = name.trimmed().toLower();
+    if (key != QLatin1String("unit") && key != QLatin1String("fee") &&
+        key != QLatin1String("minimum")) {
+        error = QStringLiteral("\"%1\" is not a setting of a connection (unit, fee, minimum)")
+                    .arg(name);
+        return false;
+    }
+    if (value.isEmpty()) {
+        if (key == QLatin1String("unit"))
+            tariff.unitSeconds = 1;
+        else
+            (key == QLatin1String("fee") ? tariff.fee : tariff.minimum) = Money();
+        return true;
+    }
+    QString why;
+    const std::optional<Tariff> one = parseTariff(key + QLatin1Char(' ') + value, why);
+    if (!one || value.contains(QLatin1Char('#')) || value.contains(QLatin1Char('\n'))) {
+        error = QStringLiteral("%1=%2: %3")
+                    .arg(key, value, why.isEmpty() ? QStringLiteral("not a value") : why.mid(8));
+        return false;
+    }
+    if (key == QLatin1String("unit"))
+        tariff.unitSeconds = one->unitSeconds;
+    else if (key == QLatin1String("fee"))
+        tariff.fee = one->fee;
+    else
+        tariff.minimum = one->minimum;
+    return true;
+}
+
 QString tariffText(const Tariff& tariff)
 {
     QString text;

@@ -54,6 +54,9 @@ struct Tariff {
 std::optional<Tariff> parseTariff(const QString& text, QString& error);
 // The same text back: parseTariff(tariffText(t)) == t.
 QString tariffText(const Tariff& tariff);
+// One of the connection's settings (unit, fee or minimum) from its value, as the text writes
+// it; an empty value sets it back (1 second, nothing). false, with why, for a wrong value.
+bool setTariffField(Tariff& tariff, const QString& name, const QString& value, QString& error);
 
 // What the connection that began at start (local time) and lasted seconds is charged; moments
 // no band holds are priced at perHour (none: nothing).

@@ -1,10 +1,13 @@
 #include "plancommand.h"
 
+#include "charges.h"
 #include "logview.h"
 #include "plan.h"
 #include "plantext.h"
 #include "sqlrun.h"
 
+#include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -56,12 +59,42 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
             if (name.compare(request.entry, Qt::CaseInsensitive) == 0)
                 plan.entry = name;
     }
-    for (const QString& assignment : request.assignments)
-        if (!setPlanField(plan, assignment, error))
+    // unit=, fee= and minimum= are the entry's tariff's, the rest the plan's.
+    std::optional<Tariff> tariff;
+    QStringList planFields;
+    for (const QString& assignment : request.assignments) {
+        const QString name = assignment.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        if (name != QLatin1String("unit") && name != QLatin1String("fee") &&
+            name != QLatin1String("minimum")) {
+            planFields << assignment;
+            continue;
+        }
+        if (!tariff)
+            tariff = entryTariff(db, plan.entry).value_or(Tariff());
+        if (!setTariffField(*tariff, name, assignment.section(QLatin1Char('='), 1).trimmed(),
+                            error))
             return 2;
-    if (error = planProblem(plan); !error.isEmpty())
-        return 2;
-    return writePlan(db, plan, error) ? 0 : 1;
+    }
+    if (!planFields.isEmpty() || !tariff) {
+        for (const QString& assignment : planFields)
+            if (!setPlanField(plan, assignment, error))
+                return 2;
+        if (error = planProblem(plan); !error.isEmpty())
+            return 2;
+    }
+    QSqlDatabase log = db;
+    if (!log.transaction()) {
+        error = log.lastError().text();
+        return 1;
+    }
+    // Both or neither: a tariff without nothing to bill it by is no tariff.
+    const bool written =
+        (!tariff ||
+         setEntryTariff(db, plan.entry, tariff->isPlain() ? std::nullopt : tariff, error)) &&
+        ((planFields.isEmpty() && tariff) || writePlan(db, plan, error)) && log.commit();
+    if (!written)
+        log.rollback();
+    return written ? 0 : 1;
 }
 
 int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate today,
@@ -74,4 +107,49 @@ int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate
         if (s.exceeded())
             return 3;
     return 0;
+}
+
+int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
+                     const QStringList& phoneBook, QByteArray* output, QString& error)
+{
+    const std::optional<Tariff> existing = entryTariff(db, request.entry);
+    if (request.show) {
+        if (!existing) {
+            error = QStringLiteral("\"%1\" has no tariff").arg(request.entry);
+            return 2;
+        }
+        *output = tariffText(*existing).toUtf8();
+        return 0;
+    }
+    if (request.clear)
+        return setEntryTariff(db, request.entry, std::nullopt, error) ? 0 : 1;
+    if (!existing && !phoneBook.contains(request.entry, Qt::CaseInsensitive) &&
+        !loggedEntry(db, request.entry)) {
+        error = QStringLiteral("There is no entry \"%1\" in the phone book or the log")
+                    .arg(request.entry);
+        return 2;
+    }
+    QFile file(request.file);
+    constexpr qint64 largest = 1 << 20; // a tariff is a few lines
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(request.file, file.errorString());
+        return 2;
+    }
+    const QByteArray bytes = file.read(largest + 1);
+    if (bytes.size() > largest) {
+        error = QStringLiteral("%1: too large for a tariff").arg(request.file);
+        return 2;
+    }
+    QString why;
+    const std::optional<Tariff> tariff = parseTariff(QString::fromUtf8(bytes), why);
+    if (!tariff) {
+        error = QStringLiteral("%1: %2").arg(request.file, why);
+        return 2;
+    }
+    // Kept under the name the phone book spells, where it lists the entry.
+    QString entry = request.entry;
+    for (const QString& name : phoneBook)
+        if (name.compare(request.entry, Qt::CaseInsensitive) == 0)
+            entry = name;
+    return setEntryTariff(db, entry, tariff, error) ? 0 : 1;
 }

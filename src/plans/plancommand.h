@@ -13,6 +13,14 @@ struct PlanRequest {
     bool clear = false;
 };
 
+// --tariff ENTRY FILE, --tariff ENTRY --show, --tariff ENTRY --clear.
+struct TariffRequest {
+    QString entry;
+    QString file;
+    bool show = false;
+    bool clear = false;
+};
+
 // --status [--format text|json].
 struct StatusRequest {
     bool json = false;
@@ -28,3 +36,8 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
 // else 0.
 int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate today,
                      QByteArray* output);
+
+// Sets the entry's tariff from the file (its rows charged anew), removes it, or writes it in
+// output in the file's format. The exit status as for --plan; why in error.
+int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
+                     const QStringList& phoneBook, QByteArray* output, QString& error);

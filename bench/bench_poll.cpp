@@ -7,9 +7,11 @@
 //   bench_poll --count KIND DIR N   N polls on DIR/KIND, counted alone under callgrind
 //   bench_poll --nm DIR ADDRESS     CPU microseconds per connected poll through NetworkManager
 //   bench_poll --count-nm DIR ADDRESS N   N such polls, counted alone under callgrind
-//   bench_poll --count-plan DIR N with|without   N connected polls on DIR/connected as the
+//   bench_poll --count-plan DIR N with|without|tariff   N connected polls on DIR/connected as the
 //                                   program makes them (the plans followed too), the
-//                                   connected entry with or without a plan, counted alone
+//                                   connected entry with or without a plan (or with a plan
+//                                   and a tariff), counted alone
+#include "charges.h"
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "logdatabase.h"
@@ -127,8 +129,9 @@ int countPolls(const QString& root, int polls, const QString& nmAddress = {})
 
 // N connected polls as the program makes them: the tracker's, then the plans' watcher's,
 // the connected entry with a plan (allowances in time, traffic and money, a price per MB and
-// an hourly price) or without any.
-void countPlanPolls(const QString& root, int polls, bool withPlan)
+// an hourly price) or without any; with a tariff, the plan's and a tariff of peak and
+// off-peak bands, per started minute, with a fee.
+void countPlanPolls(const QString& root, int polls, bool withPlan, bool withTariff)
 {
     PollRig rig(backend(root));
     PlanWatcher plans(rig.log->connection(), rig.clock);
@@ -142,6 +145,17 @@ void countPlanPolls(const QString& root, int polls, bool withPlan)
         plan.perMegabyte = Money::fromUnits(500);
         QString error;
         if (!writePlan(rig.log->connection(), plan, error))
+            std::fprintf(stderr, "bench_poll: %s\n", qUtf8Printable(error));
+    }
+    if (withTariff) {
+        QString error;
+        const std::optional<Tariff> tariff =
+            parseTariff(QStringLiteral("unit 60\nfee 0.10\nholiday 2026-12-25\n"
+                                       "band offpeak holiday 00:00-24:00 1.20\n"
+                                       "band peak mon-fri 08:00-18:00 3.00\n"
+                                       "band offpeak all 00:00-24:00 1.20\n"),
+                        error);
+        if (!tariff || !setEntryTariff(rig.log->connection(), rig.state.OnlineEntry, tariff, error))
             std::fprintf(stderr, "bench_poll: %s\n", qUtf8Printable(error));
     }
     plans.reload();
@@ -175,7 +189,7 @@ int main(int argc, char* argv[])
     }
     if (args.size() == 5 && args[1] == QLatin1String("--count-plan")) {
         countPlanPolls(args[2] + QStringLiteral("/connected"), args[3].toInt(),
-                       args[4] == QLatin1String("with"));
+                       args[4] != QLatin1String("without"), args[4] == QLatin1String("tariff"));
         return 0;
     }
     if (args.size() == 5 && args[1] == QLatin1String("--count-nm")) {

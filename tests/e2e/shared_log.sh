@@ -140,8 +140,8 @@ e2e_check "no row twice" \
     "$(sql "SELECT COUNT(*) FROM (SELECT 1 FROM log GROUP BY machine, local_log, local_id HAVING COUNT(*) > 1) d")" 0
 
 # Each machine's credentials, tried as anyone at that machine could with psql: every change
-# to another machine's rows, to its own rows' past, to prices, plans, erasures, the counter,
-# the roles and the history is refused by the server, and the refusals are kept.
+# to another machine's rows, to its own rows' past, to prices, plans, tariffs, erasures, the
+# counter, the roles and the history is refused by the server, and the refusals are kept.
 as_role() { "$psql" -X -q -At -h "$work/pgsock" -U "dialtally_$1" -d shared -v ON_ERROR_STOP=1 -c "$2" 2>&1; }
 snapshot() {
     sql "SELECT string_agg(concat_ws(' ', l.machine, l.local_id, l.waktua, l.entry, l.tanggal,
@@ -150,12 +150,15 @@ snapshot() {
 }
 shared_state() {
     sql "SELECT (SELECT string_agg(entry || harga, ',') FROM harga),
-                (SELECT COUNT(*) FROM plan), (SELECT COUNT(*) FROM erasedrows),
+                (SELECT COUNT(*) FROM plan), (SELECT string_agg(entry || body, ',') FROM tariff),
+                (SELECT COUNT(*) FROM erasedrows),
                 (SELECT string_agg(role || reads_all, ',' ORDER BY role) FROM dialtally_machines),
                 (SELECT COUNT(*) FROM loghistory WHERE what <> 'refused')"
 }
 sql "INSERT INTO harga (entry, harga) VALUES ('Home', 1.5)"
 sql "INSERT INTO plan (entry, billing_day, allowed_seconds, warn_at) VALUES ('Home', 1, 3600, '80')"
+sql "INSERT INTO tariff (entry, body) VALUES ('Home', 'unit 60
+fee 0.10')"
 rows_before=$(snapshot)
 state_before=$(shared_state)
 revision_before=$(sql "SELECT value FROM logrevision")
@@ -163,6 +166,7 @@ e2e_check "m1 reads its own rows only" "$(as_role m1 "SELECT DISTINCT machine FR
 e2e_check "m1 reads its own traffic only" \
     "$(as_role m1 "SELECT COUNT(*) FROM traffic") $(as_role m1 "SELECT COUNT(*) FROM rowstart")" \
     "$(sql "SELECT COUNT(*) FROM traffic t JOIN log l ON l.id = t.id WHERE machine = 'm1'") $(sql "SELECT COUNT(*) FROM rowstart s JOIN log l ON l.id = s.id WHERE machine = 'm1'")"
+e2e_check "m1 reads the owner's tariffs" "$(as_role m1 "SELECT COUNT(*) FROM tariff")" 1
 e2e_check "m6, which may read all, reads every machine's rows" \
     "$(as_role m6 "SELECT COUNT(DISTINCT machine) FROM log")" 3
 attacks=(
@@ -178,6 +182,9 @@ attacks=(
     "UPDATE harga SET harga = 0"
     "INSERT INTO harga (entry, harga) VALUES ('Home2', 0)"
     "INSERT INTO plan (entry, billing_day, warn_at) VALUES ('Work', 1, '80')"
+    "UPDATE tariff SET body = 'unit 1'"
+    "INSERT INTO tariff (entry, body) VALUES ('Work', 'fee 9')"
+    "DELETE FROM tariff"
     "INSERT INTO log (machine, local_log, local_id, waktua, revision) VALUES ('m2', 'forged', 1, 32400, 0)"
     "INSERT INTO erasedrows (id, revision) VALUES (1, 1)"
     "DELETE FROM erasedrows"
@@ -191,7 +198,7 @@ attacks=(
 )
 for attack in "${attacks[@]}"; do as_role m1 "$attack" >>"$work/attacks.log" || true; done
 e2e_check "every machine's rows after m1's attacks" "$(snapshot)" "$rows_before"
-e2e_check "prices, plans, erasures, roles and history after m1's attacks" \
+e2e_check "prices, plans, tariffs, erasures, roles and history after m1's attacks" \
     "$(shared_state)" "$state_before"
 (($(sql "SELECT value FROM logrevision") >= revision_before)) || e2e_fail "the counter went back"
 (($(sql "SELECT COUNT(*) FROM loghistory WHERE by_role = 'dialtally_m1' AND what = 'refused'") >= 2)) ||
@@ -234,6 +241,23 @@ print(t["count"], t["seconds"])' "$work/m4-$1.json"
 e2e_check "the fourth machine's totals of All machines" "$(export_total All)" \
     "$(sql "SELECT COUNT(*) || ' ' || SUM(waktua) FROM log")"
 e2e_check "the fourth machine's totals of m2" "$(export_total m2)" "2 $(seconds_of m2)"
+# Every row is Home's, billed by the owner's tariff: per started minute at 1.50 an hour, and
+# 0.10 a connection; the total is the rows' charges.
+python3 -c 'import json, sys
+from decimal import Decimal, ROUND_HALF_UP
+log = json.load(open(sys.argv[1]))
+total = Decimal(0)
+for row in log["rows"]:
+    charge = (-(-row["seconds"] // 60)) * Decimal("0.025") + Decimal("0.10")
+    total += charge
+    want = charge.quantize(Decimal("0.01"), ROUND_HALF_UP)
+    if Decimal(str(row["cost"])) != want:
+        sys.exit("row of %d s costs %s, not %s" % (row["seconds"], row["cost"], want))
+want = total.quantize(Decimal("0.01"), ROUND_HALF_UP)
+if Decimal(str(log["totals"]["cost"])) != want:
+    sys.exit("the total cost is %s, not %s" % (log["totals"]["cost"], want))' "$work/m4-All.json" ||
+    e2e_fail "the shared listing does not bill by the owner's tariff"
+echo "ok: the shared listing bills every row by the owner's tariff"
 "$program" --data "$work/m4" --report-pdf "$work/m4.pdf" --machine m3 ||
     e2e_fail "the report of machine m3 failed"
 pdftotext "$work/m4.pdf" - | grep -q "Machine" || e2e_fail "the report does not name the machine"
@@ -396,6 +420,7 @@ e2e_check "the older log's prices, one per entry" \
     "$(db=older sql "SELECT string_agg(entry || ' ' || harga, ', ' ORDER BY entry) FROM harga")" \
     "Home 1.5, Work 2"
 e2e_check "the older log's row" "$(db=older sql "SELECT machine || ' ' || waktua || ' ' || altered FROM log")" "m1 600 0"
+e2e_check "the older log's tariffs, a table of its own now" "$(db=older sql "SELECT COUNT(*) FROM tariff")" 0
 echo "ok: a shared log of the older format is brought up to date by its owner"
 
 # TLS: with no sslmode, the server's certificate and name are checked; a self-signed server

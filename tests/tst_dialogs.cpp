@@ -1,10 +1,12 @@
 // The windows the main window opens: the tip of the day, the configuration dialog and the
 // plan dialog, each seen through what the main window then shows.
 #include "autostart_xdg.h"
+#include "charges.h"
 #include "mainwindowfixture.h"
 #include "placement.h"
 #include "plan.h"
 #include "plandialog.h"
+#include "tariffdialog.h"
 #include "textfit.h"
 #include "uconfig.h"
 #include "utip.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTableWidget>
 #include <QtTest>
 
 class TestDialogs : public QObject, private MainWindowFixture {
@@ -156,6 +159,51 @@ private slots:
         QCOMPARE(plan->EditActAt->text(), QStringLiteral("95"));
         QCOMPARE(plan->ComboAct->currentIndex(), 2);
         QCOMPARE(plan->EditCommand->text(), QStringLiteral("poff -a"));
+
+        // The tariff, from the plan's window: a wrong band is named, nothing is kept until it
+        // is right; kept, it reads back as the table shows it; "no tariff" removes it.
+        plan->editTariff();
+        TariffDialog* tariff = plan->tariffDialog();
+        QVERIFY(tariff->isVisible());
+        QCOMPARE(tariff->windowTitle(), QStringLiteral("tariff of Home"));
+        QCOMPARE(tariff->BandTable->rowCount(), 0);
+        tariff->EditUnit->setText(QStringLiteral("60"));
+        tariff->EditFee->setText(QStringLiteral("0.1"));
+        tariff->EditHolidays->setText(QStringLiteral("2026-12-26 2026-12-25"));
+        tariff->addBand();
+        tariff->addBand();
+        const auto setBand = [&](int row, const QStringList& cells) {
+            for (int column = 0; column < cells.size(); ++column)
+                tariff->BandTable->item(row, column)->setText(cells[column]);
+        };
+        setBand(0, {QStringLiteral("peak"), QStringLiteral("mon-fri"), QStringLiteral("8"),
+                    QStringLiteral("18:00"), QStringLiteral("3")});
+        setBand(1, {QStringLiteral("night"), QStringLiteral("all"), QStringLiteral("22:00"),
+                    QStringLiteral("06:00"), QStringLiteral("")});
+        QVERIFY(!tariff->save());
+        QCOMPARE(m_prompter.messages.last(),
+                 QStringLiteral("Band 1: \"8-18:00\" is not a time of day (HH:MM-HH:MM)"));
+        setBand(0, {QStringLiteral("peak"), QStringLiteral("mon-fri"), QStringLiteral("08:00"),
+                    QStringLiteral("18:00"), QStringLiteral("3")});
+        QVERIFY(!tariff->save());
+        QVERIFY2(m_prompter.messages.last().startsWith(QStringLiteral("Band 2: each band needs")),
+                 qPrintable(m_prompter.messages.last()));
+        QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
+        tariff->BandTable->setCurrentCell(1, 0);
+        tariff->removeBand();
+        QVERIFY(tariff->save());
+        const std::optional<Tariff> keptTariff =
+            entryTariff(m_window->database(), QStringLiteral("Home"));
+        QVERIFY(keptTariff);
+        QCOMPARE(keptTariff->unitSeconds, 60);
+        QCOMPARE(keptTariff->holidays, (QList<QDate>{QDate(2026, 12, 25), QDate(2026, 12, 26)}));
+        QCOMPARE(keptTariff->bands.size(), 1);
+        QCOMPARE(tariff->EditFee->text(), QStringLiteral("0.10"));
+        QCOMPARE(tariff->BandTable->item(0, 4)->text(), QStringLiteral("3.00"));
+        QVERIFY(tariff->remove());
+        QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
+        QCOMPARE(tariff->BandTable->rowCount(), 0);
+        tariff->close();
 
         m_sim.clear();
         m_sim.entry("Office").rewrite(); // Home left the phone book

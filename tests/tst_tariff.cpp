@@ -212,6 +212,42 @@ private slots:
         QVERIFY2(said.startsWith(error), qPrintable(said));
     }
 
+    // The window's fields: what it shows reads back as the same tariff, and a mistake names
+    // its field or band.
+    void windowTexts()
+    {
+        QString error;
+        const Tariff phone = *parseTariff(text(phoneTariff), error);
+        const TariffTexts texts = tariffTexts(phone);
+        QCOMPARE(texts.unit, text("60"));
+        QCOMPARE(texts.minimum, QString()); // none: the field stays empty
+        QCOMPARE(texts.bands.value(1), (QStringList{text("peak"), text("mon-fri"), text("08:00"),
+                                                    text("18:00"), text("3.00")}));
+        QCOMPARE(tariffFromTexts(texts, error), std::optional<Tariff>(phone));
+        QCOMPARE(tariffFromTexts({}, error), std::optional<Tariff>(Tariff()));
+
+        const struct {
+            TariffTexts texts;
+            const char* error;
+        } wrong[] = {
+            {{text("0"), {}, {}, {}, {}}, "The charging unit: the unit is a number"},
+            {{{}, text("1,5"), {}, {}, {}}, "The fee: \"1,5\" is not an amount"},
+            {{{}, {}, text("#"), {}, {}}, "The minimum charge: \"#\" is not a value"},
+            {{{}, {}, {}, text("2026-12-25, 26.12.2026"), {}},
+             "The holidays: \"26.12.2026\" is not a date"},
+            {{{},
+              {},
+              {},
+              {},
+              {{text("a b"), text("all"), text("00:00"), text("24:00"), text("1")}}},
+             "Band 1: \"a b\" is not one word"},
+        };
+        for (const auto& w : wrong) {
+            QVERIFY(!tariffFromTexts(w.texts, error));
+            QVERIFY2(error.startsWith(text(w.error)), qPrintable(error));
+        }
+    }
+
     // The README's examples read as they say.
     void examplesAreTariffs()
     {

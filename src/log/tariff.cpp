@@ -271,6 +271,92 @@ QString tariffText(const Tariff& tariff)
     return text;
 }
 
+TariffTexts tariffTexts(const Tariff& tariff)
+{
+    TariffTexts texts;
+    if (tariff.unitSeconds != 1)
+        texts.unit = QString::number(tariff.unitSeconds);
+    if (tariff.fee.units() != 0)
+        texts.fee = amountText(tariff.fee);
+    if (tariff.minimum.units() != 0)
+        texts.minimum = amountText(tariff.minimum);
+    QStringList days;
+    for (const QDate& day : tariff.holidays)
+        days << day.toString(Qt::ISODate);
+    texts.holidays = days.join(QStringLiteral(", "));
+    for (const TariffBand& band : tariff.bands)
+        texts.bands.append({band.name, daysText(band.days), clockText(band.from),
+                            clockText(band.to), amountText(band.perHour)});
+    return texts;
+}
+
+std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error)
+{
+    // The text the file would hold, a line a field, each line's field named for a mistake.
+    QStringList lines, fields;
+    const auto add = [&](const QString& line, const QString& field) {
+        lines << line;
+        fields << field;
+    };
+    const struct {
+        const char* key;
+        const QString& value;
+        const char* field;
+    } settings[] = {{"unit", texts.unit, "The charging unit"},
+                    {"fee", texts.fee, "The fee"},
+                    {"minimum", texts.minimum, "The minimum charge"}};
+    for (const auto& s : settings)
+        if (!s.value.trimmed().isEmpty())
+            add(QLatin1String(s.key) + QLatin1Char(' ') + s.value.trimmed(),
+                QLatin1String(s.field));
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    for (const QString& day : texts.holidays.split(separators, Qt::SkipEmptyParts))
+        add(QStringLiteral("holiday ") + day, QStringLiteral("The holidays"));
+    for (qsizetype i = 0; i < texts.bands.size(); ++i) {
+        QStringList cells;
+        for (const QString& cell : texts.bands[i])
+            cells << cell.trimmed();
+        const QString field = QStringLiteral("Band %1").arg(i + 1);
+        if (cells.join(QString()).isEmpty())
+            continue;
+        if (cells.size() != 5 || cells.contains(QString())) {
+            error = field + QStringLiteral(": each band needs its name, days, start, end and "
+                                           "price per hour");
+            return std::nullopt;
+        }
+        for (const QString& cell : cells)
+            if (cell.contains(QLatin1Char('#')) || cell.contains(QLatin1Char(' '))) {
+                error = field + QStringLiteral(": \"%1\" is not one word").arg(cell);
+                return std::nullopt;
+            }
+        const QString band = QStringLiteral("band %1 %2 %3-%4 %5")
+                                 .arg(cells[0], cells[1], cells[2], cells[3], cells[4]);
+        // Each band read as it comes: the first band that is wrong is the one named.
+        if (QString why; !parseTariff(band, why)) {
+            error = field + QStringLiteral(": ") + why.section(QStringLiteral(": "), 1);
+            return std::nullopt;
+        }
+        add(band, field);
+    }
+    for (const QString& line : lines)
+        if (line.contains(QLatin1Char('#')) || line.contains(QLatin1Char('\n'))) {
+            error = fields[lines.indexOf(line)] + QStringLiteral(": \"#\" is not a value");
+            return std::nullopt;
+        }
+    QString why;
+    std::optional<Tariff> tariff = parseTariff(lines.join(QLatin1Char('\n')), why);
+    if (!tariff) {
+        // "line N: ..." names the field instead.
+        static const QRegularExpression line(QStringLiteral("^line (\\d+): "));
+        const QRegularExpressionMatch m = line.match(why);
+        const qsizetype n = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+        error = n >= 0 && n < fields.size()
+                    ? fields[n] + QStringLiteral(": ") + why.mid(m.capturedLength())
+                    : why;
+    }
+    return tariff;
+}
+
 namespace {
 
 // Seconds from the moment to the next moment a band may begin or end (a band's edge or

@@ -58,6 +58,18 @@ QString tariffText(const Tariff& tariff);
 // it; an empty value sets it back (1 second, nothing). false, with why, for a wrong value.
 bool setTariffField(Tariff& tariff, const QString& name, const QString& value, QString& error);
 
+// The tariff as a window shows it: each setting as typed, and each band's name, days, start,
+// end and price per hour.
+struct TariffTexts {
+    QString unit, fee, minimum;
+    QString holidays; // dates separated by commas or spaces
+    QList<QStringList> bands;
+};
+TariffTexts tariffTexts(const Tariff& tariff);
+// The tariff the texts give (empty ones are the defaults; a band of empty cells is left out);
+// nothing, with why (naming the field or band), for a wrong one.
+std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error);
+
 // What the connection that began at start (local time) and lasted seconds is charged; moments
 // no band holds are priced at perHour (none: nothing).
 Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,

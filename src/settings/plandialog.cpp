@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "formstyle.h"
 #include "plan.h"
+#include "tariffdialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +16,7 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("Fplan"));
-    setFixedSize(321, 294);
+    setFixedSize(321, 322);
     setFont(formFont());
     fillBackground(this, Qt::white);
     const auto field = [this](const char* name, const QString& label, const QString& hint, int y) {
@@ -60,6 +61,12 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
                                     QStringLiteral("remove plan"), {144, 260, 81, 25}, false);
     QToolButton* close = addButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("close"),
                                    {232, 260, 81, 25}, false);
+    QToolButton* tariff = addButton(this, QStringLiteral("SpeedButton4"),
+                                    QStringLiteral("tariff..."), {56, 290, 81, 25}, false);
+    connect(tariff, &QToolButton::clicked, this, &PlanDialog::editTariff);
+    m_tariff = new TariffDialog(m_db, m_prompter, this);
+    m_tariff->entryNames = [this] { return entryNames ? entryNames() : QStringList{m_entry}; };
+    connect(m_tariff, &TariffDialog::tariffChanged, this, &PlanDialog::planChanged);
     connect(save, &QToolButton::clicked, this, &PlanDialog::save);
     connect(remove, &QToolButton::clicked, this, &PlanDialog::remove);
     connect(close, &QToolButton::clicked, this, &QDialog::close);
@@ -120,6 +127,13 @@ QString PlanDialog::actText() const
     if (action.kind == PlanAction::Kind::Command)
         action.command = EditCommand->text();
     return planActionText(action);
+}
+
+void PlanDialog::editTariff()
+{
+    m_tariff->edit(m_entry);
+    m_tariff->show();
+    m_tariff->raise();
 }
 
 bool PlanDialog::remove()

@@ -11,6 +11,7 @@
 class Prompter;
 class QComboBox;
 class QLineEdit;
+class TariffDialog;
 
 class PlanDialog : public QDialog {
     Q_OBJECT
@@ -37,9 +38,12 @@ public:
     QLineEdit* EditActAt;
     QComboBox* ComboAct; // in the order of PlanAction::Kind
     QLineEdit* EditCommand;
+    // "tariff...": the entry's tariff, in a window of its own.
+    TariffDialog* tariffDialog() const { return m_tariff; }
+    void editTariff();
 
 signals:
-    // A plan was kept or removed.
+    // A plan or tariff was kept or removed.
     void planChanged();
 
 private:
@@ -49,4 +53,5 @@ private:
     QSqlDatabase m_db;
     Prompter& m_prompter;
     QString m_entry;
+    TariffDialog* m_tariff;
 };

@@ -1,0 +1,148 @@
+#include "tariffdialog.h"
+
+#include "charges.h"
+#include "dialogs.h"
+#include "formstyle.h"
+#include "tariff.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+
+TariffDialog::TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
+    : QDialog(parent, Qt::Tool)
+    , m_db(std::move(db))
+    , m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("Ftariff"));
+    setFixedSize(421, 334);
+    setFont(formFont());
+    fillBackground(this, Qt::white);
+    const auto field = [this](const char* name, const QString& label, const QString& hint, int y,
+                              int width) {
+        addLabel(this, QString(), label, 12, y + 4);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setGeometry(132, y, width, 21);
+        edit->setPlaceholderText(hint);
+        return edit;
+    };
+    EditUnit = field("EditUnit", QStringLiteral("charging unit (s) :"),
+                     QStringLiteral("1 (per second)"), 12, 97);
+    EditFee = field("EditFee", QStringLiteral("fee a connection :"), QStringLiteral("0"), 40, 97);
+    EditMinimum =
+        field("EditMinimum", QStringLiteral("minimum charge :"), QStringLiteral("0"), 68, 97);
+    EditHolidays = field("EditHolidays", QStringLiteral("holidays :"),
+                         QStringLiteral("2026-12-25, 2026-12-26"), 96, 277);
+
+    BandTable = new QTableWidget(0, 5, this);
+    BandTable->setObjectName(QStringLiteral("BandTable"));
+    BandTable->setGeometry(12, 126, 397, 164);
+    BandTable->setHorizontalHeaderLabels({QStringLiteral("band"), QStringLiteral("days"),
+                                          QStringLiteral("from"), QStringLiteral("to"),
+                                          QStringLiteral("per hour")});
+    BandTable->verticalHeader()->setVisible(false);
+    BandTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    BandTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    BandTable->setToolTip(QStringLiteral("Days: mon ... sun, mon-fri, all, holiday (joined by "
+                                         "commas). From and to: 08:00, 24:00; to before from "
+                                         "crosses midnight. The first band that holds a "
+                                         "moment prices it; others take the cost per hour."));
+
+    const auto button = [this](const char* name, const QString& text, int x) {
+        return addButton(this, QString::fromLatin1(name), text, {x, 298, 76, 25}, false);
+    };
+    connect(button("SpeedButton4", QStringLiteral("add band"), 12), &QToolButton::clicked, this,
+            &TariffDialog::addBand);
+    connect(button("SpeedButton5", QStringLiteral("remove band"), 92), &QToolButton::clicked, this,
+            &TariffDialog::removeBand);
+    connect(button("SpeedButton1", QStringLiteral("save "), 172), &QToolButton::clicked, this,
+            &TariffDialog::save);
+    connect(button("SpeedButton2", QStringLiteral("no tariff"), 252), &QToolButton::clicked, this,
+            &TariffDialog::remove);
+    connect(button("SpeedButton3", QStringLiteral("close"), 333), &QToolButton::clicked, this,
+            &QDialog::close);
+}
+
+void TariffDialog::edit(const QString& entry)
+{
+    m_entry = entry;
+    setWindowTitle(QStringLiteral("tariff of %1").arg(entry));
+    const TariffTexts texts = tariffTexts(entryTariff(m_db, entry).value_or(Tariff()));
+    EditUnit->setText(texts.unit);
+    EditFee->setText(texts.fee);
+    EditMinimum->setText(texts.minimum);
+    EditHolidays->setText(texts.holidays);
+    BandTable->setRowCount(0);
+    for (const QStringList& band : texts.bands) {
+        const int row = BandTable->rowCount();
+        BandTable->insertRow(row);
+        for (int column = 0; column < band.size(); ++column)
+            BandTable->setItem(row, column, new QTableWidgetItem(band[column]));
+    }
+}
+
+void TariffDialog::addBand()
+{
+    const int row = BandTable->rowCount();
+    BandTable->insertRow(row);
+    const QStringList start = {QString(), QStringLiteral("all"), QStringLiteral("00:00"),
+                               QStringLiteral("24:00"), QString()};
+    for (int column = 0; column < start.size(); ++column)
+        BandTable->setItem(row, column, new QTableWidgetItem(start[column]));
+    BandTable->setCurrentCell(row, 0);
+    BandTable->editItem(BandTable->item(row, 0));
+}
+
+void TariffDialog::removeBand()
+{
+    if (BandTable->currentRow() >= 0)
+        BandTable->removeRow(BandTable->currentRow());
+}
+
+bool TariffDialog::save()
+{
+    if (m_entry.isEmpty() || (entryNames && !entryNames().contains(m_entry))) {
+        m_prompter.notice(this, QStringLiteral("The entry \"%1\" is no longer in the phone "
+                                               "book")
+                                    .arg(m_entry));
+        return false;
+    }
+    TariffTexts texts{
+        EditUnit->text(), EditFee->text(), EditMinimum->text(), EditHolidays->text(), {}};
+    for (int row = 0; row < BandTable->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < BandTable->columnCount(); ++column) {
+            const QTableWidgetItem* item = BandTable->item(row, column);
+            cells << (item ? item->text() : QString());
+        }
+        texts.bands << cells;
+    }
+    QString error;
+    const std::optional<Tariff> tariff = tariffFromTexts(texts, error);
+    if (!tariff) {
+        m_prompter.notice(this, error);
+        return false;
+    }
+    if (!setEntryTariff(m_db, m_entry, tariff->isPlain() ? std::nullopt : tariff, error)) {
+        m_prompter.error(this, QStringLiteral("The tariff was not saved: %1").arg(error));
+        return false;
+    }
+    edit(m_entry); // as it now reads
+    emit tariffChanged();
+    m_prompter.message(this, QStringLiteral("Configuration has been saved"));
+    return true;
+}
+
+bool TariffDialog::remove()
+{
+    QString error;
+    if (!setEntryTariff(m_db, m_entry, std::nullopt, error)) {
+        m_prompter.error(this, QStringLiteral("The tariff was not removed: %1").arg(error));
+        return false;
+    }
+    edit(m_entry);
+    emit tariffChanged();
+    return true;
+}

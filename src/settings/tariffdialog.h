@@ -1,0 +1,50 @@
+#pragma once
+// The tariff of one phone-book entry, opened from its plan window: the charging unit, the fee
+// and minimum per connection, the holidays and the time bands (a table), checked as --tariff
+// checks its file.
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+#include <functional>
+
+class Prompter;
+class QLineEdit;
+class QTableWidget;
+class QToolButton;
+
+class TariffDialog : public QDialog {
+    Q_OBJECT
+public:
+    TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent = nullptr);
+
+    // Shows the entry's tariff (or none) for editing.
+    void edit(const QString& entry);
+    // Checks and keeps the typed tariff, charging the entry's rows anew; false, said to the
+    // user, when a value is refused or the entry left the phone book.
+    bool save();
+    // Removes the entry's tariff: its rows are priced by the hour again.
+    bool remove();
+    // A band more at the end of the table; the selected band's row removed.
+    void addBand();
+    void removeBand();
+
+    // The phone book's names as they are now; the tariff of an entry no longer there is
+    // refused.
+    std::function<QStringList()> entryNames;
+
+    QLineEdit* EditUnit;
+    QLineEdit* EditFee;
+    QLineEdit* EditMinimum;
+    QLineEdit* EditHolidays;
+    QTableWidget* BandTable; // name, days, from, to, per hour
+
+signals:
+    // A tariff was kept or removed: every figure of the entry's rows may differ.
+    void tariffChanged();
+
+private:
+    QSqlDatabase m_db;
+    Prompter& m_prompter;
+    QString m_entry;
+};

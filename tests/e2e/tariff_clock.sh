@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A tariff's band edge passed by a connection as it is recorded: the real program runs under
+# libfaketime (its clock alone), in Berlin, on a Monday from 17:59:00 at ten times the speed,
+# with a simulated connection whose entry has a per-minute tariff of peak hours until 18:00.
+# The row's charge, written by the poll, prices each started minute by the band in force when
+# it began (0.05 at the peak, 0.02 after) and adds the fee: computed here from the row's own
+# start and seconds, it must be the charge kept and the export's cost.
+#   tariff_clock.sh DIALTALLY
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+program=$(realpath "$1")
+need_commands sqlite3
+# The library itself, preloaded into the program (the faketime command would run it as a
+# child of its own, out of reach of the test's signal).
+fake_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -1 || true)
+[[ -n $fake_lib ]] || e2e_skip "libfaketime is not installed (scripts/install-deps installs it)"
+e2e_enter_workdir
+E2E_LOGS="$work/program.log"
+export TZ=Europe/Berlin
+
+printf 'entry\tHome\n' >dialup.sim
+cat >tariff.txt <<'TARIFF'
+unit 60
+fee 0.10
+band peak mon-fri 08:00-18:00 3.00
+band offpeak all 00:00-24:00 1.20
+TARIFF
+"$program" --ras "sim:$work/dialup.sim" --tariff Home tariff.txt >program.log 2>&1 ||
+    e2e_fail "--tariff refused the tariff"
+
+# The faked clock is checked first: a machine where it does not take skips.
+faked=$(LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:50' date +%H:%M 2>/dev/null || true)
+[[ $faked == 17:59 ]] || e2e_skip "libfaketime does not set the clock here (date says \"$faked\")"
+
+printf 'entry\tHome\nconn\t1\t8192\t0\tHome\tmodem\tCOM1\n' >dialup.sim
+LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:00 x10' "$program" --ras "sim:$work/dialup.sim" \
+    >>program.log 2>&1 &
+pid=$!
+pids+=("$pid")
+rows() { sqlite3 -readonly config/log.db "$1" 2>/dev/null; }
+# Past 18:00:30 of the faked clock (about 10 s of the real one), then hung up.
+wait_until 30 bash -c "(( \$(sqlite3 -readonly config/log.db 'SELECT COALESCE(MAX(waktua), 0) FROM log' 2>/dev/null || echo 0) >= 120 ))" ||
+    e2e_fail "the connection's row did not reach two minutes"
+printf 'entry\tHome\n' >dialup.sim # hang up
+stopped() {
+    local first
+    first=$(rows 'SELECT waktua FROM log')
+    sleep 0.3 # three seconds of the faked clock
+    [[ $(rows 'SELECT waktua FROM log') == "$first" ]]
+}
+wait_until 20 stopped || e2e_fail "the row did not stop growing after the hang-up"
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "the program did not end cleanly"
+pids=()
+
+read -r started seconds charge <<<"$(rows "SELECT s.started, a.waktua, c.charge FROM log a
+    JOIN rowstart s ON s.id = a.id LEFT JOIN rowcharge c ON c.id = a.id" | tr '|' ' ')"
+[[ $started =~ ^2026-03-02T17:59:([0-5][0-9])\+01:00$ ]] ||
+    e2e_fail "the row began at $started, not in the minute before 18:00"
+first=$((17 * 3600 + 59 * 60 + 10#${BASH_REMATCH[1]})) # seconds of the day
+edge=$((18 * 3600))
+((first + seconds > edge)) || e2e_fail "the row ($started, $seconds s) does not cross 18:00"
+want=1000 # the fee, in ten-thousandths
+for ((k = 0; k * 60 < seconds; k++)); do
+    ((want += first + 60 * k < edge ? 500 : 200))
+done
+e2e_check "the row's charge (ten-thousandths)" "$charge" "$want"
+"$program" --export export.csv >/dev/null 2>&1 || e2e_fail "the export failed"
+cost=$(printf '%d.%02d' $((want / 10000)) $((want % 10000 / 100)))
+grep -Eq ",$seconds,$cost(,|\$)" <(tr -d '\r' <export.csv) ||
+    e2e_fail "the export does not bill the row $cost: $(cat export.csv)"
+echo "ok: a connection from $started for $seconds s across 18:00 is billed $cost"

@@ -508,15 +508,21 @@ private slots:
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("year");
         QTest::addColumn<bool>("tariff"); // Office billed per started minute, with a fee
+        // and that tariff set by another copy while Office's connection is being recorded
+        QTest::addColumn<bool>("tariffMidway");
         for (const bool tariff : {false, true}) {
             const char* const by = tariff ? ", by a tariff" : "";
-            QTest::addRow("all%s", by) << QString() << 0 << 0 << tariff;
-            QTest::addRow("this month%s", by) << QString() << 3 << 26 << tariff;
+            QTest::addRow("all%s", by) << QString() << 0 << 0 << tariff << false;
+            QTest::addRow("this month%s", by) << QString() << 3 << 26 << tariff << false;
             QTest::addRow("the entry online, other case%s", by)
-                << QStringLiteral("home isp") << 0 << 0 << tariff;
-            QTest::addRow("another entry%s", by) << QStringLiteral("Office") << 0 << 0 << tariff;
-            QTest::addRow("another month%s", by) << QString() << 2 << 26 << tariff;
+                << QStringLiteral("home isp") << 0 << 0 << tariff << false;
+            QTest::addRow("another entry%s", by)
+                << QStringLiteral("Office") << 0 << 0 << tariff << false;
+            QTest::addRow("another month%s", by) << QString() << 2 << 26 << tariff << false;
         }
+        QTest::addRow("all, a tariff set midway") << QString() << 0 << 0 << false << true;
+        QTest::addRow("another entry, a tariff set midway")
+            << QStringLiteral("Office") << 0 << 0 << false << true;
     }
     void followingWritesEqualsARequery()
     {
@@ -524,6 +530,7 @@ private slots:
         QFETCH(int, month);
         QFETCH(int, year);
         QFETCH(bool, tariff);
+        QFETCH(bool, tariffMidway);
         insertLogRows(m_log->connection(),
                       {{"Office", "03", "26", 4000}, {"Home ISP", "02", "26", 17}});
         price(m_log->connection(), QStringLiteral("Home ISP"), QStringLiteral("1.00"));
@@ -534,14 +541,16 @@ private slots:
         plan.perMegabyte = Money::fromUnits(333); // 0.0333 a MB
         QString error;
         QVERIFY2(writePlan(m_log->connection(), plan, error), qPrintable(error));
-        if (tariff) {
+        const auto setTariff = [&] {
             const std::optional<Tariff> t = parseTariff(
                 QStringLiteral("unit 60\nfee 0.05\nminimum 0.07\nband all all 00:00-24:00 0.90\n"),
                 error);
             QVERIFY(t);
             QVERIFY2(setEntryTariff(m_log->connection(), QStringLiteral("Office"), t, error),
                      qPrintable(error));
-        }
+        };
+        if (tariff)
+            setTariff();
         m_view->sortlog(choice(entry, month, year));
         QVERIFY(m_view->showlog());
 
@@ -556,6 +565,11 @@ private slots:
             queryUsageChart(m_log->connection(), m_view->FilterAliased(), locale);
         QVERIFY(chart);
         int chartReads = 0;
+        // A listing made anew (the log changed by another copy) is charted anew, as the
+        // chart's window does.
+        connect(m_view.get(), &LogView::requeried, this, [&] {
+            chart = queryUsageChart(m_log->connection(), m_view->FilterAliased(), locale);
+        });
         connect(m_view.get(), &LogView::written, this, [&](const LogWrite& write) {
             if (!followWrite(*chart, m_view->FilterAliased(), write, m_log->connection())) {
                 ++chartReads;
@@ -568,6 +582,9 @@ private slots:
             state.DurationText = QStringLiteral("0:0:0");
             records.writelog(ConnectionRecords::Insert);
             for (int s = 60; s <= seconds; s += 60) {
+                // Set by another copy: the next write finds the log changed and lists anew.
+                if (tariffMidway && s == 120 && state.OnlineEntry == QLatin1String("Office"))
+                    setTariff();
                 state.OnlineSeconds = s;
                 state.TrafficDown = 12'345 * s + 7;
                 state.TrafficUp = 1'001 * s;

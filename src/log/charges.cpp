@@ -191,6 +191,16 @@ bool refreshCharges(const QSqlDatabase& db, QString& error)
     if (!any.next())
         return true; // nothing is billed by a tariff
     any.finish();
+    // The charges of rows gone for good (erased, and no longer to be put back) go too; the
+    // log is written only when there are any.
+    const QString gone = QStringLiteral("FROM rowcharge WHERE id NOT IN (SELECT id FROM log) AND "
+                                        "id NOT IN (SELECT id FROM erased)");
+    if (!any.exec(QStringLiteral("SELECT EXISTS (SELECT 1 ") + gone + QLatin1Char(')')) ||
+        !any.next() || (any.value(0).toBool() && !any.exec(QStringLiteral("DELETE ") + gone))) {
+        error = any.lastError().text();
+        return false;
+    }
+    any.finish();
     QSqlDatabase log = db;
     if (!log.transaction()) {
         error = log.lastError().text();

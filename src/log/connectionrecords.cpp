@@ -333,6 +333,13 @@ bool ConnectionRecords::writeCharge(Row& row)
         return true; // priced by the hour
     const QDateTime start = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
     const Money charge = connectionCharge(priced->tariff, priced->perHour, start, row.waktua);
+    // What the row was charged until now, as the log holds it: the tariff may have been set
+    // (and the row charged) by another copy since this one last wrote it.
+    QSqlQuery* before = run(QStringLiteral("SELECT charge FROM rowcharge WHERE id = ?"), {row.id});
+    if (!before)
+        return false;
+    row.inLogCharge = before->next() ? before->value(0).toLongLong() : 0;
+    before->finish();
     QSqlQuery* w =
         run(QStringLiteral("INSERT OR REPLACE INTO rowcharge (id, seconds, charge, basis) "
                            "VALUES (?, ?, ?, ?)"),

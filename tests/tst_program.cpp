@@ -1,8 +1,10 @@
 // The program as a whole process: its command line, a second copy, and ending on a signal.
 #include "duration.h"
+#include "entryprice.h"
 #include "logdatabase.h"
 #include "sharedlogaddress.h"
 #include "sharedmirror.h"
+#include "sqlrun.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -346,18 +348,6 @@ private slots:
     void plansFromTheCommandLine()
     {
         m_sim.entry("Home ISP").rewrite();
-        const auto run = [&](const QStringList& arguments, QByteArray* out = nullptr,
-                             QByteArray* err = nullptr) {
-            QProcess p;
-            launch(p, arguments);
-            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-                return -1;
-            if (out)
-                *out = p.readAllStandardOutput();
-            if (err)
-                *err = p.readAllStandardError();
-            return p.exitCode();
-        };
         QByteArray out, err;
         QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("home isp"),
                       QStringLiteral("billing-day=1"), QStringLiteral("traffic=1MB"),
@@ -366,18 +356,10 @@ private slots:
                  0);
         {
             // Today's connection: 1.500001 MB at 0.5 a MB is 0.7500005.
+            QCOMPARE(insertTodaysRow(QStringLiteral("Home ISP"), 60), 1);
             auto log =
                 LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
-            QVERIFY(log);
-            const QDate today = QDate::currentDate();
             QSqlQuery q(log->connection());
-            QVERIFY(q.prepare(QStringLiteral(
-                "INSERT INTO log (Usera, Entry, tanggal, bulan, tahun, waktua) VALUES "
-                "('Local', 'Home ISP', ?, ?, ?, 60)")));
-            q.addBindValue(today.toString(QStringLiteral("M/d/yy")));
-            q.addBindValue(today.toString(QStringLiteral("MM")));
-            q.addBindValue(today.toString(QStringLiteral("yy")));
-            QVERIFY(q.exec());
             QVERIFY(
                 q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (1, 1500000, 1)")));
         }
@@ -443,37 +425,16 @@ private slots:
     void tariffsFromTheCommandLine()
     {
         m_sim.entry("Home ISP").rewrite();
-        const auto run = [&](const QStringList& arguments, QByteArray* out = nullptr,
-                             QByteArray* err = nullptr) {
-            QProcess p;
-            launch(p, arguments);
-            if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-                return -1;
-            if (out)
-                *out = p.readAllStandardOutput();
-            if (err)
-                *err = p.readAllStandardError();
-            return p.exitCode();
-        };
         QByteArray out, err;
         QCOMPARE(
             run({QStringLiteral("--plan"), QStringLiteral("Home ISP"), QStringLiteral("money=10")}),
             0);
+        QVERIFY(insertTodaysRow(QStringLiteral("Home ISP"), 150) > 0);
         {
             auto log =
                 LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
-            QVERIFY(log);
-            const QDate today = QDate::currentDate();
-            QSqlQuery q(log->connection());
-            QVERIFY(q.prepare(QStringLiteral(
-                "INSERT INTO log (Usera, Entry, tanggal, bulan, tahun, waktua) VALUES "
-                "('Local', 'Home ISP', ?, ?, ?, 150)")));
-            q.addBindValue(today.toString(QStringLiteral("M/d/yy")));
-            q.addBindValue(today.toString(QStringLiteral("MM")));
-            q.addBindValue(today.toString(QStringLiteral("yy")));
-            QVERIFY(q.exec());
-            QVERIFY(
-                q.exec(QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home ISP', 6)")));
+            QVERIFY(setEntryPrice(log->connection(), QStringLiteral("Home ISP"),
+                                  QStringLiteral("6"), IgnoredError{}));
         }
         writeFile(m_dir->file(QStringLiteral("wrong.txt")), "unit 60\nband day mon-fri 8-18 1\n");
         QCOMPARE(run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
@@ -841,6 +802,40 @@ private slots:
     }
 
 private:
+    // The program run to its end with arguments: its exit status (-1 when it did not end
+    // normally), and what it wrote.
+    int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr)
+    {
+        QProcess p;
+        launch(p, arguments);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (out)
+            *out = p.readAllStandardOutput();
+        if (err)
+            *err = p.readAllStandardError();
+        return p.exitCode();
+    }
+    // A row of entry today, of seconds, as another program may write it (no start kept): its
+    // id.
+    qint64 insertTodaysRow(const QString& entry, int seconds)
+    {
+        auto log = LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
+        if (!log)
+            return -1;
+        const QDate today = QDate::currentDate();
+        QSqlQuery q(log->connection());
+        if (!execWith(
+                q,
+                QStringLiteral("INSERT INTO log (Usera, Entry, tanggal, bulan, tahun, waktua) "
+                               "VALUES ('Local', ?, ?, ?, ?, ?)"),
+                {entry, today.toString(QStringLiteral("M/d/yy")),
+                 today.toString(QStringLiteral("MM")), today.toString(QStringLiteral("yy")),
+                 seconds}))
+            return -1;
+        return q.lastInsertId().toLongLong();
+    }
+
     std::unique_ptr<TempWorkdir> m_dir;
     SimFile m_sim;
 };

@@ -2,6 +2,7 @@
 // edge, midnight, a holiday and both clock changes, shorter than a unit, exactly one unit,
 // with a fee and a minimum; the --tariff command and the charges kept beside the rows.
 #include "charges.h"
+#include "connectionrecords.h"
 #include "entryprice.h"
 #include "logdatabase.h"
 #include "logview.h"
@@ -246,6 +247,67 @@ private slots:
             QVERIFY(!tariffFromTexts(w.texts, error));
             QVERIFY2(error.startsWith(text(w.error)), qPrintable(error));
         }
+    }
+
+    // Each second of a connection recorded with a tariff in force, and the bytes carried in
+    // it, belong to the band of that moment: kept beside the row at each write, they add up
+    // to the row's seconds and bytes.
+    void secondsAndBytesByBand()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        QVERIFY(log);
+        const QSqlDatabase db = log->connection();
+        QString error;
+        QVERIFY(setEntryTariff(db, text("Home"), parseTariff(text(phoneTariff), error), error));
+        SharedState state;
+        FixedClock clock;
+        clock.at = berlin("2026-03-02T17:59:30");
+        ConnectionRecords records(*log, state, clock);
+        const std::int32_t key = 7;
+        const auto bands = [&] {
+            QStringList rows;
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT band, seconds, bytes FROM rowband ORDER BY band")))
+                while (q.next())
+                    rows << QStringLiteral("%1 %2 %3")
+                                .arg(q.value(0).toString(), q.value(1).toString(),
+                                     q.value(2).toString());
+            return rows.join(QStringLiteral(", "));
+        };
+        // A poll a second, 110 bytes a second; written at its start and each minute, as the
+        // program writes it.
+        ConnectionRecords::Figures figures{text("Home"), 0, 0, 0};
+        for (qint64 s = 0; s <= 90; ++s) {
+            figures.seconds = s;
+            figures.down = 100 * s;
+            figures.up = 10 * s;
+            records.sample(key, figures);
+            if (s == 0)
+                records.write(key, ConnectionRecords::Insert, figures);
+            else if (s % 60 == 0 || s == 90)
+                records.write(key, ConnectionRecords::Rewrite, figures);
+            if (s == 60) // 30 s at the peak, 30 off-peak
+                QCOMPARE(bands(), text("offpeak 30 3300, peak 30 3300"));
+            clock.at = clock.at.addSecs(1);
+        }
+        QCOMPARE(bands(), text("offpeak 60 6600, peak 30 3300"));
+
+        // A program started during the connection has not seen its first bytes: they belong
+        // to the second it sees them in.
+        ConnectionRecords again(*log, state, clock);
+        clock.at = berlin("2026-03-02T21:00:00");
+        figures = {text("Home"), 20, 5000, 0};
+        again.write(key, ConnectionRecords::Insert, figures);
+        figures = {text("Home"), 21, 5100, 0};
+        again.sample(key, figures);
+        again.write(key, ConnectionRecords::Rewrite, figures);
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT SUM(seconds), SUM(bytes) FROM rowband WHERE id = 2")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), 21);
+        QCOMPARE(q.value(1).toLongLong(), 5100);
     }
 
     // The README's examples read as they say.

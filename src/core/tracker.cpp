@@ -133,6 +133,7 @@ void ConnectionTracker::poll()
         countTraffic(c);
         c.rate.add(c.now.down, c.now.up);
         c.durationText = olahwaktu(c.now.seconds);
+        m_records.sample(c.handle, c.now); // before a write: its bytes are this second's
         if (!c.recording) {
             m_records.write(c.handle, ConnectionRecords::Insert, c.now);
             c.recording = true;

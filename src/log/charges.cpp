@@ -191,16 +191,19 @@ bool refreshCharges(const QSqlDatabase& db, QString& error)
     if (!any.next())
         return true; // nothing is billed by a tariff
     any.finish();
-    // The charges of rows gone for good (erased, and no longer to be put back) go too; the
-    // log is written only when there are any.
-    const QString gone = QStringLiteral("FROM rowcharge WHERE id NOT IN (SELECT id FROM log) AND "
-                                        "id NOT IN (SELECT id FROM erased)");
-    if (!any.exec(QStringLiteral("SELECT EXISTS (SELECT 1 ") + gone + QLatin1Char(')')) ||
-        !any.next() || (any.value(0).toBool() && !any.exec(QStringLiteral("DELETE ") + gone))) {
-        error = any.lastError().text();
-        return false;
+    // The charges and bands of rows gone for good (erased, and no longer to be put back) go
+    // too; the log is written only when there are any.
+    for (const char* table : {"rowcharge", "rowband"}) {
+        const QString gone = QStringLiteral("FROM %1 WHERE id NOT IN (SELECT id FROM log) AND "
+                                            "id NOT IN (SELECT id FROM erased)")
+                                 .arg(QLatin1String(table));
+        if (!any.exec(QStringLiteral("SELECT EXISTS (SELECT 1 ") + gone + QLatin1Char(')')) ||
+            !any.next() || (any.value(0).toBool() && !any.exec(QStringLiteral("DELETE ") + gone))) {
+            error = any.lastError().text();
+            return false;
+        }
+        any.finish();
     }
-    any.finish();
     QSqlDatabase log = db;
     if (!log.transaction()) {
         error = log.lastError().text();

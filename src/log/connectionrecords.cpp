@@ -124,6 +124,27 @@ void ConnectionRecords::write(std::int32_t key, int mode, const Figures& figures
     retryPending();
 }
 
+// The second that just went by, whose bytes a poll sees.
+QDateTime ConnectionRecords::lastSecond() const
+{
+    return m_clock.now().addSecs(-1);
+}
+
+void ConnectionRecords::sample(std::int32_t key, const Figures& figures)
+{
+    const auto open = m_open.find(key);
+    if (open == m_open.end() || !open->second.tariff || figures.down < 0 || figures.up < 0)
+        return;
+    Row& row = open->second;
+    const qint64 bytes = figures.down + figures.up;
+    // The first reading, and a counter that went back (a new interface), count from zero.
+    const qint64 more =
+        row.sampledBytes >= 0 && bytes >= row.sampledBytes ? bytes - row.sampledBytes : bytes;
+    if (more > 0)
+        row.bandBytes[row.tariff->bandNameAt(lastSecond())] += more;
+    row.sampledBytes = bytes;
+}
+
 void ConnectionRecords::close(std::int32_t key)
 {
     const auto open = m_open.find(key);
@@ -329,8 +350,10 @@ bool ConnectionRecords::writeCharge(Row& row)
     const std::optional<TariffBook::Priced> priced = m_tariffs.read(*q);
     q->finish();
     row.charge.reset();
+    row.tariff.reset();
     if (!priced)
         return true; // priced by the hour
+    row.tariff = priced->tariff;
     const QDateTime start = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
     const Money charge = connectionCharge(priced->tariff, priced->perHour, start, row.waktua);
     // What the row was charged until now, as the log holds it: the tariff may have been set
@@ -347,7 +370,39 @@ bool ConnectionRecords::writeCharge(Row& row)
     if (w)
         w->finish();
     row.charge = charge.units();
-    return w;
+    return w && writeBands(row, start);
+}
+
+// The row's seconds and bytes by band, written anew: the seconds from its start, the bytes as
+// the polls saw them, and those no poll saw (the program started meanwhile) in this moment's
+// band, so that the bands' bytes add up to the row's.
+bool ConnectionRecords::writeBands(Row& row, const QDateTime& start)
+{
+    QMap<QString, qint64> seconds = secondsByBand(*row.tariff, start, row.waktua);
+    if (row.down >= 0 && row.up >= 0) {
+        qint64 seen = 0;
+        for (const qint64 bytes : std::as_const(row.bandBytes))
+            seen += bytes;
+        const qint64 unseen = row.down + row.up - seen;
+        if (unseen != 0)
+            row.bandBytes[row.tariff->bandNameAt(lastSecond())] += unseen;
+        row.sampledBytes = row.down + row.up; // the polls go on from what is counted
+    }
+    for (auto it = row.bandBytes.cbegin(); it != row.bandBytes.cend(); ++it)
+        seconds.insert(it.key(), seconds.value(it.key())); // every band with bytes is listed
+    QSqlQuery* q = run(QStringLiteral("DELETE FROM rowband WHERE id = ?"), {row.id});
+    if (!q)
+        return false;
+    q->finish();
+    for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
+        q = run(
+            QStringLiteral("INSERT INTO rowband (id, band, seconds, bytes) VALUES (?, ?, ?, ?)"),
+            {row.id, it.key(), it.value(), row.bandBytes.value(it.key())});
+        if (!q)
+            return false;
+        q->finish();
+    }
+    return true;
 }
 
 bool ConnectionRecords::writeTraffic(const Row& row)

@@ -49,6 +49,9 @@ public:
     // The same for each of several connections at once, told apart by key (their handle):
     // each has its own row.
     void write(std::int32_t key, int mode, const Figures& figures);
+    // The connection's traffic at a poll, between writes: with a tariff in force, the bytes
+    // carried since the last poll belong to the band of this moment.
+    void sample(std::int32_t key, const Figures& figures);
     // The connection of key has ended (after its last write): a row the log has not taken
     // yet waits with the others.
     void close(std::int32_t key);
@@ -98,6 +101,9 @@ private:
         bool inLogCounted = true;          // and whether they were counted
         std::optional<qint64> charge;      // its tariff's charge, as last written
         qint64 inLogCharge = 0;
+        std::optional<Tariff> tariff;    // the entry's, as last written
+        QMap<QString, qint64> bandBytes; // the bytes seen at the polls, by band
+        qint64 sampledBytes = -1;        // the bytes at the last poll, -1 before the first
         bool unwritten = true;
         bool restored = false; // taken from the pending file: its insert may have happened
     };
@@ -116,6 +122,8 @@ private:
     void loadPending();
     bool writeTraffic(const Row& row);
     bool writeCharge(Row& row);
+    bool writeBands(Row& row, const QDateTime& start);
+    QDateTime lastSecond() const;
     void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);
 

@@ -87,6 +87,11 @@ const char* const schema[] = {
     // computed for.
     "CREATE TABLE IF NOT EXISTS tariff ("
     " entry TEXT COLLATE NOCASE PRIMARY KEY, body TEXT NOT NULL)",
+    // And, for connections recorded with a tariff in force, the seconds and bytes of each band
+    // (by name; empty: no band's) in the row's connection.
+    "CREATE TABLE IF NOT EXISTS rowband ("
+    " id INTEGER NOT NULL, band TEXT NOT NULL, seconds INTEGER NOT NULL, bytes INTEGER NOT NULL,"
+    " PRIMARY KEY (id, band))",
     "CREATE TABLE IF NOT EXISTS rowcharge ("
     " id INTEGER PRIMARY KEY, seconds INTEGER NOT NULL, charge INTEGER NOT NULL, basis TEXT)",
     // The warnings given, each once per entry, period and per cent.

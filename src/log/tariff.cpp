@@ -156,6 +156,12 @@ int Tariff::bandAt(const QDateTime& moment) const
     return -1;
 }
 
+QString Tariff::bandNameAt(const QDateTime& moment) const
+{
+    const int band = bandAt(moment.toLocalTime());
+    return band >= 0 ? bands[band].name : QString();
+}
+
 std::optional<Tariff> parseTariff(const QString& text, QString& error)
 {
     Tariff tariff;
@@ -386,6 +392,25 @@ qint64 secondsToNextEdge(const Tariff& tariff, const QDateTime& moment)
 }
 
 } // namespace
+
+QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start, qint64 seconds)
+{
+    QMap<QString, qint64> bySeconds;
+    const QDateTime local = start.toLocalTime();
+    if (seconds <= 0)
+        return bySeconds;
+    if (tariff.bands.isEmpty() || !local.isValid()) {
+        bySeconds[QString()] = seconds;
+        return bySeconds;
+    }
+    for (qint64 s = 0; s < seconds;) {
+        const QDateTime moment = local.addSecs(s);
+        const qint64 end = std::min(seconds, s + secondsToNextEdge(tariff, moment));
+        bySeconds[tariff.bandNameAt(moment)] += end - s;
+        s = end;
+    }
+    return bySeconds;
+}
 
 Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,
                        qint64 seconds)

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,8 @@ struct Tariff {
     bool isPlain() const;
     // The band in force at the local moment: its index, or -1 when the entry's price applies.
     int bandAt(const QDateTime& moment) const;
+    // Its name; empty where no band holds the moment. Bands of one name count as one.
+    QString bandNameAt(const QDateTime& moment) const;
     bool operator==(const Tariff&) const = default;
 };
 
@@ -69,6 +72,10 @@ TariffTexts tariffTexts(const Tariff& tariff);
 // The tariff the texts give (empty ones are the defaults; a band of empty cells is left out);
 // nothing, with why (naming the field or band), for a wrong one.
 std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error);
+
+// Each of a connection's seconds belongs to the band in force at that local moment: the
+// seconds of each band, by name (empty: no band's).
+QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start, qint64 seconds);
 
 // What the connection that began at start (local time) and lasted seconds is charged; moments
 // no band holds are priced at perHour (none: nothing).

@@ -4,7 +4,9 @@
 # with a simulated connection whose entry has a per-minute tariff of peak hours until 18:00.
 # The row's charge, written by the poll, prices each started minute by the band in force when
 # it began (0.05 at the peak, 0.02 after) and adds the fee: computed here from the row's own
-# start and seconds, it must be the charge kept and the export's cost.
+# start and seconds, it must be the charge kept and the export's cost. The seconds and bytes
+# kept beside the row by band are those before and after 18:00: the connection carries 1200
+# bytes before, 4800 after.
 #   tariff_clock.sh DIALTALLY
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,15 +35,22 @@ TARIFF
 faked=$(LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:50' date +%H:%M 2>/dev/null || true)
 [[ $faked == 17:59 ]] || e2e_skip "libfaketime does not set the clock here (date says \"$faked\")"
 
-printf 'entry\tHome\nconn\t1\t8192\t0\tHome\tmodem\tCOM1\n' >dialup.sim
+online() { printf 'entry\tHome\nconn\t1\t8192\t0\tHome\tmodem\tCOM1\t%s\t%s\n' "$1" "$2" >dialup.sim; }
+online 0 0
 LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:00 x10' "$program" --ras "sim:$work/dialup.sim" \
     >>program.log 2>&1 &
 pid=$!
 pids+=("$pid")
 rows() { sqlite3 -readonly config/log.db "$1" 2>/dev/null; }
-# Past 18:00:30 of the faked clock (about 10 s of the real one), then hung up.
-wait_until 30 bash -c "(( \$(sqlite3 -readonly config/log.db 'SELECT COALESCE(MAX(waktua), 0) FROM log' 2>/dev/null || echo 0) >= 120 ))" ||
-    e2e_fail "the connection's row did not reach two minutes"
+reached() { (($(rows 'SELECT COALESCE(MAX(waktua), -1) FROM log' || echo -1) >= $1)); }
+# Online from about 17:59:05 of the faked clock: 1200 bytes at once, 4800 more once the row's
+# first minute is written (after 18:00), hung up after its second (about 12 s of the real
+# clock in all).
+wait_until 30 reached 0 || e2e_fail "the connection's row was not written"
+online 1000 200
+wait_until 30 reached 60 || e2e_fail "the connection's row did not reach a minute"
+online 5000 1000
+wait_until 30 reached 120 || e2e_fail "the connection's row did not reach two minutes"
 printf 'entry\tHome\n' >dialup.sim # hang up
 stopped() {
     local first
@@ -66,6 +75,9 @@ for ((k = 0; k * 60 < seconds; k++)); do
     ((want += first + 60 * k < edge ? 500 : 200))
 done
 e2e_check "the row's charge (ten-thousandths)" "$charge" "$want"
+e2e_check "the row's seconds and bytes by band" \
+    "$(rows 'SELECT band, seconds, bytes FROM rowband ORDER BY band' | tr '\n' ' ')" \
+    "offpeak|$((seconds - (edge - first)))|4800 peak|$((edge - first))|1200 "
 "$program" --export export.csv >/dev/null 2>&1 || e2e_fail "the export failed"
 cost=$(printf '%d.%02d' $((want / 10000)) $((want % 10000 / 100)))
 grep -Eq ",$seconds,$cost(,|\$)" <(tr -d '\r' <export.csv) ||

@@ -1,4 +1,5 @@
 // Plans: their values as typed, their periods, what a period used and where it stands.
+#include "charges.h"
 #include "connectionrecords.h"
 #include "logdatabase.h"
 #include "logview.h"
@@ -611,6 +612,54 @@ private slots:
         watcher.observe(state);
         QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(96));
         QCOMPARE(warned, QList<int>{90});
+    }
+
+    // An entry billed by a tariff: the plan's money follows the online connection's started
+    // units every second, before its row's next write, and equals what the log says once
+    // written.
+    void tariffedUseCountsEachStartedUnit()
+    {
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        const QSqlDatabase db = log->connection();
+        QString error;
+        Plan home = planOf(QStringLiteral("Home"), 1);
+        home.allowedMoney = Money::fromUnits(10'000);
+        QVERIFY(writePlan(db, home, error));
+        // 0.10 a started minute, and 0.10 a connection.
+        QVERIFY(setEntryTariff(db, QStringLiteral("Home"),
+                               parseTariff(QStringLiteral("unit 60\nfee 0.10\n"
+                                                          "band all all 00:00-24:00 6.00\n"),
+                                           error),
+                               error));
+        FixedClock clock;
+        SharedState state;
+        ConnectionRecords records(*log, state, clock);
+        PlanWatcher watcher(db, clock);
+        connect(&records, &ConnectionRecords::written, &watcher, &PlanWatcher::follow);
+        watcher.reload();
+        const auto cost = [&] {
+            return watcher.standing(QStringLiteral("Home"))->used.cost.total().units();
+        };
+        const auto logged = [&] {
+            PlanWatcher fresh(db, clock);
+            fresh.reload();
+            return fresh.standing(QStringLiteral("Home"))->used.cost.total().units();
+        };
+        pollConnection(state, records, watcher, "Home", 0);
+        QCOMPARE(cost(), 1000); // the fee
+        pollConnection(state, records, watcher, "Home", 1);
+        QCOMPARE(cost(), 2000); // the first minute begun
+        for (int s = 2; s <= 60; ++s)
+            pollConnection(state, records, watcher, "Home", s);
+        QCOMPARE(cost(), 2000);
+        QCOMPARE(logged(), 2000);
+        pollConnection(state, records, watcher, "Home", 61);
+        QCOMPARE(cost(), 3000);
+        for (int s = 62; s <= 120; ++s)
+            pollConnection(state, records, watcher, "Home", s);
+        QCOMPARE(cost(), 3000);
+        QCOMPARE(logged(), 3000);
     }
 
     // Warnings while the program runs: each per cent once per period, in order, kept across a

@@ -354,7 +354,9 @@ bool ConnectionRecords::writeCharge(Row& row)
     if (!priced)
         return true; // priced by the hour
     row.tariff = priced->tariff;
+    row.perHour = priced->perHour;
     const QDateTime start = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
+    row.startTime = start;
     const Money charge = connectionCharge(priced->tariff, priced->perHour, start, row.waktua);
     // What the row was charged until now, as the log holds it: the tariff may have been set
     // (and the row charged) by another copy since this one last wrote it.
@@ -439,6 +441,11 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
     write.charged = row.charge.has_value();
     write.charge = row.charge.value_or(0);
     write.previousCharge = inserted ? 0 : row.inLogCharge;
+    if (write.charged) {
+        write.started = row.startTime;
+        write.tariff = row.tariff;
+        write.perHour = row.perHour;
+    }
     row.inLogCharge = write.charge;
     row.inLog = row.waktua;
     row.inLogDown = write.down;

@@ -102,6 +102,8 @@ private:
         std::optional<qint64> charge;      // its tariff's charge, as last written
         qint64 inLogCharge = 0;
         std::optional<Tariff> tariff;    // the entry's, as last written
+        std::optional<Money> perHour;    // and its cost per hour
+        QDateTime startTime;             // when the connection began, local time
         QMap<QString, qint64> bandBytes; // the bytes seen at the polls, by band
         qint64 sampledBytes = -1;        // the bytes at the last poll, -1 before the first
         bool unwritten = true;

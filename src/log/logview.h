@@ -6,6 +6,7 @@
 #include "logfilter.h"
 #include "money.h"
 #include "sqlrun.h"
+#include "tariff.h"
 
 #include <QDate>
 #include <QLocale>
@@ -42,6 +43,11 @@ struct LogWrite {
     // replace its seconds at the cost per hour.
     bool charged = false;
     qint64 previousCharge = 0, charge = 0;
+    // And how its connection is charged: when it began (local time), its tariff and the
+    // entry's cost per hour; what seconds not yet written will cost.
+    QDateTime started;
+    std::optional<Tariff> tariff;
+    std::optional<Money> perHour;
 
     qint64 previousBytes() const { return previousDown + previousUp; }
     qint64 bytes() const { return down + up; }

@@ -56,7 +56,14 @@ void PlanWatcher::follow(const LogWrite& write)
 {
     Written& newest = m_newestRow[foldedName(write.entry)];
     if (write.inserted || write.id == newest.id)
-        newest = {write.id, write.seconds, write.bytes(), write.day};
+        newest = {write.id,
+                  write.seconds,
+                  write.bytes(),
+                  write.day,
+                  write.charged ? std::optional<qint64>(write.charge) : std::nullopt,
+                  write.started,
+                  write.tariff,
+                  write.perHour};
     if (write.reopened) {
         reload(); // anything may differ: the log says what the periods used
         return;
@@ -129,6 +136,18 @@ void PlanWatcher::liveUse(const BillingPeriod& period, qint64* seconds, qint64* 
     *bytes = std::max<qint64>(0, m_online.bytes - newest->second.bytes);
 }
 
+std::optional<Money> PlanWatcher::liveCharge(qint64 moreSeconds) const
+{
+    const auto newest = m_newestRow.find(m_liveKey);
+    if (moreSeconds <= 0 || newest == m_newestRow.end() || !newest->second.charge ||
+        !newest->second.tariff)
+        return std::nullopt;
+    const Written& w = newest->second;
+    return Money::fromUnits(
+        connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds).units() -
+        *w.charge);
+}
+
 // One plan's standing anew: its period as logged, and the online connection's use when it
 // is the plan's entry.
 void PlanWatcher::refresh(std::size_t i)
@@ -141,6 +160,8 @@ void PlanWatcher::refresh(std::size_t i)
         qint64 seconds = 0, bytes = 0;
         liveUse(w.logged.period, &seconds, &bytes);
         s.used.add(seconds, bytes);
+        if (const std::optional<Money> more = liveCharge(seconds))
+            s.used.cost.add(*more);
     }
     warnOfReached(i);
     actIfDue(i);

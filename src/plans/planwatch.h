@@ -58,6 +58,11 @@ private:
     struct Written {
         qint64 id = 0, seconds = 0, bytes = 0;
         QDate day; // when its connection began
+        // Charged by a tariff: the row's charge as written, and how to charge more seconds.
+        std::optional<qint64> charge;
+        QDateTime started;
+        std::optional<Tariff> tariff;
+        std::optional<Money> perHour;
     };
     int indexOf(const QString& entry) const; // -1: no plan
     void update();
@@ -85,4 +90,7 @@ private:
     // What the online connection used since its row's last write, where its row belongs to
     // period (whatever the clock says now).
     void liveUse(const BillingPeriod& period, qint64* seconds, qint64* bytes) const;
+    // What the live connection's seconds not yet written add to its row's charge (a tariff's
+    // units are not linear in seconds); nothing for an entry priced by the hour.
+    std::optional<Money> liveCharge(qint64 moreSeconds) const;
 };

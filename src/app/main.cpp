@@ -32,6 +32,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,51 +141,49 @@ QStringList phoneBookNames(const QString& rasSpec)
     return {};
 }
 
-// --plan: sets or removes an entry's plan, then the program ends.
-int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& rasSpec)
+// A command on the log that ends at once: run on it, its output to stdout and its error (when
+// it fails) to stderr; its exit status.
+int runOnLog(int argc, char* argv[],
+             const std::function<int(const QSqlDatabase&, QByteArray&, QString&)>& command)
 {
     const QCoreApplication app(argc, argv);
     const std::unique_ptr<LogDatabase> log = openLogForCommand();
     if (!log)
         return 1;
-    // The phone book's names, where the backend can list them; the log's are taken too.
+    QByteArray output;
     QString error;
-    const QStringList phoneBook = phoneBookNames(rasSpec);
-    const int status = runPlanCommand(log->connection(), request, phoneBook, error);
-    if (status != 0)
+    const int status = command(log->connection(), output, error);
+    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
+    if (status != 0 && !error.isEmpty())
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
     return status;
+}
+
+// --plan: sets or removes an entry's plan, then the program ends. The phone book's names are
+// asked of the backend; the log's are taken too.
+int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& rasSpec)
+{
+    return runOnLog(argc, argv, [&](const QSqlDatabase& db, QByteArray&, QString& error) {
+        return runPlanCommand(db, request, phoneBookNames(rasSpec), error);
+    });
 }
 
 // --tariff: sets, shows or removes an entry's tariff, then the program ends.
 int setTariff(int argc, char* argv[], const TariffRequest& request, const QString& rasSpec)
 {
-    const QCoreApplication app(argc, argv);
-    const std::unique_ptr<LogDatabase> log = openLogForCommand();
-    if (!log)
-        return 1;
-    QString error;
-    const QStringList phoneBook = request.show ? QStringList() : phoneBookNames(rasSpec);
-    QByteArray output;
-    const int status = runTariffCommand(log->connection(), request, phoneBook, &output, error);
-    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
-    if (status != 0)
-        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
-    return status;
+    return runOnLog(argc, argv, [&](const QSqlDatabase& db, QByteArray& output, QString& error) {
+        const QStringList phoneBook = request.show ? QStringList() : phoneBookNames(rasSpec);
+        return runTariffCommand(db, request, phoneBook, &output, error);
+    });
 }
 
 // --status: prints every plan's current period, then the program ends; 3 when an allowance
 // is exceeded.
 int printStatus(int argc, char* argv[], const StatusRequest& request)
 {
-    const QCoreApplication app(argc, argv);
-    const std::unique_ptr<LogDatabase> log = openLogForCommand();
-    if (!log)
-        return 1;
-    QByteArray output;
-    const int status = runStatusCommand(log->connection(), request, QDate::currentDate(), &output);
-    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
-    return status;
+    return runOnLog(argc, argv, [&](const QSqlDatabase& db, QByteArray& output, QString&) {
+        return runStatusCommand(db, request, QDate::currentDate(), &output);
+    });
 }
 
 // --init-log URL: makes the shared log's tables (or finds them right), then the program ends.

@@ -24,6 +24,25 @@ bool loggedEntry(const QSqlDatabase& db, const QString& entry)
            q.next();
 }
 
+// Why an entry that has neither plan nor tariff yet cannot have one: it is neither in the
+// phone book nor in the log. Empty when it may.
+QString unknownEntryProblem(const QSqlDatabase& db, const QString& entry,
+                            const QStringList& phoneBook)
+{
+    if (phoneBook.contains(entry, Qt::CaseInsensitive) || loggedEntry(db, entry))
+        return {};
+    return QStringLiteral("There is no entry \"%1\" in the phone book or the log").arg(entry);
+}
+
+// The entry as the phone book spells it, where it lists it.
+QString phoneBookSpelling(const QString& entry, const QStringList& phoneBook)
+{
+    for (const QString& name : phoneBook)
+        if (name.compare(entry, Qt::CaseInsensitive) == 0)
+            return name;
+    return entry;
+}
+
 } // namespace
 
 int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QStringList& phoneBook,
@@ -37,12 +56,8 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
         return removePlan(db, request.entry, error) ? 0 : 1;
     }
     const std::optional<Plan> existing = readPlan(db, request.entry);
-    if (!existing && !phoneBook.contains(request.entry, Qt::CaseInsensitive) &&
-        !loggedEntry(db, request.entry)) {
-        error = QStringLiteral("There is no entry \"%1\" in the phone book or the log")
-                    .arg(request.entry);
+    if (!existing && !(error = unknownEntryProblem(db, request.entry, phoneBook)).isEmpty())
         return 2;
-    }
     if (request.assignments.isEmpty()) {
         error = QStringLiteral("--plan needs name=value: billing-day=15 time=40h traffic=5GB "
                                "money=100 per-mb=0.05 warn=80,90,100 act-at=100 act=hang-up, or "
@@ -50,15 +65,10 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
         return 2;
     }
     Plan plan;
-    if (existing) {
+    if (existing)
         plan = *existing;
-    } else {
-        // Kept as the phone book spells it, where it lists the entry.
-        plan.entry = request.entry;
-        for (const QString& name : phoneBook)
-            if (name.compare(request.entry, Qt::CaseInsensitive) == 0)
-                plan.entry = name;
-    }
+    else
+        plan.entry = phoneBookSpelling(request.entry, phoneBook);
     // unit=, fee= and minimum= are the entry's tariff's, the rest the plan's.
     std::optional<Tariff> tariff;
     QStringList planFields;
@@ -123,12 +133,8 @@ int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
     }
     if (request.clear)
         return setEntryTariff(db, request.entry, std::nullopt, error) ? 0 : 1;
-    if (!existing && !phoneBook.contains(request.entry, Qt::CaseInsensitive) &&
-        !loggedEntry(db, request.entry)) {
-        error = QStringLiteral("There is no entry \"%1\" in the phone book or the log")
-                    .arg(request.entry);
+    if (!existing && !(error = unknownEntryProblem(db, request.entry, phoneBook)).isEmpty())
         return 2;
-    }
     QFile file(request.file);
     constexpr qint64 largest = 1 << 20; // a tariff is a few lines
     if (!file.open(QIODevice::ReadOnly)) {
@@ -146,10 +152,5 @@ int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
         error = QStringLiteral("%1: %2").arg(request.file, why);
         return 2;
     }
-    // Kept under the name the phone book spells, where it lists the entry.
-    QString entry = request.entry;
-    for (const QString& name : phoneBook)
-        if (name.compare(request.entry, Qt::CaseInsensitive) == 0)
-            entry = name;
-    return setEntryTariff(db, entry, tariff, error) ? 0 : 1;
+    return setEntryTariff(db, phoneBookSpelling(request.entry, phoneBook), tariff, error) ? 0 : 1;
 }

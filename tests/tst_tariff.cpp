@@ -56,7 +56,9 @@ private slots:
     {
         qputenv("TZ", "Europe/Berlin");
         tzset();
-        QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/Berlin"));
+        // The clock changes need the zone's rules (tzdata): asked of the machine, not assumed.
+        m_clockChanges = berlin("2026-01-15T12:00:00").offsetFromUtc() == 3600 &&
+                         berlin("2026-07-15T12:00:00").offsetFromUtc() == 7200;
     }
 
     void billsComputedByHand_data()
@@ -130,6 +132,9 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, perHour);
         QFETCH(QString, bill);
+        const QByteArray tag = QTest::currentDataTag();
+        if (!m_clockChanges && (tag.startsWith("spring") || tag.startsWith("fall")))
+            QSKIP("this machine has no time zone data for Europe/Berlin (tzdata)");
         QString error;
         const std::optional<Tariff> parsed = parseTariff(tariff, error);
         QVERIFY2(parsed, qPrintable(error));
@@ -419,6 +424,9 @@ private slots:
         QVERIFY(!entryTariff(db, QStringLiteral("Home")));
         QCOMPARE(totalCost(), *Money::fromDecimal(text("0.5517")));
     }
+
+private:
+    bool m_clockChanges = false;
 };
 
 QTEST_GUILESS_MAIN(TestTariff)

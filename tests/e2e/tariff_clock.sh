@@ -20,6 +20,8 @@ fake_lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -1 || tr
 e2e_enter_workdir
 E2E_LOGS="$work/program.log"
 export TZ=Europe/Berlin
+[[ $(date -d '2026-03-02 12:00' +%z) == +0100 ]] ||
+    e2e_skip "this machine has no time zone data for Europe/Berlin (tzdata)"
 
 printf 'entry\tHome\n' >dialup.sim
 cat >tariff.txt <<'TARIFF'

@@ -200,6 +200,17 @@ private slots:
         QCOMPARE(keptTariff->bands.size(), 1);
         QCOMPARE(tariff->EditFee->text(), QStringLiteral("0.10"));
         QCOMPARE(tariff->BandTable->item(0, 4)->text(), QStringLiteral("3.00"));
+        // An allowance of a band: it names one of the tariff's bands; kept, it reads back.
+        plan->EditBands->setText(QStringLiteral("traffic@night=1GB"));
+        QVERIFY(!plan->save());
+        QCOMPARE(m_prompter.messages.last(),
+                 QStringLiteral("The tariff of Home has no band \"night\""));
+        plan->EditBands->setText(QStringLiteral("traffic@Peak=1GB  main=all"));
+        QVERIFY(plan->save());
+        QCOMPARE(plan->EditBands->text(), QStringLiteral("traffic@Peak=1GB main=all"));
+        QCOMPARE(
+            readPlan(m_window->database(), QStringLiteral("Home"))->bands,
+            (std::vector<BandAllowance>{{QStringLiteral("Peak"), std::nullopt, 1'000'000'000}}));
         QVERIFY(tariff->remove());
         QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
         QCOMPARE(tariff->BandTable->rowCount(), 0);

@@ -860,6 +860,200 @@ private slots:
         QCOMPARE(acted, (QList<QPair<QString, qint64>>{{home.entry, 100}}));
     }
 
+    // Allowances of a tariff's band as the command line and the form write them: kept and read
+    // back as written, refused with a clear reason, and named against the entry's tariff.
+    void bandAllowances_data()
+    {
+        QTest::addColumn<QString>("assignments"); // as the form's field takes them
+        QTest::addColumn<QString>("refusal");     // empty: kept
+        QTest::addColumn<QString>("kept");        // as written back
+        QTest::newRow("night traffic") << "traffic@night=10GB"
+                                       << ""
+                                       << "traffic@night=10GB";
+        QTest::newRow("both, main counts all") << "time@Night=2h traffic@night=500MB main=all"
+                                               << ""
+                                               << "time@Night=2h traffic@Night=500MB main=all";
+        QTest::newRow("two bands") << "traffic@night=1GB traffic@weekend=2GB main=rest"
+                                   << ""
+                                   << "traffic@night=1GB traffic@weekend=2GB";
+        QTest::newRow("one removed") << "traffic@night=1GB time@day=1h traffic@night="
+                                     << ""
+                                     << "time@day=1h";
+        QTest::newRow("main=all alone is nothing") << "main=all"
+                                                   << ""
+                                                   << "";
+        QTest::newRow("no band named") << "traffic@=1GB"
+                                       << "one word"
+                                       << "";
+        QTest::newRow("a bad amount") << "traffic@night=lots"
+                                      << "traffic"
+                                      << "";
+        QTest::newRow("over the limit") << "time@night=800h"
+                                        << "more than a period can have"
+                                        << "";
+        QTest::newRow("main, neither") << "traffic@night=1GB main=some"
+                                       << "rest or all"
+                                       << "";
+        QTest::newRow("money by band") << "money@night=5"
+                                       << "unknown plan field"
+                                       << "";
+        QTest::newRow("a plain field") << "time=5h"
+                                       << "not an allowance of a band"
+                                       << "";
+    }
+    void bandAllowances()
+    {
+        QFETCH(QString, assignments);
+        QFETCH(QString, refusal);
+        QFETCH(QString, kept);
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        const QSqlDatabase db = log->connection();
+        PlanTexts texts = planTexts(planOf(QStringLiteral("Home"), 1));
+        texts.bands = assignments;
+        QString error;
+        const std::optional<Plan> plan = planFromTexts(QStringLiteral("Home"), texts, error);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!plan);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            return;
+        }
+        QVERIFY2(plan, qPrintable(error));
+        QCOMPARE(planBandsText(*plan), kept);
+        QVERIFY2(writePlan(db, *plan, error), qPrintable(error));
+        const std::optional<Plan> read = readPlan(db, QStringLiteral("home"));
+        QVERIFY(read);
+        QCOMPARE(planBandsText(*read), kept);
+        QCOMPARE(read->bands, plan->bands);
+        QCOMPARE(planFromTexts(plan->entry, planTexts(*read), error), read);
+
+        // Each band is one of the entry's tariff.
+        const std::optional<Tariff> tariff = parseTariff(
+            QStringLiteral("band night all 00:00-06:00 1.00\nband day all 06:00-24:00 2.00\n"),
+            error);
+        const QString problem = bandAllowanceProblem(*plan, tariff);
+        const bool unknown = kept.contains(QStringLiteral("weekend"));
+        QCOMPARE(problem.isEmpty(), !unknown);
+        if (unknown)
+            QCOMPARE(problem, QStringLiteral("The tariff of Home has no band \"weekend\""));
+        QCOMPARE(bandAllowanceProblem(*plan, std::nullopt).isEmpty(), plan->bands.empty());
+        QVERIFY(removePlan(db, plan->entry, error));
+        QVERIFY(selectRows(db, QStringLiteral("SELECT * FROM planband")).isEmpty());
+    }
+
+    // A night allowance counts the night's use only, and warns of it on its own; the main
+    // allowance counts the rest, or all of it, as the plan says. A connection from 05:58 to
+    // 06:02 carries 10 bytes a second: 1200 bytes in the night band, 1200 by day.
+    void nightAllowanceCountsItsBandOnly_data()
+    {
+        QTest::addColumn<bool>("mainCountsAll");
+        QTest::addColumn<QStringList>("warnings"); // in order, with the second they came
+        QTest::addColumn<qint64>("mainBytes");     // what the main allowance counts at the end
+        QTest::newRow("the rest") << false
+                                  << QStringList{QStringLiteral("50 night at 50"),
+                                                 QStringLiteral("100 night at 100"),
+                                                 QStringLiteral("50 main at 220")}
+                                  << qint64(1200);
+        QTest::newRow("all") << true
+                             << QStringList{QStringLiteral("50 night at 50"),
+                                            QStringLiteral("50 main at 100"),
+                                            QStringLiteral("100 night at 100"),
+                                            QStringLiteral("100 main at 200")}
+                             << qint64(2400);
+    }
+    void nightAllowanceCountsItsBandOnly()
+    {
+        QFETCH(bool, mainCountsAll);
+        QFETCH(QStringList, warnings);
+        QFETCH(qint64, mainBytes);
+        TempWorkdir dir;
+        auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+        const QSqlDatabase db = log->connection();
+        QString error;
+        QVERIFY(setEntryTariff(db, QStringLiteral("Home"),
+                               parseTariff(QStringLiteral("band night all 00:00-06:00 1.00\n"
+                                                          "band day all 06:00-24:00 2.00\n"),
+                                           error),
+                               error));
+        Plan home = planOf(QStringLiteral("Home"), 1);
+        home.allowedBytes = 2000;
+        home.warnAt = {50, 100};
+        home.bands = {{QStringLiteral("night"), std::nullopt, 1000}};
+        home.mainCountsAll = mainCountsAll;
+        QVERIFY2(writePlan(db, home, error), qPrintable(error));
+
+        FixedClock clock;
+        const QDateTime start(QDate(2026, 3, 7), QTime(5, 58, 0));
+        clock.at = start;
+        SharedState state;
+        ConnectionRecords records(*log, state, clock);
+        PlanWatcher watcher(db, clock);
+        connect(&records, &ConnectionRecords::written, &watcher, &PlanWatcher::follow);
+        int second = 0;
+        QStringList warned;
+        connect(&watcher, &PlanWatcher::warning, this,
+                [&](const QString&, int percent, const QString& text) {
+                    warned << QStringLiteral("%1 %2 at %3")
+                                  .arg(percent)
+                                  .arg(text.contains(QStringLiteral("night allowance"))
+                                           ? QStringLiteral("night")
+                                           : QStringLiteral("main"))
+                                  .arg(second);
+                });
+        watcher.reload();
+        // As the poll does each second: the traffic sampled, the row written at the start and
+        // each minute, the watcher told.
+        for (second = 0; second <= 240; ++second) {
+            clock.at = start.addSecs(second);
+            const ConnectionRecords::Figures figures{QStringLiteral("Home"), second, 10 * second,
+                                                     0};
+            if (second == 0) {
+                records.write(1, ConnectionRecords::Insert, figures);
+            } else {
+                records.sample(1, figures);
+                if (second % 60 == 0)
+                    records.write(1, ConnectionRecords::Rewrite, figures);
+            }
+            state.OnlineEntry = QStringLiteral("Home");
+            state.OnlineSeconds = second;
+            state.TrafficDown = 10 * second;
+            state.TrafficUp = 0;
+            state.Recording = 1;
+            watcher.observe(state);
+        }
+        QCOMPARE(warned, warnings);
+        const PlanStanding* live = watcher.standing(QStringLiteral("Home"));
+        QCOMPARE(live->usedIn(Measure::Traffic, 0), qint64(1200));
+        QCOMPARE(live->usedIn(Measure::Traffic), mainBytes);
+        QCOMPARE(live->percent(0), 120.0);
+        QVERIFY(live->exceeded(0));
+        // The log says the same: rows by band, a fresh watcher, --status; and a restart finds
+        // the warnings given.
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT band, seconds, bytes FROM rowband ORDER BY "
+                                               "band")),
+                 (QList<QVariantList>{{QStringLiteral("day"), 120, 1200},
+                                      {QStringLiteral("night"), 120, 1200}}));
+        PlanWatcher fresh(db, clock);
+        warned.clear();
+        connect(&fresh, &PlanWatcher::warning, this,
+                [&](const QString&, int, const QString& text) { warned << text; });
+        fresh.reload();
+        QVERIFY(warned.isEmpty());
+        QCOMPARE(fresh.standing(QStringLiteral("Home"))->used.bands, live->used.bands);
+        QCOMPARE(fresh.standing(QStringLiteral("Home"))->usedIn(Measure::Traffic), mainBytes);
+        const QString status = statusText(currentStandings(db, clock.at.date()), QLocale::c());
+        QVERIFY2(status.contains(QStringLiteral("  night allowance: traffic 1kB; 1.2 kB of "
+                                                "1.0 kB (120 %), exceeded\n")),
+                 qPrintable(status));
+        const QByteArray json = statusJson(currentStandings(db, clock.at.date()));
+        QVERIFY2(json.contains(QByteArray("\"bands\": [{\"band\": \"night\", \"used_seconds\": "
+                                          "120, \"used_bytes\": 1200, \"allowance_seconds\": "
+                                          "null, \"allowance_bytes\": 1000, \"percent\": 120, "
+                                          "\"exceeded\": true}]")),
+                 json.constData());
+        QVERIFY(json.contains("\"main_used_bytes\": " + QByteArray::number(mainBytes)));
+    }
+
     // What a limit does, and what the user is told: the hang-up's outcome, the command run
     // with the entry and the period's figures in its environment.
     void actorSaysWhatItDid()

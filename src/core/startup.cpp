@@ -70,8 +70,10 @@ struct CommandLine {
         QStringLiteral("plan"),
         QStringLiteral("Set the plan of ENTRY from the name=value arguments that follow, and "
                        "exit: billing-day=1..31, time=40h (s, m, h), traffic=5GB (kB, MB, GB), "
-                       "money=100, per-mb=0.05, warn=80,90,100, the limit that acts on this "
-                       "machine: act-at=100 act=warn|hang-up|command:CMD, and how a connection "
+                       "money=100, per-mb=0.05, warn=80,90,100, a band of the tariff's own "
+                       "allowances: time@night=5h traffic@night=10GB main=rest|all (what the "
+                       "main ones count), the limit that acts on this machine: act-at=100 "
+                       "act=warn|hang-up|command:CMD, and how a connection "
                        "is charged: unit=60 (seconds) fee=0.10 minimum=0.50; an empty value "
                        "removes it."),
         QStringLiteral("ENTRY")};

@@ -98,6 +98,16 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS planwarning ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
     " PRIMARY KEY (entry, period_start, percent))",
+    // A plan's allowances for one band of its entry's tariff (a night allowance), with whether
+    // the main allowances count that band's use too (1) or leave it to these (0); and the
+    // warnings given of them, each once per entry, band, period and per cent.
+    "CREATE TABLE IF NOT EXISTS planband ("
+    " entry TEXT COLLATE NOCASE, band TEXT COLLATE NOCASE,"
+    " allowed_seconds INTEGER, allowed_bytes INTEGER, main_counts_all INTEGER NOT NULL,"
+    " PRIMARY KEY (entry, band))",
+    "CREATE TABLE IF NOT EXISTS planbandwarning ("
+    " entry TEXT COLLATE NOCASE, band TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
+    " PRIMARY KEY (entry, band, period_start, percent))",
     // For the shared log: this file's key there, made once, and each row's figures as they
     // were last sent to it.
     "CREATE TABLE IF NOT EXISTS sharedkey (key TEXT NOT NULL)",
@@ -153,6 +163,9 @@ const TableColumns requiredColumns[] = {
     {"planwarning",
      {QStringLiteral("entry"), QStringLiteral("period_start"), QStringLiteral("percent")}},
     {"planaction", {QStringLiteral("entry"), QStringLiteral("act_at"), QStringLiteral("act")}},
+    {"planband",
+     {QStringLiteral("entry"), QStringLiteral("band"), QStringLiteral("allowed_seconds"),
+      QStringLiteral("allowed_bytes"), QStringLiteral("main_counts_all")}},
     {"planacted",
      {QStringLiteral("entry"), QStringLiteral("period_start"), QStringLiteral("percent"),
       QStringLiteral("done")}},

@@ -2,10 +2,12 @@
 
 #include "sqlrun.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -110,6 +112,35 @@ QString planProblem(const Plan& plan)
     if (plan.act.command.contains(QLatin1Char('\n')) ||
         plan.act.command.contains(QLatin1Char('\r')))
         return QStringLiteral("The command to run must be one line");
+    for (const BandAllowance& b : plan.bands) {
+        if (b.band.isEmpty() || b.band.contains(QRegularExpression(QStringLiteral("[\\s=@]"))))
+            return QStringLiteral("A band's name is one word, Ex : traffic@night=10GB");
+        if (!b.seconds && !b.bytes)
+            return QStringLiteral("The band %1 has no allowance").arg(b.band);
+        if (b.seconds && (*b.seconds < 0 || *b.seconds > PlanLimits::maxSeconds))
+            return QStringLiteral("The time allowance of %1 must be from 0 to 744h").arg(b.band);
+        if (b.bytes && (*b.bytes < 0 || *b.bytes > PlanLimits::maxBytes))
+            return QStringLiteral("The traffic allowance of %1 must be from 0 to 1000000GB")
+                .arg(b.band);
+    }
+    return {};
+}
+
+QString bandAllowanceProblem(const Plan& plan, const std::optional<Tariff>& tariff)
+{
+    for (const BandAllowance& b : plan.bands) {
+        const bool known =
+            tariff &&
+            std::any_of(tariff->bands.cbegin(), tariff->bands.cend(), [&b](const TariffBand& t) {
+                return t.name.compare(b.band, Qt::CaseInsensitive) == 0;
+            });
+        if (!tariff)
+            return QStringLiteral("An allowance of a band needs a tariff with that band: %1 has "
+                                  "no tariff")
+                .arg(plan.entry);
+        if (!known)
+            return QStringLiteral("The tariff of %1 has no band \"%2\"").arg(plan.entry, b.band);
+    }
     return {};
 }
 
@@ -292,10 +323,65 @@ bool setPlanField(Plan& plan, const QString& assignment, QString& error)
             plan.act = *action;
         return action.has_value();
     }
+    if (name == QLatin1String("main")) {
+        if (value.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0 &&
+            value.compare(QLatin1String("rest"), Qt::CaseInsensitive) != 0 && !value.isEmpty()) {
+            error = QStringLiteral("The main allowances count the rest or all, Ex : main=all");
+            return false;
+        }
+        plan.mainCountsAll = value.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
+        return true;
+    }
+    // A band's allowance: time@BAND or traffic@BAND (the band's name as the assignment wrote
+    // it, not lowered).
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    const QString measure = name.left(at);
+    if (at > 0 && (measure == QLatin1String("time") || measure == QLatin1String("traffic"))) {
+        const QString band = assignment.left(equals).trimmed().mid(at + 1);
+        if (band.isEmpty() || band.contains(QRegularExpression(QStringLiteral("[\\s=@]")))) {
+            error = QStringLiteral("A band's name is one word, Ex : traffic@night=10GB");
+            return false;
+        }
+        auto it = std::find_if(plan.bands.begin(), plan.bands.end(), [&band](const auto& b) {
+            return b.band.compare(band, Qt::CaseInsensitive) == 0;
+        });
+        BandAllowance allowance = it != plan.bands.end() ? *it : BandAllowance{band, {}, {}};
+        const bool ok =
+            measure == QLatin1String("time")
+                ? setOrRemove(allowance.seconds,
+                              [&error](const QString& v) { return parsePlanSeconds(v, error); })
+                : setOrRemove(allowance.bytes,
+                              [&error](const QString& v) { return parsePlanBytes(v, error); });
+        if (!ok)
+            return false;
+        if (!allowance.seconds && !allowance.bytes) {
+            if (it != plan.bands.end())
+                plan.bands.erase(it); // nothing left of it
+        } else if (it != plan.bands.end()) {
+            *it = allowance;
+        } else {
+            plan.bands.push_back(allowance);
+        }
+        return true;
+    }
     error = QStringLiteral("unknown plan field \"%1\": billing-day, time, traffic, money, "
-                           "per-mb, warn, act-at or act")
+                           "per-mb, warn, act-at, act, time@BAND, traffic@BAND or main")
                 .arg(name);
     return false;
+}
+
+QString planBandsText(const Plan& plan)
+{
+    QStringList parts;
+    for (const BandAllowance& b : plan.bands) {
+        if (b.seconds)
+            parts << QStringLiteral("time@%1=%2").arg(b.band, planSecondsText(*b.seconds));
+        if (b.bytes)
+            parts << QStringLiteral("traffic@%1=%2").arg(b.band, planBytesText(*b.bytes));
+    }
+    if (!parts.isEmpty() && plan.mainCountsAll)
+        parts << QStringLiteral("main=all");
+    return parts.join(QLatin1Char(' '));
 }
 
 PlanTexts planTexts(const Plan& plan)
@@ -315,6 +401,7 @@ PlanTexts planTexts(const Plan& plan)
         t.actAt = QString::number(*plan.actAt);
         t.act = planActionText(plan.act);
     }
+    t.bands = planBandsText(plan);
     return t;
 }
 
@@ -334,6 +421,19 @@ std::optional<Plan> planFromTexts(const QString& entry, const PlanTexts& texts, 
     for (const auto& [name, text] : fields)
         if (!setPlanField(plan, QString::fromLatin1(name) + QLatin1Char('=') + *text, error))
             return std::nullopt;
+    // The bands' allowances: assignments of their own, nothing else.
+    for (const QString& assignment :
+         texts.bands.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const QString name = assignment.section(QLatin1Char('='), 0, 0).toLower();
+        if (!name.contains(QLatin1Char('@')) && name != QLatin1String("main")) {
+            error = QStringLiteral("\"%1\" is not an allowance of a band, Ex : "
+                                   "traffic@night=10GB")
+                        .arg(assignment);
+            return std::nullopt;
+        }
+        if (!setPlanField(plan, assignment, error))
+            return std::nullopt;
+    }
     if (error = planProblem(plan); !error.isEmpty())
         return std::nullopt;
     return plan;
@@ -428,7 +528,55 @@ bool writePlanRows(const QSqlDatabase& db, const Plan& plan, QString& error)
         error = QStringLiteral("The plan's limit was not saved: %1").arg(q.lastError().text());
         return false;
     }
+    bool bandsKept = execWith(
+        q, QStringLiteral("DELETE FROM planband WHERE entry = ? COLLATE NOCASE"), {plan.entry});
+    for (const BandAllowance& b : plan.bands)
+        bandsKept = bandsKept &&
+                    execWith(q,
+                             QStringLiteral("INSERT INTO planband (entry, band, allowed_seconds, "
+                                            "allowed_bytes, main_counts_all) VALUES (?,?,?,?,?)"),
+                             {plan.entry, b.band, stored(b.seconds), stored(b.bytes),
+                              int(plan.mainCountsAll)});
+    if (!bandsKept) {
+        error = QStringLiteral("The plan's allowances by band were not saved: %1")
+                    .arg(q.lastError().text());
+        return false;
+    }
     return true;
+}
+
+// The allowances by band of each plan, read from table planband.
+void readBandAllowances(const QSqlDatabase& db, std::vector<Plan>& plans)
+{
+    if (plans.empty())
+        return;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT entry, band, allowed_seconds, allowed_bytes, "
+                               "main_counts_all FROM planband ORDER BY rowid"))) {
+        qWarning("dialtally: the plans' allowances by band cannot be read: %s",
+                 qUtf8Printable(q.lastError().text()));
+        return;
+    }
+    while (q.next()) {
+        const QString entry = q.value(0).toString();
+        for (Plan& plan : plans)
+            if (plan.entry.compare(entry, Qt::CaseInsensitive) == 0) {
+                plan.bands.push_back({q.value(1).toString(), optionalNumber(q.value(2)),
+                                      optionalNumber(q.value(3))});
+                plan.mainCountsAll = plan.mainCountsAll || q.value(4).toBool();
+            }
+    }
+    // One written by hand that the program would not take leaves the plan's bands out.
+    for (Plan& plan : plans)
+        if (const QString problem = planProblem(plan); !problem.isEmpty() && !plan.bands.empty()) {
+            std::fprintf(stderr,
+                         "dialtally: the allowances by band of \"%s\" in the log are left "
+                         "out: %s\n",
+                         qUtf8Printable(plan.entry), qUtf8Printable(problem.simplified()));
+            plan.bands.clear();
+            plan.mainCountsAll = false;
+        }
 }
 
 } // namespace
@@ -440,7 +588,12 @@ std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry)
     if (!execWith(q, planSelect + QStringLiteral(" WHERE p.entry = ? COLLATE NOCASE"), {entry}) ||
         !q.next())
         return std::nullopt;
-    return planOfRow(q);
+    std::optional<Plan> plan = planOfRow(q);
+    if (!plan)
+        return std::nullopt;
+    std::vector<Plan> plans{std::move(*plan)};
+    readBandAllowances(db, plans);
+    return std::move(plans.front());
 }
 
 std::vector<Plan> readPlans(const QSqlDatabase& db)
@@ -455,6 +608,7 @@ std::vector<Plan> readPlans(const QSqlDatabase& db)
     while (q.next())
         if (std::optional<Plan> plan = planOfRow(q))
             plans.push_back(std::move(*plan));
+    readBandAllowances(db, plans);
     return plans;
 }
 
@@ -482,6 +636,8 @@ bool removePlan(const QSqlDatabase& db, const QString& entry, QString& error)
     QSqlQuery q(db);
     if (!execWith(q, QStringLiteral("DELETE FROM plan WHERE entry = ? COLLATE NOCASE"), {entry}) ||
         !execWith(q, QStringLiteral("DELETE FROM planaction WHERE entry = ? COLLATE NOCASE"),
+                  {entry}) ||
+        !execWith(q, QStringLiteral("DELETE FROM planband WHERE entry = ? COLLATE NOCASE"),
                   {entry})) {
         error = QStringLiteral("The plan was not removed: %1").arg(q.lastError().text());
         return false;

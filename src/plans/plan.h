@@ -7,6 +7,7 @@
 
 #include "entryprice.h"
 #include "money.h"
+#include "tariff.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -27,6 +28,14 @@ struct PlanAction {
     bool operator==(const PlanAction&) const = default;
 };
 
+// An allowance of one band of the entry's tariff (a night allowance): it counts only the use in
+// that band's hours, as kept by band beside each row recorded with the tariff in force.
+struct BandAllowance {
+    QString band; // the band's name in the entry's tariff (any case)
+    std::optional<qint64> seconds, bytes;
+    bool operator==(const BandAllowance&) const = default;
+};
+
 struct Plan {
     QString entry;
     int billingDay = 1;               // 1..31; a day past a month's end is its last day
@@ -37,7 +46,12 @@ struct Plan {
     QList<int> warnAt = defaultWarnings(); // per cents, rising
     std::optional<int> actAt;              // the per cent the limit acts at; none: it never acts
     PlanAction act;
+    std::vector<BandAllowance> bands; // each with an allowance, in the order set
+    // Whether the main allowances count the bands' use too. By default they count the rest: a
+    // band's use in time or traffic belongs to its own allowance of it, where it has one.
+    bool mainCountsAll = false;
 
+    // The main allowances (a limit acts at a per cent of them).
     bool hasAllowance() const { return allowedSeconds || allowedBytes || allowedMoney; }
     bool operator==(const Plan&) const = default;
 };
@@ -72,14 +86,22 @@ std::optional<PlanAction> parsePlanAction(const QString& text, QString& error);
 QString planActionText(const PlanAction& action);
 
 // Sets the field an assignment names, as the command line writes it: billing-day=15, time=40h,
-// traffic=5GB, money=100, per-mb=0.05, warn=80,90,100, act-at=100, act=hang-up; an empty value
-// removes an allowance, the price per MB or the limit (act-at). False, with why in error, for an
-// unknown name or a bad value.
+// traffic=5GB, money=100, per-mb=0.05, warn=80,90,100, act-at=100, act=hang-up, a band's
+// allowances time@night=2h and traffic@night=10GB, and main=rest|all; an empty value removes an
+// allowance, the price per MB or the limit (act-at). False, with why in error, for an unknown
+// name or a bad value.
 bool setPlanField(Plan& plan, const QString& assignment, QString& error);
+// The bands' allowances and what the main ones count, as assignments separated by spaces
+// ("traffic@night=10GB main=all"); empty without a band's allowance.
+QString planBandsText(const Plan& plan);
+// Why a band's allowance names no band of the entry's tariff (or the entry has none); empty
+// when each does.
+QString bandAllowanceProblem(const Plan& plan, const std::optional<Tariff>& tariff);
 
 // A plan's fields as a form shows them, each as typed (empty: not set).
 struct PlanTexts {
     QString billingDay, perMegabyte, time, traffic, money, warnAt, actAt, act;
+    QString bands; // as planBandsText writes them
 };
 PlanTexts planTexts(const Plan& plan);
 // The plan a form's texts make for entry; nothing, with why in error, for a bad value.

@@ -7,8 +7,11 @@
 #include "sqlrun.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,8 +63,8 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
         return 2;
     if (request.assignments.isEmpty()) {
         error = QStringLiteral("--plan needs name=value: billing-day=15 time=40h traffic=5GB "
-                               "money=100 per-mb=0.05 warn=80,90,100 act-at=100 act=hang-up, or "
-                               "--clear");
+                               "money=100 per-mb=0.05 warn=80,90,100 act-at=100 act=hang-up "
+                               "traffic@night=10GB main=rest, or --clear");
         return 2;
     }
     Plan plan;
@@ -91,6 +94,22 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
                 return 2;
         if (error = planProblem(plan); !error.isEmpty())
             return 2;
+        // A band's allowance set now names a band of the tariff (one given now, or the
+        // entry's).
+        Plan named = plan;
+        std::erase_if(named.bands, [&planFields](const BandAllowance& b) {
+            return !std::any_of(planFields.cbegin(), planFields.cend(), [&b](const QString& a) {
+                return a.section(QLatin1Char('='), 0, 0)
+                           .section(QLatin1Char('@'), 1)
+                           .trimmed()
+                           .compare(b.band, Qt::CaseInsensitive) == 0;
+            });
+        });
+        if (!named.bands.empty()) {
+            const std::optional<Tariff> billing = tariff ? tariff : entryTariff(db, plan.entry);
+            if (error = bandAllowanceProblem(named, billing); !error.isEmpty())
+                return 2;
+        }
     }
     QSqlDatabase log = db;
     if (!log.transaction()) {
@@ -114,7 +133,7 @@ int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate
     *output =
         request.json ? statusJson(standings) : statusText(standings, QLocale::system()).toUtf8();
     for (const PlanStanding& s : standings)
-        if (s.exceeded())
+        if (s.anyExceeded())
             return 3;
     return 0;
 }

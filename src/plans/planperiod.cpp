@@ -62,6 +62,55 @@ std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& 
     return queryPeriodUsage(statements, plan, period);
 }
 
+namespace {
+
+// Sums of the entry's rows that began in the period, in as many figures as sums gives (each a
+// SUM over "log a" and what joins names; leading: the values of the placeholders in joins).
+// Each month's rows are found through the index on month, year and entry. A month wholly in
+// the period is summed as it is (the index holds the seconds); of a month in part, the rows are
+// summed by the day they began (the start kept beside the row, else its date text): a few
+// dozen sums however many rows it has. False when the log cannot be read.
+bool sumPeriod(StatementCache& statements, const Plan& plan, const BillingPeriod& period,
+               const QString& sums, const QString& joins, const QVariantList& leading,
+               std::vector<qint64>& totals)
+{
+    const QString from = QStringLiteral(" FROM log a ") + joins;
+    const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ?");
+    const QString whole = QStringLiteral("SELECT NULL, NULL, ") + sums + from + where;
+    const QString byDay = QStringLiteral("SELECT substr(s.started, 1, 10), a.tanggal, ") + sums +
+                          from + QStringLiteral(" LEFT JOIN rowstart s ON s.id = a.id") + where +
+                          QStringLiteral(" GROUP BY 1, 2");
+    for (QDate month = firstOfMonth(period.start); month <= period.end;
+         month = month.addMonths(1)) {
+        const bool wholeMonth =
+            period.contains(month) && period.contains(month.addDays(month.daysInMonth() - 1));
+        const QString year = month.toString(QStringLiteral("yy"));
+        const QString monthNumber = month.toString(QStringLiteral("MM"));
+        QSqlQuery* q = statements.run(wholeMonth ? whole : byDay,
+                                      leading + QVariantList{year, monthNumber, plan.entry});
+        if (!q) {
+            qWarning("dialtally: the period's use cannot be read: %s",
+                     qUtf8Printable(statements.lastError().text()));
+            return false;
+        }
+        while (q->next()) {
+            if (!wholeMonth) {
+                QDate day = QDate::fromString(q->value(0).toString(), Qt::ISODate);
+                if (!day.isValid()) // no start kept: the date text, read in every locale's format
+                    day = storedDate(q->value(1).toString(), monthNumber, year);
+                if (!period.contains(day))
+                    continue;
+            }
+            for (std::size_t i = 0; i < totals.size(); ++i)
+                totals[i] += q->value(int(i) + 2).toLongLong();
+        }
+        q->finish();
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Plan& plan,
                                             const BillingPeriod& period)
 {
@@ -77,119 +126,134 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
     }
     usage.tariffed = tariffed->value(0).toBool();
     tariffed->finish();
-    qint64 seconds = 0, bytes = 0, charges = 0;
-    // Each month's rows found through the index on month, year and entry. A month wholly in
-    // the period is summed as it is (the index holds the seconds); of a month in part, the
-    // rows are summed by the day they began (the start kept beside the row, else its date
-    // text): a few dozen sums however many rows it has.
-    // An entry billed by a tariff: its rows' charges too.
+    // Seconds, counted bytes, connections without counts, and an entry billed by a tariff:
+    // its rows' charges too.
     const QString sums =
         QStringLiteral(
             "SUM(a.waktua), "
             "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
-            "SUM(t.rx IS NULL OR t.tx IS NULL), %1 FROM log a LEFT JOIN traffic t ON t.id = a.id "
-            "%2 ")
-            .arg(usage.tariffed ? QStringLiteral("SUM(c.charge)") : QStringLiteral("NULL"),
-                 usage.tariffed ? QStringLiteral("LEFT JOIN rowcharge c ON c.id = a.id")
-                                : QString());
-    const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ?");
-    const QString whole = QStringLiteral("SELECT NULL, NULL, NULL, NULL, ") + sums + where;
-    const QString byDay =
-        QStringLiteral("SELECT substr(s.started, 1, 10), a.tanggal, NULL, NULL, ") + sums +
-        QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") + where +
-        QStringLiteral(" GROUP BY 1, 2");
-    for (QDate month = firstOfMonth(period.start); month <= period.end;
-         month = month.addMonths(1)) {
-        const bool wholeMonth =
-            period.contains(month) && period.contains(month.addDays(month.daysInMonth() - 1));
-        const QString year = month.toString(QStringLiteral("yy"));
-        const QString monthNumber = month.toString(QStringLiteral("MM"));
-        QSqlQuery* q = statements.run(wholeMonth ? whole : byDay, {year, monthNumber, plan.entry});
-        if (!q) {
-            qWarning("dialtally: the period's use cannot be read: %s",
-                     qUtf8Printable(statements.lastError().text()));
-            return std::nullopt;
-        }
-        while (q->next()) {
-            if (!wholeMonth) {
-                QDate day = QDate::fromString(q->value(0).toString(), Qt::ISODate);
-                if (!day.isValid()) // no start kept: the date text, read in every locale's format
-                    day = storedDate(q->value(1).toString(), monthNumber, year);
-                if (!period.contains(day))
-                    continue;
-            }
-            seconds += q->value(4).toLongLong();
-            bytes += q->value(5).toLongLong();
-            usage.uncounted += q->value(6).toLongLong();
-            charges += q->value(7).toLongLong();
-        }
-        q->finish();
-    }
+            "SUM(t.rx IS NULL OR t.tx IS NULL), %1")
+            .arg(usage.tariffed ? QStringLiteral("SUM(c.charge)") : QStringLiteral("NULL"));
+    const QString joins =
+        QStringLiteral("LEFT JOIN traffic t ON t.id = a.id ") +
+        (usage.tariffed ? QStringLiteral("LEFT JOIN rowcharge c ON c.id = a.id") : QString());
+    std::vector<qint64> totals(4, 0);
+    if (!sumPeriod(statements, plan, period, sums, joins, {}, totals))
+        return std::nullopt;
+    usage.uncounted = totals[2];
     // Summed first, then priced: exactly what pricing each row and adding would give.
-    usage.add(seconds, bytes);
-    usage.cost.add(Money::fromUnits(charges));
+    usage.add(totals[0], totals[1]);
+    usage.cost.add(Money::fromUnits(totals[3]));
+    if (!plan.bands.empty()) {
+        std::optional<std::vector<BandUse>> bands = queryBandUsage(statements, plan, period);
+        if (!bands)
+            return std::nullopt;
+        usage.bands = std::move(*bands);
+    }
     return usage;
 }
 
-qint64 PlanStanding::usedIn(Measure measure) const
+std::optional<std::vector<BandUse>> queryBandUsage(StatementCache& statements, const Plan& plan,
+                                                   const BillingPeriod& period)
 {
-    return inMeasure(measure, used.seconds, used.cost.total().units(), used.bytes);
+    std::vector<BandUse> bands;
+    for (const BandAllowance& allowance : plan.bands) {
+        std::vector<qint64> totals(2, 0);
+        if (!sumPeriod(statements, plan, period, QStringLiteral("SUM(b.seconds), SUM(b.bytes)"),
+                       QStringLiteral("JOIN rowband b ON b.id = a.id AND b.band = ? COLLATE "
+                                      "NOCASE"),
+                       {allowance.band}, totals))
+            return std::nullopt;
+        bands.push_back({totals[0], totals[1]});
+    }
+    return bands;
 }
 
-std::optional<qint64> PlanStanding::allowedIn(Measure measure) const
+qint64 PlanStanding::usedIn(Measure measure, int band) const
 {
+    if (band >= 0) {
+        const BandUse use =
+            std::size_t(band) < used.bands.size() ? used.bands[std::size_t(band)] : BandUse{};
+        return inMeasure<qint64>(measure, use.seconds, 0, use.bytes);
+    }
+    qint64 figure = inMeasure(measure, used.seconds, used.cost.total().units(), used.bytes);
+    if (!plan.mainCountsAll)
+        for (std::size_t b = 0; b < plan.bands.size(); ++b)
+            if (inMeasure<bool>(measure, plan.bands[b].seconds.has_value(), false,
+                                plan.bands[b].bytes.has_value()))
+                figure -= usedIn(measure, int(b)); // left to the band's own allowance
+    return figure;
+}
+
+std::optional<qint64> PlanStanding::allowedIn(Measure measure, int band) const
+{
+    const bool counted = used.trafficCounted();
+    if (band >= 0) {
+        const BandAllowance& b = plan.bands[std::size_t(band)];
+        return inMeasure<std::optional<qint64>>(measure, b.seconds, std::nullopt,
+                                                counted ? b.bytes : std::nullopt);
+    }
     return inMeasure(measure, plan.allowedSeconds,
                      plan.allowedMoney ? std::optional<qint64>(plan.allowedMoney->units())
                                        : std::nullopt,
-                     used.trafficCounted() ? plan.allowedBytes : std::nullopt);
+                     counted ? plan.allowedBytes : std::nullopt);
 }
 
-qint64 PlanStanding::projectedIn(Measure measure) const
+qint64 PlanStanding::projectedIn(Measure measure, int band) const
 {
     const qint64 daysSoFar = std::clamp<qint64>(period.start.daysTo(today) + 1, 1, period.days());
-    return atThisPace(usedIn(measure), daysSoFar, period.days());
+    return atThisPace(usedIn(measure, band), daysSoFar, period.days());
 }
 
-double PlanStanding::percent() const
+double PlanStanding::percent(int band) const
 {
     double highest = 0;
     for (const Measure m : measures)
-        if (const std::optional<qint64> allowed = allowedIn(m))
-            highest = std::max(highest, percentOf(usedIn(m), *allowed));
+        if (const std::optional<qint64> allowed = allowedIn(m, band))
+            highest = std::max(highest, percentOf(usedIn(m, band), *allowed));
     return highest;
 }
 
-double PlanStanding::projectedPercent() const
+double PlanStanding::projectedPercent(int band) const
 {
     double highest = 0;
     for (const Measure m : measures)
-        if (const std::optional<qint64> allowed = allowedIn(m))
-            highest = std::max(highest, percentOf(projectedIn(m), *allowed));
+        if (const std::optional<qint64> allowed = allowedIn(m, band))
+            highest = std::max(highest, percentOf(projectedIn(m, band), *allowed));
     return highest;
 }
 
-bool PlanStanding::exceeded() const
+bool PlanStanding::exceeded(int band) const
 {
     for (const Measure m : measures)
-        if (const std::optional<qint64> allowed = allowedIn(m); allowed && usedIn(m) > *allowed)
+        if (const std::optional<qint64> allowed = allowedIn(m, band);
+            allowed && usedIn(m, band) > *allowed)
             return true;
     return false;
 }
 
-bool PlanStanding::reaches(int p) const
+bool PlanStanding::anyExceeded() const
 {
-    for (const Measure m : measures)
-        if (const std::optional<qint64> allowed = allowedIn(m);
-            allowed && ::reaches(usedIn(m), *allowed, p))
+    for (int band = -1; band < int(plan.bands.size()); ++band)
+        if (exceeded(band))
             return true;
     return false;
 }
 
-QList<int> PlanStanding::reached() const
+bool PlanStanding::reaches(int p, int band) const
+{
+    for (const Measure m : measures)
+        if (const std::optional<qint64> allowed = allowedIn(m, band);
+            allowed && ::reaches(usedIn(m, band), *allowed, p))
+            return true;
+    return false;
+}
+
+QList<int> PlanStanding::reached(int band) const
 {
     QList<int> percents;
     for (const int p : plan.warnAt)
-        if (reaches(p))
+        if (reaches(p, band))
             percents << p;
     return percents;
 }

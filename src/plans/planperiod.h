@@ -15,6 +15,12 @@
 
 class StatementCache;
 
+// A band's use in a period: the seconds and bytes kept by band beside the entry's rows.
+struct BandUse {
+    qint64 seconds = 0, bytes = 0;
+    bool operator==(const BandUse&) const = default;
+};
+
 struct PeriodUsage {
     qint64 seconds = 0;
     qint64 bytes = 0; // both ways, where counted
@@ -29,9 +35,16 @@ struct PeriodUsage {
     // The entry is billed by a tariff: its rows' charges, not seconds × perHour, are the
     // cost of its time.
     bool tariffed = false;
+    // The use of each band the plan has an allowance of, in the plan's order.
+    std::vector<BandUse> bands;
     // More (or less) use, priced as the rest (time by a tariff is priced by its charges).
     void add(qint64 moreSeconds, qint64 moreBytes);
 };
+
+// The use of each band the plan has an allowance of, in the period; nothing when the log
+// cannot be read.
+std::optional<std::vector<BandUse>> queryBandUsage(StatementCache& statements, const Plan& plan,
+                                                   const BillingPeriod& period);
 
 // What the entry's connections of the period used; nothing when the log cannot be read.
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
@@ -41,7 +54,9 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
                                             const BillingPeriod& period);
 
 // Where a period stands on a day: per cents of each allowance set (the highest counts), what
-// is left a day until the period ends, and where the period ends at the pace so far.
+// is left a day until the period ends, and where the period ends at the pace so far. The
+// figures are the main allowances' (band -1, the default) or a band's allowances' (its place
+// in the plan's bands), each counted apart.
 struct PlanStanding {
     Plan plan;
     BillingPeriod period;
@@ -50,21 +65,25 @@ struct PlanStanding {
 
     // The highest share of the allowances set, in per cent (at most 1000; 0 without one). A
     // zero allowance is over as soon as anything is used.
-    double percent() const;
+    double percent(int band = -1) const;
     // The same at the period's end at the pace of its days so far.
-    double projectedPercent() const;
-    bool exceeded() const;
+    double projectedPercent(int band = -1) const;
+    bool exceeded(int band = -1) const;
+    // Whether any allowance is exceeded, the main ones' or a band's.
+    bool anyExceeded() const;
     // Whether a per cent of an allowance is reached; the per cents of the plan's warnings
     // reached, rising.
-    bool reaches(int percent) const;
-    QList<int> reached() const;
+    bool reaches(int percent, int band = -1) const;
+    QList<int> reached(int band = -1) const;
     qint64 daysLeft() const; // today included
 
     // In a measure: the period's use, its allowance (none where the plan sets none, or where
     // the use is not counted: traffic that is not), and the use at the period's end at the
-    // pace of its days so far.
-    qint64 usedIn(Measure measure) const;
-    std::optional<qint64> allowedIn(Measure measure) const;
-    qint64 projectedIn(Measure measure) const;
+    // pace of its days so far. The main allowances count the bands' use in the measures the
+    // bands have an allowance in only where the plan says so (mainCountsAll). A band has no
+    // allowance in cost.
+    qint64 usedIn(Measure measure, int band = -1) const;
+    std::optional<qint64> allowedIn(Measure measure, int band = -1) const;
+    qint64 projectedIn(Measure measure, int band = -1) const;
     static constexpr Measure measures[] = {Measure::Time, Measure::Traffic, Measure::Cost};
 };

@@ -20,13 +20,13 @@ double share(qint64 used, qint64 allowed)
 }
 
 // The allowance whose share is highest; none without one.
-std::optional<Measure> binding(const PlanStanding& s)
+std::optional<Measure> binding(const PlanStanding& s, int band = -1)
 {
     std::optional<Measure> binding;
     double highest = -1;
     for (const Measure m : PlanStanding::measures)
-        if (const std::optional<qint64> allowed = s.allowedIn(m))
-            if (const double x = share(s.usedIn(m), *allowed); x > highest) {
+        if (const std::optional<qint64> allowed = s.allowedIn(m, band))
+            if (const double x = share(s.usedIn(m, band), *allowed); x > highest) {
                 highest = x;
                 binding = m;
             }
@@ -83,11 +83,13 @@ std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
     return standings;
 }
 
-QString standingUse(const PlanStanding& s, const QLocale& locale)
+QString standingUse(const PlanStanding& s, const QLocale& locale, int band)
 {
-    const std::optional<Measure> kind = binding(s);
+    const std::optional<Measure> kind = binding(s, band);
+    const bool bytesAllowed = band < 0 ? s.plan.allowedBytes.has_value()
+                                       : s.plan.bands[std::size_t(band)].bytes.has_value();
     // A traffic allowance whose traffic is not counted is said so, never read as 0 %.
-    const QString uncounted = s.plan.allowedBytes && !s.used.trafficCounted()
+    const QString uncounted = bytesAllowed && !s.used.trafficCounted()
                                   ? QStringLiteral("; %1").arg(trafficNotCountedText())
                                   : QString();
     if (!kind)
@@ -95,8 +97,9 @@ QString standingUse(const PlanStanding& s, const QLocale& locale)
             .arg(olahwaktu(s.used.seconds), s.used.cost.total().display(locale),
                  dayText(s.period.start, locale), uncounted);
     return QStringLiteral("%1 of %2 (%3)%4")
-        .arg(measureText(s.usedIn(*kind), *kind, locale),
-             measureText(*s.allowedIn(*kind), *kind, locale), percentText(s.percent()), uncounted);
+        .arg(measureText(s.usedIn(*kind, band), *kind, locale),
+             measureText(*s.allowedIn(*kind, band), *kind, locale), percentText(s.percent(band)),
+             uncounted);
 }
 
 QString trafficNotCountedText()
@@ -131,13 +134,17 @@ QString standingOutlook(const PlanStanding& s, const QLocale& locale)
     return text;
 }
 
-QString warningText(const PlanStanding& s, const QLocale& locale)
+QString warningText(const PlanStanding& s, const QLocale& locale, int band)
 {
     // Warned of only where an allowance is set.
-    const Measure kind = binding(s).value_or(Measure::Time);
-    return QStringLiteral("%1 has used %2 of its plan: %3 of %4, until %5")
-        .arg(s.plan.entry, percentText(s.percent()), measureText(s.usedIn(kind), kind, locale),
-             measureText(s.allowedIn(kind).value_or(0), kind, locale),
+    const Measure kind = binding(s, band).value_or(Measure::Time);
+    const QString what = band < 0
+                             ? QStringLiteral("plan")
+                             : s.plan.bands[std::size_t(band)].band + QStringLiteral(" allowance");
+    return QStringLiteral("%1 has used %2 of its %3: %4 of %5, until %6")
+        .arg(s.plan.entry, percentText(s.percent(band)), what,
+             measureText(s.usedIn(kind, band), kind, locale),
+             measureText(s.allowedIn(kind, band).value_or(0), kind, locale),
              dayText(s.period.end, locale));
 }
 
@@ -169,6 +176,22 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
             text += QStringLiteral("  %1%2\n")
                         .arg(standingUse(s, locale),
                              s.exceeded() ? QStringLiteral(", exceeded") : QString());
+        for (std::size_t b = 0; b < s.plan.bands.size(); ++b) {
+            const BandAllowance& band = s.plan.bands[b];
+            QStringList of;
+            if (band.seconds)
+                of << QStringLiteral("time %1").arg(planSecondsText(*band.seconds));
+            if (band.bytes)
+                of << QStringLiteral("traffic %1").arg(planBytesText(*band.bytes));
+            text +=
+                QStringLiteral("  %1 allowance: %2; %3%4\n")
+                    .arg(band.band, of.join(QStringLiteral(", ")), standingUse(s, locale, int(b)),
+                         s.exceeded(int(b)) ? QStringLiteral(", exceeded") : QString());
+        }
+        if (!s.plan.bands.empty())
+            text += s.plan.mainCountsAll
+                        ? QStringLiteral("  the main allowances count every band\n")
+                        : QStringLiteral("  the main allowances count the rest\n");
         text += QStringLiteral("  %1\n").arg(standingOutlook(s, locale));
         if (s.plan.actAt)
             text += QStringLiteral("  limit: %1 at %2 %\n")
@@ -226,6 +249,9 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         };
         field("used_bytes", number(bytes(s.used.bytes)));
         field("used_cost", money(s.used.cost.total()));
+        // What the main allowances count: all of it, or the rest of the bands' use.
+        field("main_used_seconds", QByteArray::number(s.usedIn(Measure::Time)));
+        field("main_used_bytes", number(bytes(s.usedIn(Measure::Traffic))));
         field("allowance_seconds", number(s.plan.allowedSeconds));
         field("allowance_bytes", number(s.plan.allowedBytes));
         field("allowance_cost", money(s.plan.allowedMoney));
@@ -241,6 +267,20 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
                   ", \"cost\": " + money(moneyLeft) + "}");
         field("act_at", s.plan.actAt ? QByteArray::number(*s.plan.actAt) : QByteArray("null"));
         field("act", s.plan.actAt ? text(planActionText(s.plan.act)) : QByteArray("null"));
+        QByteArray bands = "[";
+        for (std::size_t b = 0; b < s.plan.bands.size(); ++b) {
+            const BandAllowance& band = s.plan.bands[b];
+            const int i = int(b);
+            bands += (b ? ", {" : "{") + QByteArray("\"band\": ") + text(band.band) +
+                     ", \"used_seconds\": " + QByteArray::number(s.usedIn(Measure::Time, i)) +
+                     ", \"used_bytes\": " + number(bytes(s.usedIn(Measure::Traffic, i))) +
+                     ", \"allowance_seconds\": " + number(band.seconds) +
+                     ", \"allowance_bytes\": " + number(band.bytes) +
+                     ", \"percent\": " + percent(s.percent(i)) +
+                     ", \"exceeded\": " + (s.exceeded(i) ? "true" : "false") + "}";
+        }
+        field("bands", bands + "]");
+        field("main_counts", s.plan.mainCountsAll ? "\"all\"" : "\"rest\"");
         field("exceeded", s.exceeded() ? "true" : "false", true);
         out += "\n  }";
     }

@@ -17,8 +17,9 @@ std::optional<PlanStanding> currentStanding(const QSqlDatabase& db, const Plan& 
 std::optional<PlanStanding> currentStanding(StatementCache& statements, const Plan& plan,
                                             QDate today);
 
-// "4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed.
-QString standingUse(const PlanStanding& standing, const QLocale& locale);
+// "4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed (band -1: of
+// the main allowances, else of that band's).
+QString standingUse(const PlanStanding& standing, const QLocale& locale, int band = -1);
 // What a plan says of traffic that is not counted: "traffic not counted".
 QString trafficNotCountedText();
 // The same after the entry's name: "Home: 4.1 GB of 5.0 GB (82 %)".
@@ -26,8 +27,8 @@ QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
 // "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".
 QString standingOutlook(const PlanStanding& standing, const QLocale& locale);
 // A warning's text, with the per cent used now: "Home has used 82 % of its plan: 4.1 GB of
-// 5.0 GB, until 14 Apr".
-QString warningText(const PlanStanding& standing, const QLocale& locale);
+// 5.0 GB, until 14 Apr"; of a band's allowance: "... of its night allowance: ...".
+QString warningText(const PlanStanding& standing, const QLocale& locale, int band = -1);
 
 // --status as text: each entry's period, use, allowances, per cent, what is left and the
 // projection.

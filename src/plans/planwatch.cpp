@@ -34,6 +34,16 @@ void PlanWatcher::reload()
                      {plan.entry, w.logged.period.start.toString(Qt::ISODate)}))
             while (q.next())
                 w.warned.insert(q.value(0).toInt());
+        w.bandWarned.resize(plan.bands.size());
+        for (std::size_t b = 0; b < plan.bands.size(); ++b)
+            if (execWith(
+                    q,
+                    QStringLiteral("SELECT percent FROM planbandwarning WHERE entry = ? "
+                                   "COLLATE NOCASE AND band = ? COLLATE NOCASE AND "
+                                   "period_start = ?"),
+                    {plan.entry, plan.bands[b].band, w.logged.period.start.toString(Qt::ISODate)}))
+                while (q.next())
+                    w.bandWarned[b].insert(q.value(0).toInt());
         if (plan.actAt && execWith(q,
                                    QStringLiteral("SELECT 1 FROM planacted WHERE entry = ? "
                                                   "COLLATE NOCASE AND period_start = ?"),
@@ -71,11 +81,20 @@ void PlanWatcher::follow(const LogWrite& write)
     const int i = indexOf(write.entry);
     if (i < 0 || !m_watched[std::size_t(i)].logged.period.contains(write.day))
         return;
-    PeriodUsage& used = m_watched[std::size_t(i)].logged.used;
+    PlanStanding& logged = m_watched[std::size_t(i)].logged;
+    PeriodUsage& used = logged.used;
     used.add(write.seconds - write.previousSeconds, write.bytes() - write.previousBytes());
     if (write.charged)
         used.cost.add(Money::fromUnits(write.charge - write.previousCharge));
     used.uncounted += int(!write.counted) - int(!write.previousCounted);
+    if (!logged.plan.bands.empty()) {
+        // The row's seconds and bytes by band were written with it: the bands' use as the
+        // log now holds it (once a minute, a few sums).
+        StatementCache statements(m_db);
+        if (std::optional<std::vector<BandUse>> bands =
+                queryBandUsage(statements, logged.plan, logged.period))
+            used.bands = std::move(*bands);
+    }
     update();
 }
 
@@ -148,6 +167,20 @@ std::optional<Money> PlanWatcher::liveCharge(qint64 moreSeconds) const
         *w.charge);
 }
 
+void PlanWatcher::liveBandUse(PlanStanding& s, qint64 seconds, qint64 bytes) const
+{
+    const auto newest = m_newestRow.find(m_liveKey);
+    if (s.plan.bands.empty() || (seconds == 0 && bytes == 0) || newest == m_newestRow.end() ||
+        !newest->second.tariff)
+        return;
+    const QString band = newest->second.tariff->bandNameAt(m_clock.now());
+    for (std::size_t b = 0; b < s.plan.bands.size() && b < s.used.bands.size(); ++b)
+        if (s.plan.bands[b].band.compare(band, Qt::CaseInsensitive) == 0) {
+            s.used.bands[b].seconds += seconds;
+            s.used.bands[b].bytes += bytes;
+        }
+}
+
 // One plan's standing anew: its period as logged, and the online connection's use when it
 // is the plan's entry.
 void PlanWatcher::refresh(std::size_t i)
@@ -162,6 +195,7 @@ void PlanWatcher::refresh(std::size_t i)
         s.used.add(seconds, bytes);
         if (const std::optional<Money> more = liveCharge(seconds))
             s.used.cost.add(*more);
+        liveBandUse(s, seconds, bytes);
     }
     warnOfReached(i);
     actIfDue(i);
@@ -181,28 +215,43 @@ void PlanWatcher::update()
 void PlanWatcher::warnOfReached(std::size_t i)
 {
     Watched& w = m_watched[i];
+    warnOfReached(i, -1, w.warned);
+    for (std::size_t b = 0; b < w.bandWarned.size(); ++b)
+        warnOfReached(i, int(b), w.bandWarned[b]);
+}
+
+void PlanWatcher::warnOfReached(std::size_t i, int band, QSet<int>& warned)
+{
     const PlanStanding& s = m_shown[i];
     // Every per cent reached since the last look is kept as given, and one warning is shown:
     // the highest, so that a plan found already over at the start does not give three warnings
     // that contradict each other.
     int highest = -1;
     for (const int percent : s.plan.warnAt) {
-        if (!s.reaches(percent))
+        if (!s.reaches(percent, band))
             break; // nor any higher one
-        if (w.warned.contains(percent))
+        if (warned.contains(percent))
             continue;
-        w.warned.insert(percent); // once, even when the log cannot keep it
+        warned.insert(percent); // once, even when the log cannot keep it
         QSqlQuery q(m_db);
-        if (!execWith(q,
-                      QStringLiteral("INSERT OR IGNORE INTO planwarning (entry, period_start, "
-                                     "percent) VALUES (?,?,?)"),
-                      {s.plan.entry, s.period.start.toString(Qt::ISODate), percent}))
+        const QString start = s.period.start.toString(Qt::ISODate);
+        const bool kept =
+            band < 0
+                ? execWith(q,
+                           QStringLiteral("INSERT OR IGNORE INTO planwarning (entry, "
+                                          "period_start, percent) VALUES (?,?,?)"),
+                           {s.plan.entry, start, percent})
+                : execWith(q,
+                           QStringLiteral("INSERT OR IGNORE INTO planbandwarning (entry, "
+                                          "band, period_start, percent) VALUES (?,?,?,?)"),
+                           {s.plan.entry, s.plan.bands[std::size_t(band)].band, start, percent});
+        if (!kept)
             qWarning("dialtally: the warning given cannot be kept in the log: %s",
                      qUtf8Printable(q.lastError().text()));
         highest = percent;
     }
     if (highest >= 0)
-        emit warning(s.plan.entry, highest, warningText(s, m_locale));
+        emit warning(s.plan.entry, highest, warningText(s, m_locale, band));
 }
 
 void PlanWatcher::actIfDue(std::size_t i)

@@ -4,7 +4,9 @@
 // poll), plus what the online connection used since its last write. Warns once per plan,
 // period and per cent reached, and keeps the warnings given in the log (table planwarning), so
 // that a restart does not give them again. A plan's limit acts once per period likewise (table
-// planacted): a hang-up when a connection of its entry is online, else at once.
+// planacted): a hang-up when a connection of its entry is online, else at once. A plan's
+// allowances by band warn likewise, each on its own (table planbandwarning); the online
+// connection's use since its row's last write counts in the band in force now.
 
 #include "clock.h"
 #include "logview.h"
@@ -50,9 +52,10 @@ signals:
 
 private:
     struct Watched {
-        PlanStanding logged; // the period's use as the log holds it
-        QSet<int> warned;    // the per cents warned of in this period
-        bool acted = false;  // its limit acted in this period
+        PlanStanding logged;               // the period's use as the log holds it
+        QSet<int> warned;                  // the per cents warned of in this period
+        std::vector<QSet<int>> bandWarned; // the same of each band's allowances
+        bool acted = false;                // its limit acted in this period
     };
     // The newest row inserted of an entry in this run, as the log holds it.
     struct Written {
@@ -68,6 +71,9 @@ private:
     void update();
     void refresh(std::size_t plan);
     void warnOfReached(std::size_t plan);
+    // Warns of the per cents of an allowance (band -1: the main ones) reached since the last
+    // look, kept as given.
+    void warnOfReached(std::size_t plan, int band, QSet<int>& warned);
     void actIfDue(std::size_t plan);
 
     QSqlDatabase m_db;
@@ -93,4 +99,7 @@ private:
     // What the live connection's seconds not yet written add to its row's charge (a tariff's
     // units are not linear in seconds); nothing for an entry priced by the hour.
     std::optional<Money> liveCharge(qint64 moreSeconds) const;
+    // The same use counted in the band of its entry's tariff in force now, where the plan has
+    // an allowance of that band (the next write puts each second in its own band).
+    void liveBandUse(PlanStanding& standing, qint64 seconds, qint64 bytes) const;
 };

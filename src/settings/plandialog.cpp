@@ -1,5 +1,6 @@
 #include "plandialog.h"
 
+#include "charges.h"
 #include "dialogs.h"
 #include "formstyle.h"
 #include "plan.h"
@@ -16,7 +17,7 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("Fplan"));
-    setFixedSize(321, 322);
+    setFixedSize(321, 350);
     setFont(formFont());
     fillBackground(this, Qt::white);
     const auto field = [this](const char* name, const QString& label, const QString& hint, int y) {
@@ -52,17 +53,22 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     connect(ComboAct, &QComboBox::currentIndexChanged, this,
             [this](int index) { EditCommand->setEnabled(index == 2); });
     EditCommand->setEnabled(false);
+    addLabel(this, QString(), QStringLiteral("by band :"), 12, 240);
+    EditBands = new QLineEdit(this);
+    EditBands->setObjectName(QStringLiteral("EditBands"));
+    EditBands->setPlaceholderText(QStringLiteral("Ex : traffic@night=10GB main=rest"));
+    EditBands->setGeometry(132, 236, 177, 21);
     auto* note = new QLabel(QStringLiteral("Leave empty what the plan does not have."), this);
-    note->setGeometry(12, 236, 297, 16);
+    note->setGeometry(12, 264, 297, 16);
 
     QToolButton* save = addButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("save "),
-                                  {56, 260, 81, 25}, false);
+                                  {56, 288, 81, 25}, false);
     QToolButton* remove = addButton(this, QStringLiteral("SpeedButton2"),
-                                    QStringLiteral("remove plan"), {144, 260, 81, 25}, false);
+                                    QStringLiteral("remove plan"), {144, 288, 81, 25}, false);
     QToolButton* close = addButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("close"),
-                                   {232, 260, 81, 25}, false);
+                                   {232, 288, 81, 25}, false);
     QToolButton* tariff = addButton(this, QStringLiteral("SpeedButton4"),
-                                    QStringLiteral("tariff..."), {56, 290, 81, 25}, false);
+                                    QStringLiteral("tariff..."), {56, 318, 81, 25}, false);
     connect(tariff, &QToolButton::clicked, this, &PlanDialog::editTariff);
     m_tariff = new TariffDialog(m_db, m_prompter, this);
     m_tariff->entryNames = [this] { return entryNames ? entryNames() : QStringList{m_entry}; };
@@ -87,6 +93,7 @@ void PlanDialog::edit(const QString& entry)
     EditActAt->setText(t.actAt);
     ComboAct->setCurrentIndex(int(plan.act.kind));
     EditCommand->setText(plan.act.command);
+    EditBands->setText(t.bands);
 }
 
 bool PlanDialog::save()
@@ -98,12 +105,14 @@ bool PlanDialog::save()
         return false;
     }
     QString error;
-    const std::optional<Plan> plan =
-        planFromTexts(m_entry,
-                      {EditDay->text(), EditPerMb->text(), EditTime->text(), EditTraffic->text(),
-                       EditMoney->text(), EditWarn->text(), EditActAt->text(), actText()},
-                      error);
-    if (!plan) {
+    const std::optional<Plan> plan = planFromTexts(
+        m_entry,
+        {EditDay->text(), EditPerMb->text(), EditTime->text(), EditTraffic->text(),
+         EditMoney->text(), EditWarn->text(), EditActAt->text(), actText(), EditBands->text()},
+        error);
+    if (plan)
+        error = bandAllowanceProblem(*plan, entryTariff(m_db, m_entry));
+    if (!plan || !error.isEmpty()) {
         m_prompter.notice(this, error);
         return false;
     }

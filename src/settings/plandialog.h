@@ -1,7 +1,7 @@
 #pragma once
 // The plan of one phone-book entry, opened from the configuration dialog: the billing day, the
-// price per MB, the allowances, the warning per cents and the limit that acts (warn, hang up or
-// run a command), checked as the command line checks them.
+// price per MB, the allowances (by band too), the warning per cents and the limit that acts (warn,
+// hang up or run a command), checked as the command line checks them.
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -38,6 +38,7 @@ public:
     QLineEdit* EditActAt;
     QComboBox* ComboAct; // in the order of PlanAction::Kind
     QLineEdit* EditCommand;
+    QLineEdit* EditBands; // the allowances by band, as the command line writes them
     // "tariff...": the entry's tariff, in a window of its own.
     TariffDialog* tariffDialog() const { return m_tariff; }
     void editTariff();

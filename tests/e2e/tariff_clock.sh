@@ -6,7 +6,9 @@
 # it began (0.05 at the peak, 0.02 after) and adds the fee: computed here from the row's own
 # start and seconds, it must be the charge kept and the export's cost. The seconds and bytes
 # kept beside the row by band are those before and after 18:00: the connection carries 1200
-# bytes before, 4800 after.
+# bytes before, 4800 after. The entry's plan has an allowance of the off-peak band of 4000
+# bytes beside a main one of 2000 that counts the rest: the off-peak bytes alone warn of the
+# band's 50 and 100 %, the peak's alone of the main 50 %.
 #   tariff_clock.sh DIALTALLY
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +34,8 @@ band offpeak all 00:00-24:00 1.20
 TARIFF
 "$program" --ras "sim:$work/dialup.sim" --tariff Home tariff.txt >program.log 2>&1 ||
     e2e_fail "--tariff refused the tariff"
+"$program" --ras "sim:$work/dialup.sim" --plan Home traffic=2000 traffic@offpeak=4000 \
+    warn=50,100 >>program.log 2>&1 || e2e_fail "--plan refused the allowance of a band"
 
 # The faked clock is checked first: a machine where it does not take skips.
 faked=$(LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:50' date +%H:%M 2>/dev/null || true)
@@ -85,3 +89,16 @@ cost=$(printf '%d.%02d' $((want / 10000)) $((want % 10000 / 100)))
 grep -Eq ",$seconds,$cost(,|\$)" <(tr -d '\r' <export.csv) ||
     e2e_fail "the export does not bill the row $cost: $(cat export.csv)"
 echo "ok: a connection from $started for $seconds s across 18:00 is billed $cost"
+
+e2e_check "the main allowance's warnings (the rest: 1200 of 2000 bytes)" \
+    "$(rows 'SELECT percent FROM planwarning' | tr '\n' ' ')" "50 "
+e2e_check "the off-peak allowance's warnings (4800 of 4000 bytes)" \
+    "$(rows 'SELECT band, percent FROM planbandwarning ORDER BY percent' | tr '\n' ' ')" \
+    "offpeak|50 offpeak|100 "
+status=$(LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 18:10:00' "$program" --status --format json \
+    2>>program.log || true)
+grep -q '"bands": \[{"band": "offpeak", "used_seconds": [0-9]*, "used_bytes": 4800, ' \
+    <<<"$status" || e2e_fail "--status does not show the off-peak band's 4800 bytes: $status"
+grep -q '"main_used_bytes": 1200,' <<<"$status" ||
+    e2e_fail "--status does not count the rest (1200 bytes) for the main allowance: $status"
+echo "ok: the off-peak allowance counted its band's bytes alone, the main one the rest"

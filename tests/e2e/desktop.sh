@@ -247,6 +247,58 @@ e2e_check "configuration dialog at its second opening" "$(client "$config")" "$f
 click "$config" 352 196
 wait_until 5 gone config || e2e_fail "the configuration dialog did not close"
 
+# An entry's tariff, from the configuration's "plan..." and "tariff...": a band added and
+# typed with the keyboard alone, from cell to cell with Tab, then its name changed with a
+# double click of the mouse; "save " keeps what the table shows.
+printf 'entry\tHome\n' >dialup.sim # the phone book's entry the configuration shows first
+ok_box() { # the program's message (titled as its main window): answered with Return
+    local box=""
+    find_box() { box=$(xdotool search --onlyvisible --name '^Dialtally$' | grep -vx "$main" | head -1); [[ -n $box ]]; }
+    wait_until 10 find_box || e2e_fail "no message after \"$1\""
+    xdotool windowactivate --sync "$box" key Return
+    wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Dialtally\$' | grep -vqx $main" ||
+        e2e_fail "the message after \"$1\" stayed open"
+}
+click "$main" "${config_button[@]}"
+config=$(wait_window config)
+sleep 0.7
+click "$config" 334 72 # "plan..." (the entry's plan)
+plan=$(wait_window "plan of Home")
+sleep 0.7
+click "$plan" 96 330 # "tariff..."
+tariff=$(wait_window "tariff of Home")
+sleep 0.7
+click "$tariff" 50 310 # "add band": the new band's name is being edited
+xdotool type --delay 50 night
+xdotool key Tab Tab # past the days ("all")
+xdotool type --delay 50 22:00
+xdotool key Tab
+xdotool type --delay 50 06:00
+xdotool key Tab
+xdotool type --delay 50 0.50
+xdotool key Return
+click "$tariff" 210 310 # "save "
+ok_box "save "
+e2e_check "the tariff typed in the table" \
+    "$("$program" --ras "sim:$work/dialup.sim" --tariff Home --show 2>&1 | grep '^band')" \
+    "band night all 22:00-06:00 0.50"
+xdotool mousemove --window "$tariff" 40 160 click --repeat 2 --delay 80 1 # the band's name
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 50 nights
+xdotool key Return
+click "$tariff" 210 310
+ok_box "save "
+e2e_check "the band renamed with the mouse" \
+    "$("$program" --ras "sim:$work/dialup.sim" --tariff Home --show 2>&1 | grep '^band')" \
+    "band nights all 22:00-06:00 0.50"
+click "$tariff" 371 310 # "close"
+wait_until 5 gone "tariff of Home" || e2e_fail "the tariff window did not close"
+click "$plan" 272 300 # "close"
+wait_until 5 gone "plan of Home" || e2e_fail "the plan window did not close"
+click "$config" 352 196
+wait_until 5 gone config || e2e_fail "the configuration dialog did not close"
+
 # The about box, from the "about" menu: outer size and place as designed, frame included.
 click "$main" 12 $((bar / 2)) # "file"
 xdotool key Right Right Up Up Return

@@ -3,8 +3,9 @@
 # private session bus (python-dbusmock's notification_daemon template). The real program,
 # hidden in the tray, records a simulated connection whose entry has a plan: crossing 80 %
 # and 100 % of its time allowance gives exactly two Notify calls with the entry's name and
-# figures; a restart with the connection still online gives none again. Without any
-# notification service the program keeps recording.
+# figures; a restart with the connection still online gives none again; a limit that runs a
+# command says so in a notification of its own. Without any notification service the program
+# keeps recording.
 #   plan_notify.sh DIALTALLY SOURCE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -82,6 +83,20 @@ wait_until 20 recorded_beyond "$over" || e2e_fail "the restarted program does no
 sleep 1
 e2e_check "no notification after a restart" "$(notified)" 2
 stop_program
+
+# A limit that runs a command, set while the plan is over: it runs at the next start, once,
+# and a notification says what was done.
+"$program" --plan "Home ISP" act-at=100 'act=command:touch acted' || e2e_fail "--plan was refused"
+start_program
+wait_until 20 test -e acted || e2e_fail "the limit's command did not run"
+wait_until 10 notified_at_least 3 || e2e_fail "no notification of what the limit did"
+grep ' Notify ' "$work/notify.log" | tail -1 | grep 'reached 100 % of its plan' | grep -q 'was started' ||
+    e2e_fail "the last notification does not say the command was started: $(cat "$work/notify.log")"
+echo "ok: the limit ran its command once and said so"
+stop_program
+e2e_check "the limit kept as done for the period" \
+    "$(sqlite3 config/log.db "SELECT percent || '|' || done FROM planacted")" "100|command:touch acted"
+e2e_check "no notification after the limit but its own" "$(notified)" 3
 
 # The stand-in checked against a real notification service (dunst): it takes the program's
 # call as the stand-in did, and shows it.

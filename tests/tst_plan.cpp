@@ -970,8 +970,10 @@ private slots:
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         const QSqlDatabase db = log->connection();
         QString error;
+        // The night's bytes also cost 1000.00 a MB (a cent for 10 bytes): the plan's money
+        // counts them as they come.
         QVERIFY(setEntryTariff(db, QStringLiteral("Home"),
-                               parseTariff(QStringLiteral("band night all 00:00-06:00 1.00\n"
+                               parseTariff(QStringLiteral("band night all 00:00-06:00 1.00 1000\n"
                                                           "band day all 06:00-24:00 2.00\n"),
                                            error),
                                error));
@@ -1020,6 +1022,10 @@ private slots:
             state.TrafficUp = 0;
             state.Recording = 1;
             watcher.observe(state);
+            // Between writes: 59 s at 1.00 an hour and 590 bytes at night, 0.0164 + 0.59.
+            if (second == 59)
+                QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.cost.total(),
+                         *Money::fromDecimal(QStringLiteral("0.6064")));
         }
         QCOMPARE(warned, warnings);
         const PlanStanding* live = watcher.standing(QStringLiteral("Home"));
@@ -1040,6 +1046,8 @@ private slots:
         fresh.reload();
         QVERIFY(warned.isEmpty());
         QCOMPARE(fresh.standing(QStringLiteral("Home"))->used.bands, live->used.bands);
+        QCOMPARE(fresh.standing(QStringLiteral("Home"))->used.cost.total(),
+                 live->used.cost.total());
         QCOMPARE(fresh.standing(QStringLiteral("Home"))->usedIn(Measure::Traffic), mainBytes);
         const QString status = statusText(currentStandings(db, clock.at.date()), QLocale::c());
         QVERIFY2(status.contains(QStringLiteral("  night allowance: traffic 1kB; 1.2 kB of "

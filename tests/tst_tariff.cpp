@@ -147,6 +147,61 @@ private slots:
         QCOMPARE(charged, *Money::fromDecimal(bill));
     }
 
+    // The bytes carried in a band with a price per MB add it, in the one rounding with the
+    // time, before the fee and the minimum; bytes of a band without one, or of no band, add
+    // nothing.
+    void bytesPricedByBand_data()
+    {
+        QTest::addColumn<QString>("tariff");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("bytes"); // band=bytes, separated by spaces
+        QTest::addColumn<QString>("bill");
+        const char* night = "unit 60\n"
+                            "band night all 00:00-06:00 0.60 0.02\n"
+                            "band day all 06:00-24:00 1.20\n";
+        // 05:59 a minute at 0.60 an hour (0.01), 06:00 a minute at 1.20 (0.02); 1.5 MB at
+        // night at 0.02 (0.03); the day's 2 MB have no price of the band.
+        QTest::newRow("night bytes at the band's price")
+            << text(night) << text("2026-03-02T05:59:00") << qint64(120)
+            << text("night=1500000 day=2000000") << text("0.0600");
+        QTest::newRow("bytes without a band's price")
+            << text(night) << text("2026-03-02T05:59:00") << qint64(120)
+            << text("day=5000000 =7000000") << text("0.0300");
+        // Half a ten-thousandth of time (1 s at 0.18 an hour) and half of traffic (100 kB at
+        // 0.0005 a MB): one ten-thousandth, rounded once, not two.
+        QTest::newRow("rounded once with the time")
+            << text("band all all 00:00-24:00 0.18 0.0005") << text("2026-03-02T09:00:00")
+            << qint64(1) << text("all=100000") << text("0.0001");
+        QTest::newRow("the minimum counts the traffic")
+            << text("minimum 0.10\n") + text(night) << text("2026-03-02T05:59:00") << qint64(120)
+            << text("night=4500000") << text("0.1200"); // not 0.10 + 0.09
+        QTest::newRow("the fee on top")
+            << text("fee 0.05\n") + text(night) << text("2026-03-02T05:59:00") << qint64(120)
+            << text("night=4500000") << text("0.1700");
+    }
+    void bytesPricedByBand()
+    {
+        QFETCH(QString, tariff);
+        QFETCH(QString, start);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, bytes);
+        QFETCH(QString, bill);
+        QString error;
+        const std::optional<Tariff> parsed = parseTariff(tariff, error);
+        QVERIFY2(parsed, qPrintable(error));
+        QMap<QString, qint64> byBand;
+        for (const QString& part : bytes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            byBand[part.section(QLatin1Char('='), 0, 0)] =
+                part.section(QLatin1Char('='), 1).toLongLong();
+        QCOMPARE(
+            connectionCharge(*parsed, {}, berlin(start.toLatin1().constData()), seconds, byBand),
+            *Money::fromDecimal(bill));
+        // The price per MB reads back, in the text and in the window's fields.
+        QCOMPARE(parseTariff(tariffText(*parsed), error), parsed);
+        QCOMPARE(tariffFromTexts(tariffTexts(*parsed), error), parsed);
+    }
+
     // Without anything of its own, a tariff charges what seconds × the price always did.
     void aPlainTariffChargesTheLinearPrice()
     {
@@ -208,6 +263,11 @@ private slots:
             << text("band peak mon 08:00-18:00 cheap") << text("line 1: \"cheap\" is not a price");
         QTest::newRow("unknown") << text("rate 1") << text("line 1: \"rate\" is not a setting");
         QTest::newRow("two values") << text("fee 1 2") << text("line 1: \"fee\" takes one value");
+        QTest::newRow("band price per MB") << text("band peak mon 08:00-18:00 1 much")
+                                           << text("line 1: \"much\" is not a price per MB");
+        QTest::newRow("one name, two prices per MB")
+            << text("band n mon 00:00-12:00 1 0.01\nband n tue 00:00-12:00 1 0.02")
+            << text("line 2: the bands named n have one price per MB");
     }
     void mistakesAreNamedWithTheirLine()
     {
@@ -228,7 +288,7 @@ private slots:
         QCOMPARE(texts.unit, text("60"));
         QCOMPARE(texts.minimum, QString()); // none: the field stays empty
         QCOMPARE(texts.bands.value(1), (QStringList{text("peak"), text("mon-fri"), text("08:00"),
-                                                    text("18:00"), text("3.00")}));
+                                                    text("18:00"), text("3.00"), QString()}));
         QCOMPARE(tariffFromTexts(texts, error), std::optional<Tariff>(phone));
         QCOMPARE(tariffFromTexts({}, error), std::optional<Tariff>(Tariff()));
 
@@ -313,6 +373,24 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toLongLong(), 21);
         QCOMPARE(q.value(1).toLongLong(), 5100);
+
+        // With a price per MB off-peak, the first row's charge made again from the bands kept
+        // beside it, and the poll's charge at its next write, are both the hand's: 0.05 and
+        // 0.02 for the minutes begun at 17:59:30 and 18:00:30, the 0.10 fee, and 6600 bytes
+        // at 1.00 a MB.
+        QString perMb = text(phoneTariff);
+        perMb.replace(text("offpeak all 00:00-24:00 1.20"),
+                      text("offpeak all 00:00-24:00 1.20 1.00"));
+        QVERIFY(setEntryTariff(db, text("Home"), parseTariff(perMb, error), error));
+        const auto charge = [&] {
+            QSqlQuery c(db);
+            return c.exec(QStringLiteral("SELECT charge FROM rowcharge WHERE id = 1")) && c.next()
+                       ? c.value(0).toLongLong()
+                       : -1;
+        };
+        QCOMPARE(charge(), 1766);
+        records.write(key, ConnectionRecords::Rewrite, {text("Home"), 90, 9000, 900});
+        QCOMPARE(charge(), 1766);
     }
 
     // The README's examples read as they say.

@@ -102,7 +102,9 @@ bool chargeRows(const QSqlDatabase& db, const QString& condition, const QVariant
     rows.setForwardOnly(true);
     if (!execWith(rows,
                   QStringLiteral("SELECT a.id, a.Entry, a.waktua, s.started, a.tanggal, a.waktu, "
-                                 "a.bulan, a.tahun FROM log a LEFT JOIN rowstart s ON s.id = a.id "
+                                 "a.bulan, a.tahun, (SELECT group_concat(b.band || char(9) || "
+                                 "b.bytes, char(10)) FROM rowband b WHERE b.id = a.id) "
+                                 "FROM log a LEFT JOIN rowstart s ON s.id = a.id "
                                  "LEFT JOIN rowcharge c ON c.id = a.id WHERE ") +
                       tariffedSql(QStringLiteral("a.Entry")) + QStringLiteral(" AND ") + condition,
                   values)) {
@@ -128,9 +130,16 @@ bool chargeRows(const QSqlDatabase& db, const QString& condition, const QVariant
         const QDateTime start = rowStartTime(rows.value(3).toString(), rows.value(4).toString(),
                                              rows.value(5).toString(), rows.value(6).toString(),
                                              rows.value(7).toString());
-        charged.append({rows.value(0).toLongLong(), seconds,
-                        connectionCharge(priced->tariff, priced->perHour, start, seconds).units(),
-                        priced->basis});
+        // The bytes by band, where the row's connection was recorded with a tariff.
+        QMap<QString, qint64> bytes;
+        for (const QString& line :
+             rows.value(8).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            bytes[line.section(QLatin1Char('\t'), 0, 0)] +=
+                line.section(QLatin1Char('\t'), 1).toLongLong();
+        charged.append(
+            {rows.value(0).toLongLong(), seconds,
+             connectionCharge(priced->tariff, priced->perHour, start, seconds, bytes).units(),
+             priced->basis});
     }
     rows.finish();
     QSqlQuery write(db);

@@ -357,7 +357,9 @@ bool ConnectionRecords::writeCharge(Row& row)
     row.perHour = priced->perHour;
     const QDateTime start = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
     row.startTime = start;
-    const Money charge = connectionCharge(priced->tariff, priced->perHour, start, row.waktua);
+    settleBandBytes(row);
+    const Money charge =
+        connectionCharge(priced->tariff, priced->perHour, start, row.waktua, row.bandBytes);
     // What the row was charged until now, as the log holds it: the tariff may have been set
     // (and the row charged) by another copy since this one last wrote it.
     QSqlQuery* before = run(QStringLiteral("SELECT charge FROM rowcharge WHERE id = ?"), {row.id});
@@ -375,12 +377,10 @@ bool ConnectionRecords::writeCharge(Row& row)
     return w && writeBands(row, start);
 }
 
-// The row's seconds and bytes by band, written anew: the seconds from its start, the bytes as
-// the polls saw them, and those no poll saw (the program started meanwhile) in this moment's
-// band, so that the bands' bytes add up to the row's.
-bool ConnectionRecords::writeBands(Row& row, const QDateTime& start)
+// The bytes no poll saw (the program started meanwhile) go to this moment's band, so that the
+// bands' bytes add up to the row's.
+void ConnectionRecords::settleBandBytes(Row& row)
 {
-    QMap<QString, qint64> seconds = secondsByBand(*row.tariff, start, row.waktua);
     if (row.down >= 0 && row.up >= 0) {
         qint64 seen = 0;
         for (const qint64 bytes : std::as_const(row.bandBytes))
@@ -390,6 +390,13 @@ bool ConnectionRecords::writeBands(Row& row, const QDateTime& start)
             row.bandBytes[row.tariff->bandNameAt(lastSecond())] += unseen;
         row.sampledBytes = row.down + row.up; // the polls go on from what is counted
     }
+}
+
+// The row's seconds and bytes by band, written anew: the seconds from its start, the bytes as
+// the polls saw them (settled by settleBandBytes).
+bool ConnectionRecords::writeBands(Row& row, const QDateTime& start)
+{
+    QMap<QString, qint64> seconds = secondsByBand(*row.tariff, start, row.waktua);
     for (auto it = row.bandBytes.cbegin(); it != row.bandBytes.cend(); ++it)
         seconds.insert(it.key(), seconds.value(it.key())); // every band with bytes is listed
     QSqlQuery* q = run(QStringLiteral("DELETE FROM rowband WHERE id = ?"), {row.id});
@@ -445,6 +452,7 @@ void ConnectionRecords::announce(Row& row, bool inserted, bool reopened)
         write.started = row.startTime;
         write.tariff = row.tariff;
         write.perHour = row.perHour;
+        write.bandBytes = row.bandBytes;
     }
     row.inLogCharge = write.charge;
     row.inLog = row.waktua;

@@ -125,6 +125,7 @@ private:
     bool writeTraffic(const Row& row);
     bool writeCharge(Row& row);
     bool writeBands(Row& row, const QDateTime& start);
+    void settleBandBytes(Row& row);
     QDateTime lastSecond() const;
     void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);

@@ -44,10 +44,12 @@ struct LogWrite {
     bool charged = false;
     qint64 previousCharge = 0, charge = 0;
     // And how its connection is charged: when it began (local time), its tariff and the
-    // entry's cost per hour; what seconds not yet written will cost.
+    // entry's cost per hour, and the bytes written of each band; what seconds and bytes not
+    // yet written will cost.
     QDateTime started;
     std::optional<Tariff> tariff;
     std::optional<Money> perHour;
+    QMap<QString, qint64> bandBytes;
 
     qint64 previousBytes() const { return previousDown + previousUp; }
     qint64 bytes() const { return down + up; }

@@ -179,11 +179,11 @@ std::optional<Tariff> parseTariff(const QString& text, QString& error)
             error = QStringLiteral("line %1: %2").arg(n + 1).arg(why);
             return std::nullopt;
         };
-        const qsizetype expected = key == QLatin1String("band") ? 5 : 2;
-        if (words.size() != expected)
-            return fail(key == QLatin1String("band")
-                            ? QStringLiteral("a band is: band NAME DAYS HH:MM-HH:MM PRICE")
-                            : QStringLiteral("\"%1\" takes one value").arg(words.first()));
+        const bool band = key == QLatin1String("band");
+        if (band ? words.size() != 5 && words.size() != 6 : words.size() != 2)
+            return fail(band ? QStringLiteral("a band is: band NAME DAYS HH:MM-HH:MM PRICE "
+                                              "[PRICE_PER_MB]")
+                             : QStringLiteral("\"%1\" takes one value").arg(words.first()));
         if (key == QLatin1String("unit")) {
             bool ok = false;
             const int unit = words[1].toInt(&ok);
@@ -219,6 +219,17 @@ std::optional<Tariff> parseTariff(const QString& text, QString& error)
             if (!price)
                 return fail(QStringLiteral("\"%1\" is not a price per hour").arg(words[4]));
             band.perHour = *price;
+            if (words.size() == 6) {
+                band.perMegabyte = parseAmount(words[5]);
+                if (!band.perMegabyte)
+                    return fail(QStringLiteral("\"%1\" is not a price per MB").arg(words[5]));
+            }
+            // The bytes are kept by the band's name: one name, one price per MB.
+            for (const TariffBand& other : std::as_const(tariff.bands))
+                if (other.name == band.name && other.perMegabyte != band.perMegabyte)
+                    return fail(QStringLiteral("the bands named %1 have one price per MB, or "
+                                               "none")
+                                    .arg(band.name));
             tariff.bands.append(band);
         } else {
             return fail(QStringLiteral("\"%1\" is not a setting (unit, fee, minimum, holiday, "
@@ -271,9 +282,11 @@ QString tariffText(const Tariff& tariff)
     for (const QDate& day : tariff.holidays)
         text += QStringLiteral("holiday %1\n").arg(day.toString(Qt::ISODate));
     for (const TariffBand& band : tariff.bands)
-        text += QStringLiteral("band %1 %2 %3-%4 %5\n")
+        text += QStringLiteral("band %1 %2 %3-%4 %5%6\n")
                     .arg(band.name, daysText(band.days), clockText(band.from), clockText(band.to),
-                         amountText(band.perHour));
+                         amountText(band.perHour),
+                         band.perMegabyte ? QLatin1Char(' ') + amountText(*band.perMegabyte)
+                                          : QString());
     return text;
 }
 
@@ -292,7 +305,8 @@ TariffTexts tariffTexts(const Tariff& tariff)
     texts.holidays = days.join(QStringLiteral(", "));
     for (const TariffBand& band : tariff.bands)
         texts.bands.append({band.name, daysText(band.days), clockText(band.from),
-                            clockText(band.to), amountText(band.perHour)});
+                            clockText(band.to), amountText(band.perHour),
+                            band.perMegabyte ? amountText(*band.perMegabyte) : QString()});
     return texts;
 }
 
@@ -325,7 +339,9 @@ std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error)
         const QString field = QStringLiteral("Band %1").arg(i + 1);
         if (cells.join(QString()).isEmpty())
             continue;
-        if (cells.size() != 5 || cells.contains(QString())) {
+        while (cells.size() < 6)
+            cells << QString(); // the price per MB may be left out
+        if (cells.size() != 6 || cells.mid(0, 5).contains(QString())) {
             error = field + QStringLiteral(": each band needs its name, days, start, end and "
                                            "price per hour");
             return std::nullopt;
@@ -335,8 +351,9 @@ std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error)
                 error = field + QStringLiteral(": \"%1\" is not one word").arg(cell);
                 return std::nullopt;
             }
-        const QString band = QStringLiteral("band %1 %2 %3-%4 %5")
-                                 .arg(cells[0], cells[1], cells[2], cells[3], cells[4]);
+        const QString band = QStringLiteral("band %1 %2 %3-%4 %5 %6")
+                                 .arg(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5])
+                                 .trimmed();
         // Each band read as it comes: the first band that is wrong is the one named.
         if (QString why; !parseTariff(band, why)) {
             error = field + QStringLiteral(": ") + why.section(QStringLiteral(": "), 1);
@@ -413,7 +430,7 @@ QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start
 }
 
 Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,
-                       qint64 seconds)
+                       qint64 seconds, const QMap<QString, qint64>& bytesByBand)
 {
     const qint64 unit = tariff.unitSeconds;
     const qint64 units = seconds > 0 ? (seconds + unit - 1) / unit : 0;
@@ -436,6 +453,14 @@ Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const
             k = end;
         }
     }
+    // The bytes of each band with a price per MB, at that price.
+    for (auto it = bytesByBand.cbegin(); it != bytesByBand.cend(); ++it)
+        for (const TariffBand& band : tariff.bands)
+            if (band.name == it.key()) {
+                if (band.perMegabyte)
+                    sum.addVolume(it.value(), *band.perMegabyte);
+                break;
+            }
     const qint64 charge = sum.total().units() + tariff.fee.units();
     return Money::fromUnits(std::max(charge, tariff.minimum.units()));
 }

@@ -25,6 +25,9 @@ struct TariffBand {
     quint8 days = 0;      // bit 0 Monday ... bit 6 Sunday, bit 7 holidays
     int from = 0, to = 0; // seconds of the day; to before from crosses midnight, equal: all day
     Money perHour;
+    // For the bytes carried in the band (kept by band beside each row), on top of the plan's
+    // price per MB; bands of one name have one.
+    std::optional<Money> perMegabyte;
 
     bool holdsTime(int secondOfDay) const;
     bool operator==(const TariffBand&) const = default;
@@ -52,7 +55,7 @@ struct Tariff {
 //   fee AMOUNT            per connection
 //   minimum AMOUNT        per connection
 //   holiday YYYY-MM-DD    a day priced by the bands for holidays
-//   band NAME DAYS HH:MM-HH:MM PRICE_PER_HOUR
+//   band NAME DAYS HH:MM-HH:MM PRICE_PER_HOUR [PRICE_PER_MB]
 // DAYS: mon..sun, ranges (mon-fri), "all", "holiday", joined by commas.
 std::optional<Tariff> parseTariff(const QString& text, QString& error);
 // The same text back: parseTariff(tariffText(t)) == t.
@@ -62,7 +65,7 @@ QString tariffText(const Tariff& tariff);
 bool setTariffField(Tariff& tariff, const QString& name, const QString& value, QString& error);
 
 // The tariff as a window shows it: each setting as typed, and each band's name, days, start,
-// end and price per hour.
+// end, price per hour and price per MB (empty: none).
 struct TariffTexts {
     QString unit, fee, minimum;
     QString holidays; // dates separated by commas or spaces
@@ -78,6 +81,7 @@ std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error);
 QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start, qint64 seconds);
 
 // What the connection that began at start (local time) and lasted seconds is charged; moments
-// no band holds are priced at perHour (none: nothing).
+// no band holds are priced at perHour (none: nothing). The bytes it carried in each band (by
+// name) add the band's price per MB, where it has one, before the one rounding.
 Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,
-                       qint64 seconds);
+                       qint64 seconds, const QMap<QString, qint64>& bytesByBand = {});

@@ -73,7 +73,8 @@ void PlanWatcher::follow(const LogWrite& write)
                   write.charged ? std::optional<qint64>(write.charge) : std::nullopt,
                   write.started,
                   write.tariff,
-                  write.perHour};
+                  write.perHour,
+                  write.bandBytes};
     if (write.reopened) {
         reload(); // anything may differ: the log says what the periods used
         return;
@@ -155,15 +156,19 @@ void PlanWatcher::liveUse(const BillingPeriod& period, qint64* seconds, qint64* 
     *bytes = std::max<qint64>(0, m_online.bytes - newest->second.bytes);
 }
 
-std::optional<Money> PlanWatcher::liveCharge(qint64 moreSeconds) const
+std::optional<Money> PlanWatcher::liveCharge(qint64 moreSeconds, qint64 moreBytes) const
 {
     const auto newest = m_newestRow.find(m_liveKey);
-    if (moreSeconds <= 0 || newest == m_newestRow.end() || !newest->second.charge ||
-        !newest->second.tariff)
+    if ((moreSeconds <= 0 && moreBytes <= 0) || newest == m_newestRow.end() ||
+        !newest->second.charge || !newest->second.tariff)
         return std::nullopt;
     const Written& w = newest->second;
+    // The bytes since the write in the band in force now, as the next write will put them.
+    QMap<QString, qint64> bytes = w.bandBytes;
+    if (moreBytes > 0)
+        bytes[w.tariff->bandNameAt(m_clock.now())] += moreBytes;
     return Money::fromUnits(
-        connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds).units() -
+        connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds, bytes).units() -
         *w.charge);
 }
 
@@ -193,7 +198,7 @@ void PlanWatcher::refresh(std::size_t i)
         qint64 seconds = 0, bytes = 0;
         liveUse(w.logged.period, &seconds, &bytes);
         s.used.add(seconds, bytes);
-        if (const std::optional<Money> more = liveCharge(seconds))
+        if (const std::optional<Money> more = liveCharge(seconds, bytes))
             s.used.cost.add(*more);
         liveBandUse(s, seconds, bytes);
     }

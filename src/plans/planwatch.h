@@ -66,6 +66,7 @@ private:
         QDateTime started;
         std::optional<Tariff> tariff;
         std::optional<Money> perHour;
+        QMap<QString, qint64> bandBytes;
     };
     int indexOf(const QString& entry) const; // -1: no plan
     void update();
@@ -98,7 +99,7 @@ private:
     void liveUse(const BillingPeriod& period, qint64* seconds, qint64* bytes) const;
     // What the live connection's seconds not yet written add to its row's charge (a tariff's
     // units are not linear in seconds); nothing for an entry priced by the hour.
-    std::optional<Money> liveCharge(qint64 moreSeconds) const;
+    std::optional<Money> liveCharge(qint64 moreSeconds, qint64 moreBytes) const;
     // The same use counted in the band of its entry's tariff in force now, where the plan has
     // an allowance of that band (the next write puts each second in its own band).
     void liveBandUse(PlanStanding& standing, qint64 seconds, qint64 bytes) const;

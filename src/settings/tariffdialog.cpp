@@ -36,19 +36,21 @@ TariffDialog::TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     EditHolidays = field("EditHolidays", QStringLiteral("holidays :"),
                          QStringLiteral("2026-12-25, 2026-12-26"), 96, 277);
 
-    BandTable = new QTableWidget(0, 5, this);
+    BandTable = new QTableWidget(0, 6, this);
     BandTable->setObjectName(QStringLiteral("BandTable"));
     BandTable->setGeometry(12, 126, 397, 164);
     BandTable->setHorizontalHeaderLabels({QStringLiteral("band"), QStringLiteral("days"),
                                           QStringLiteral("from"), QStringLiteral("to"),
-                                          QStringLiteral("per hour")});
+                                          QStringLiteral("per hour"), QStringLiteral("per MB")});
     BandTable->verticalHeader()->setVisible(false);
     BandTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     BandTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     BandTable->setToolTip(QStringLiteral("Days: mon ... sun, mon-fri, all, holiday (joined by "
                                          "commas). From and to: 08:00, 24:00; to before from "
                                          "crosses midnight. The first band that holds a "
-                                         "moment prices it; others take the cost per hour."));
+                                         "moment prices it; others take the cost per hour. Per "
+                                         "MB: the band's bytes, beside the plan's price (may "
+                                         "be empty)."));
 
     const auto button = [this](const char* name, const QString& text, int x) {
         return addButton(this, QString::fromLatin1(name), text, {x, 298, 76, 25}, false);
@@ -87,8 +89,12 @@ void TariffDialog::addBand()
 {
     const int row = BandTable->rowCount();
     BandTable->insertRow(row);
-    const QStringList start = {QString(), QStringLiteral("all"), QStringLiteral("00:00"),
-                               QStringLiteral("24:00"), QString()};
+    const QStringList start = {QString(),
+                               QStringLiteral("all"),
+                               QStringLiteral("00:00"),
+                               QStringLiteral("24:00"),
+                               QString(),
+                               QString()};
     for (int column = 0; column < start.size(); ++column)
         BandTable->setItem(row, column, new QTableWidgetItem(start[column]));
     BandTable->setCurrentCell(row, 0);

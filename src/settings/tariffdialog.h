@@ -37,7 +37,7 @@ public:
     QLineEdit* EditFee;
     QLineEdit* EditMinimum;
     QLineEdit* EditHolidays;
-    QTableWidget* BandTable; // name, days, from, to, per hour
+    QTableWidget* BandTable; // name, days, from, to, per hour, per MB
 
 signals:
     // A tariff was kept or removed: every figure of the entry's rows may differ.

@@ -3,8 +3,9 @@
 # libfaketime (its clock alone), in Berlin, on a Monday from 17:59:00 at ten times the speed,
 # with a simulated connection whose entry has a per-minute tariff of peak hours until 18:00.
 # The row's charge, written by the poll, prices each started minute by the band in force when
-# it began (0.05 at the peak, 0.02 after) and adds the fee: computed here from the row's own
-# start and seconds, it must be the charge kept and the export's cost. The seconds and bytes
+# it began (0.05 at the peak, 0.02 after), the off-peak bytes at 1.00 a MB, and adds the fee:
+# computed here from the row's own start and seconds, it must be the charge kept and the
+# export's cost. The seconds and bytes
 # kept beside the row by band are those before and after 18:00: the connection carries 1200
 # bytes before, 4800 after. The entry's plan has an allowance of the off-peak band of 4000
 # bytes beside a main one of 2000 that counts the rest: the off-peak bytes alone warn of the
@@ -30,7 +31,7 @@ cat >tariff.txt <<'TARIFF'
 unit 60
 fee 0.10
 band peak mon-fri 08:00-18:00 3.00
-band offpeak all 00:00-24:00 1.20
+band offpeak all 00:00-24:00 1.20 1.00
 TARIFF
 "$program" --ras "sim:$work/dialup.sim" --tariff Home tariff.txt >program.log 2>&1 ||
     e2e_fail "--tariff refused the tariff"
@@ -80,6 +81,7 @@ want=1000 # the fee, in ten-thousandths
 for ((k = 0; k * 60 < seconds; k++)); do
     ((want += first + 60 * k < edge ? 500 : 200))
 done
+((want += 48)) # 4800 off-peak bytes at 1.00 a MB
 e2e_check "the row's charge (ten-thousandths)" "$charge" "$want"
 e2e_check "the row's seconds and bytes by band" \
     "$(rows 'SELECT band, seconds, bytes FROM rowband ORDER BY band' | tr '\n' ' ')" \

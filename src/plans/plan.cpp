@@ -112,8 +112,9 @@ QString planProblem(const Plan& plan)
     if (plan.act.command.contains(QLatin1Char('\n')) ||
         plan.act.command.contains(QLatin1Char('\r')))
         return QStringLiteral("The command to run must be one line");
+    static const QRegularExpression notInAName(QStringLiteral("[\\s=@]"));
     for (const BandAllowance& b : plan.bands) {
-        if (b.band.isEmpty() || b.band.contains(QRegularExpression(QStringLiteral("[\\s=@]"))))
+        if (b.band.isEmpty() || b.band.contains(notInAName))
             return QStringLiteral("A band's name is one word, Ex : traffic@night=10GB");
         if (!b.seconds && !b.bytes)
             return QStringLiteral("The band %1 has no allowance").arg(b.band);
@@ -128,19 +129,15 @@ QString planProblem(const Plan& plan)
 
 QString bandAllowanceProblem(const Plan& plan, const std::optional<Tariff>& tariff)
 {
-    for (const BandAllowance& b : plan.bands) {
-        const bool known =
-            tariff &&
-            std::any_of(tariff->bands.cbegin(), tariff->bands.cend(), [&b](const TariffBand& t) {
+    if (!plan.bands.empty() && !tariff)
+        return QStringLiteral("An allowance of a band needs a tariff with that band: %1 has "
+                              "no tariff")
+            .arg(plan.entry);
+    for (const BandAllowance& b : plan.bands)
+        if (std::none_of(tariff->bands.cbegin(), tariff->bands.cend(), [&b](const TariffBand& t) {
                 return t.name.compare(b.band, Qt::CaseInsensitive) == 0;
-            });
-        if (!tariff)
-            return QStringLiteral("An allowance of a band needs a tariff with that band: %1 has "
-                                  "no tariff")
-                .arg(plan.entry);
-        if (!known)
+            }))
             return QStringLiteral("The tariff of %1 has no band \"%2\"").arg(plan.entry, b.band);
-    }
     return {};
 }
 
@@ -337,11 +334,8 @@ bool setPlanField(Plan& plan, const QString& assignment, QString& error)
     const qsizetype at = name.indexOf(QLatin1Char('@'));
     const QString measure = name.left(at);
     if (at > 0 && (measure == QLatin1String("time") || measure == QLatin1String("traffic"))) {
+        // Its name is checked with the rest of the plan (planProblem).
         const QString band = assignment.left(equals).trimmed().mid(at + 1);
-        if (band.isEmpty() || band.contains(QRegularExpression(QStringLiteral("[\\s=@]")))) {
-            error = QStringLiteral("A band's name is one word, Ex : traffic@night=10GB");
-            return false;
-        }
         auto it = std::find_if(plan.bands.begin(), plan.bands.end(), [&band](const auto& b) {
             return b.band.compare(band, Qt::CaseInsensitive) == 0;
         });

@@ -7,7 +7,6 @@
 #include "sqlrun.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 

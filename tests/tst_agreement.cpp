@@ -1,10 +1,11 @@
 // Every surface that shows a figure of the log shows the same one: for generated logs (several
 // entries and their case variants, one or several price rows, prices per MB, rows with and
 // without traffic, dates written in other locales, plans with billing days 1, 15 and 31 across
-// a year's end, an entry billed by a tariff), the grid, the totals, the chart, the export, the
-// report read back from its PDF and the plans' standings are computed for every filter and compared
-// with what the rows themselves add up to; so does the listing of the same rows from a shared log's
-// copy. A disagreement names the seed, the filter and the first figure.
+// a year's end, an entry billed by a tariff with a band's price per MB), the grid, the totals, the
+// chart, the export, the report read back from its PDF and the plans' standings are computed for
+// every filter and compared with what the rows themselves add up to; so does the listing of the
+// same rows from a shared log's copy. A disagreement names the seed, the filter and the first
+// figure.
 #include "charges.h"
 #include "duration.h"
 #include "exportcommand.h"
@@ -43,8 +44,9 @@ struct GeneratedRow {
     QString entry;
     QDate day;
     qint64 seconds = 0;
-    std::optional<qint64> bytes; // none: its traffic not counted
-    QDateTime start;             // local time, as the row says it
+    std::optional<qint64> bytes;     // none: its traffic not counted
+    QDateTime start;                 // local time, as the row says it
+    QMap<QString, qint64> bandBytes; // its bytes by band, where a tariff was in force
 };
 
 // The generated log and what each entry costs, as the test itself prices it.
@@ -64,7 +66,7 @@ struct GeneratedLog {
             sum.add(connectionCharge(tariff->second,
                                      price != perHour.end() ? std::optional<Money>(price->second)
                                                             : std::nullopt,
-                                     r.start, r.seconds));
+                                     r.start, r.seconds, r.bandBytes));
         else if (price != perHour.end())
             sum.add(r.seconds, price->second);
         if (const auto price = perMegabyte.find(fold(r.entry)); price != perMegabyte.end())
@@ -148,6 +150,18 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
         if (r.bytes)
             QVERIFY(execWith(q, QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
                              {r.id, *r.bytes / 3, *r.bytes - *r.bytes / 3}));
+        // The office's connections were recorded with its tariff: their bytes by band, some
+        // at peak (priced by the MB), the rest in no band.
+        if (r.entry == QLatin1String("Office") && r.bytes) {
+            r.bandBytes[QStringLiteral("peak")] = *r.bytes / 2;
+            // the moments no band holds: an empty name, never a null one
+            r.bandBytes[QStringLiteral("")] = *r.bytes - *r.bytes / 2;
+            for (auto it = r.bandBytes.cbegin(); it != r.bandBytes.cend(); ++it)
+                QVERIFY(execWith(q,
+                                 QStringLiteral("INSERT INTO rowband (id, band, seconds, bytes) "
+                                                "VALUES (?, ?, ?, ?)"),
+                                 {r.id, it.key(), r.seconds / 2, it.value()}));
+        }
         r.start = QDateTime(r.day, QTime(10, 0));
         if (random.bounded(4) != 0) {
             const QDateTime started(r.day, QTime(10, 0), Qt::OffsetFromUTC, 3600);
@@ -159,13 +173,13 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
     }
     QVERIFY(QSqlDatabase(db).commit());
     // Office is billed by a tariff: per started minute, a peak on working days (its own
-    // price otherwise), a fee and a minimum per connection; set once its rows are there, as
-    // a user sets it.
+    // price otherwise) whose traffic costs 0.0123 a MB, a fee and a minimum per connection;
+    // set once its rows are there, as a user sets it.
     QString error;
     const std::optional<Tariff> tariff =
         parseTariff(QStringLiteral("unit 60\nfee 0.05\nminimum 0.10\nholiday 2026-01-01\n"
                                    "band holiday holiday 00:00-24:00 0.60\n"
-                                   "band peak mon-fri 09:30-18:00 3.00\n"),
+                                   "band peak mon-fri 09:30-18:00 3.00 0.0123\n"),
                     error);
     QVERIFY2(tariff, qPrintable(error));
     QVERIFY2(setEntryTariff(db, QStringLiteral("Office"), tariff, error), qPrintable(error));
@@ -430,9 +444,9 @@ private slots:
                     }
                 }
 
-        // The shared log: the rows sent to a server (an SQLite stand-in) with the office's
-        // prices, plans and tariffs as this machine has them, and listed from the copy kept here,
-        // for this machine and for All, show the machine's own figures.
+        // The shared log: the rows sent to a server (an SQLite stand-in), with their bytes by
+        // band, and the office's prices, plans and tariffs as this machine has them, listed from
+        // the copy kept here, for this machine and for All, show the machine's own figures.
         {
             QSqlDatabase server =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("server"));

@@ -1,6 +1,7 @@
 // The shared log: its address, its tables on the server, and sending a machine's rows to it
 // once each, again when they change, and never twice. The server here is an SQLite file
 // taking the same statements; the end-to-end test shared_log meets a real PostgreSQL server.
+#include "charges.h"
 #include "logdatabase.h"
 #include "logview.h"
 #include "ownwrites.h"
@@ -98,6 +99,7 @@ private slots:
     void sendingLeavesTheLogFileItsOwn();
     void erasingManyRowsTakesEveryOne();
     void rowsChangedOnTheServerAreSentAgain();
+    void bandsTravelWithTheirRows();
 
 private:
     // The server: an SQLite file here; with $DIALTALLY_TEST_SHARED_LOG (the URL of a
@@ -314,6 +316,11 @@ void TestSharedLog::foreignOrOtherDatabaseRefused_data()
     QTest::newRow("a column gone")
         << QStringList{QStringLiteral("ALTER TABLE traffic DROP COLUMN tx")}
         << "traffic has no column tx";
+    QTest::newRow("a table gone")
+        << QStringList{QStringLiteral("DROP TABLE rowstart")} << "rowstart has no column id";
+    QTest::newRow("a column of a table added later gone")
+        << QStringList{QStringLiteral("ALTER TABLE rowband DROP COLUMN bytes")}
+        << "rowband has no column bytes";
 }
 
 void TestSharedLog::foreignOrOtherDatabaseRefused()
@@ -635,6 +642,105 @@ void TestSharedLog::erasingManyRowsTakesEveryOne()
              QStringLiteral("1201"));
     QCOMPARE(pullSharedRows(server, copy->connection(), 5000, error), std::optional<int>(1201));
     QCOMPARE(queryTotals(copy->connection(), LogFilter{})->count, 0);
+}
+
+// A row's seconds and bytes by band go to the server with it, and the copy charges them as the
+// machine does: a band's price per MB makes the shared listing's cost the machine's own. The
+// plans' allowances by band are copied with the plans. A log made before the server kept bands
+// takes rows without them, and once its owner brings it up to date a repair sends the bands of
+// the rows it took.
+void TestSharedLog::bandsTravelWithTheirRows()
+{
+    QSqlDatabase server = preparedServer();
+    QString error;
+    // Both bands cost 3.60 an hour (a unit a second is 0.001, wherever the row's start falls);
+    // a MB costs 1.00 by night and 0.02 by day.
+    const QString tariffText = QStringLiteral("band night all 00:00-06:00 3.60 1.00\n"
+                                              "band day all 06:00-24:00 3.60 0.02\n");
+    exec(
+        server,
+        QStringLiteral("INSERT INTO tariff (entry, body) VALUES ('Mobile', '%1')").arg(tariffText));
+    exec(server, QStringLiteral("INSERT INTO planband (entry, band, allowed_seconds, "
+                                "allowed_bytes, main_counts_all) VALUES "
+                                "('Mobile', 'night', NULL, 10000000, 0)"));
+    auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
+    QSqlDatabase local = log->connection();
+    const std::optional<Tariff> tariff = parseTariff(tariffText, error);
+    QVERIFY2(tariff, qPrintable(error));
+    const qint64 id = insertRow(local, QStringLiteral("Mobile"), 120, 2'999'993);
+    exec(local, QStringLiteral("INSERT INTO rowband (id, band, seconds, bytes) VALUES "
+                               "(%1, 'night', 100, 2000000), (%1, 'day', 20, 1000000)")
+                    .arg(id));
+    QVERIFY2(setEntryTariff(local, QStringLiteral("Mobile"), tariff, error), qPrintable(error));
+    SharedLogSender sender(local, QStringLiteral("alpha"));
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(1));
+    const QString bandsOnServer = QStringLiteral(
+        "SELECT string_agg(b.band || ' ' || b.seconds || ' ' || b.bytes, ', ' ORDER BY b.band) "
+        "FROM rowband b");
+    const QString serverBands =
+        postgres(server)
+            ? bandsOnServer
+            : QStringLiteral("SELECT group_concat(band || ' ' || seconds || ' ' || "
+                             "bytes, ', ') FROM (SELECT * FROM rowband ORDER BY band)");
+    QCOMPARE(one(server, serverBands), QStringLiteral("day 20 1000000, night 100 2000000"));
+
+    auto copy = LogDatabase::open(QStringLiteral("config/shared.db"), IgnoredError{});
+    QSqlDatabase mirror = copy->connection();
+    QVERIFY2(prepareSharedMirror(mirror, QStringLiteral("postgresql://h/d"), error),
+             qPrintable(error));
+    const auto pullAndCompare = [&](const Money& expected) {
+        QVERIFY2(pullSharedRows(server, mirror, 10, error).has_value(), qPrintable(error));
+        QVERIFY2(refreshCharges(mirror, error), qPrintable(error));
+        const std::optional<LogTotals> own = queryTotals(local, LogFilter{});
+        const std::optional<LogTotals> shared = queryTotals(mirror, LogFilter{});
+        QVERIFY(own && shared);
+        QCOMPARE(own->cost.total(), expected);
+        QCOMPARE(shared->cost.total(), expected);
+        QCOMPARE(shared->seconds, own->seconds);
+    };
+    // 120 s at 0.001, 2 MB by night at 1.00 and 1 MB by day at 0.02.
+    pullAndCompare(Money::fromUnits(1200 + 20000 + 200));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(one(mirror, QStringLiteral("SELECT band || ' ' || allowed_bytes || ' ' || "
+                                        "main_counts_all FROM planband")),
+             QStringLiteral("night 10000000 0"));
+
+    // The connection goes on by day: the row and its bands grow, and the copy follows.
+    exec(local, QStringLiteral("UPDATE log SET waktua = 180 WHERE id = %1").arg(id));
+    exec(local, QStringLiteral("UPDATE traffic SET rx = 4999993 WHERE id = %1").arg(id));
+    exec(local, QStringLiteral("UPDATE rowband SET seconds = 80, bytes = 3000000 WHERE id = %1 "
+                               "AND band = 'day'")
+                    .arg(id));
+    QVERIFY2(refreshCharges(local, error), qPrintable(error));
+    sender.rowWritten(id);
+    QCOMPARE(sender.sendSome(server, 10, error), std::optional<int>(1));
+    QCOMPARE(one(server, serverBands), QStringLiteral("day 80 3000000, night 100 2000000"));
+    pullAndCompare(Money::fromUnits(1800 + 20000 + 600));
+    if (QTest::currentTestFailed())
+        return;
+
+    // A log whose owner has not yet brought it up to date keeps no bands: rows go without.
+    exec(server, QStringLiteral("DROP TABLE rowband"));
+    const qint64 later = insertRow(local, QStringLiteral("Mobile"), 60, 999'993);
+    exec(local, QStringLiteral("INSERT INTO rowband (id, band, seconds, bytes) VALUES "
+                               "(%1, 'night', 60, 1000000)")
+                    .arg(later));
+    QVERIFY2(refreshCharges(local, error), qPrintable(error));
+    SharedLogSender restarted(local, QStringLiteral("alpha"));
+    QCOMPARE(restarted.sendSome(server, 10, error), std::optional<int>(1));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(prepareSharedLog(server, true, error), qPrintable(error)); // --init-log
+    QCOMPARE(one(server, QStringLiteral("SELECT COUNT(*) FROM rowband")), QStringLiteral("0"));
+    if (!postgres(server))
+        return; // a repair needs the erasures a PostgreSQL server keeps
+    SharedLogSender third(local, QStringLiteral("alpha"));
+    QCOMPARE(third.repair(server, error), std::optional<qint64>(2));
+    QCOMPARE(third.sendSome(server, 10, error), std::optional<int>(2));
+    QCOMPARE(one(server, serverBands),
+             QStringLiteral("day 80 3000000, night 100 2000000, night 60 1000000"));
+    QCOMPARE(third.repair(server, error), std::optional<qint64>(0));
+    pullAndCompare(Money::fromUnits(1800 + 20000 + 600 + 600 + 10000));
 }
 
 QTEST_GUILESS_MAIN(TestSharedLog)

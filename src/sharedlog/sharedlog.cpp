@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -21,11 +22,6 @@ namespace {
 // role add and extend its own rows only.
 constexpr const char* formatTable = "dialtally_shared";
 constexpr const char* format = "2";
-
-// The entries billed by a tariff, its text as --tariff reads it. Added to a shared log after
-// the others: one made before has none until its owner runs --init-log again.
-constexpr const char* tariffColumns = "(entry TEXT PRIMARY KEY, body TEXT NOT NULL)";
-constexpr const char* tariffIndex = "CREATE UNIQUE INDEX tariff_entry ON tariff (lower(entry))";
 
 struct ServerTable {
     const char* name;
@@ -51,7 +47,80 @@ const ServerTable serverTables[] = {
     {"plan", "(entry TEXT PRIMARY KEY, billing_day INTEGER NOT NULL, per_mb BIGINT,"
              " allowed_seconds BIGINT, allowed_bytes BIGINT, allowed_money BIGINT,"
              " warn_at TEXT NOT NULL)"},
-    {"tariff", tariffColumns},
+};
+
+// A machine's bands kept beside its rows (rowband) may only grow, as its seconds and bytes: a
+// machine's role adds and extends the bands of its own rows and changes nothing else; a change
+// by anyone else to a row a machine records is kept in the history and marks the row. %S
+// stands for the schema the tables are in.
+const char* const rowbandGuard[] = {
+    R"(CREATE OR REPLACE FUNCTION dialtally_rowband_guard() RETURNS trigger LANGUAGE plpgsql
+ SECURITY DEFINER SET search_path = %S, pg_temp AS $$
+DECLARE
+  own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    RETURN OLD;
+  END IF;
+  IF own IS NOT NULL THEN
+    IF TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.band IS DISTINCT FROM OLD.band
+                             OR NEW.seconds < OLD.seconds OR NEW.bytes < OLD.bytes) THEN
+      INSERT INTO loghistory (row_id, what, old_seconds, new_seconds, old_rx, new_rx)
+        VALUES (OLD.id, 'refused', OLD.seconds, NEW.seconds, OLD.bytes, NEW.bytes);
+      RETURN OLD;
+    END IF;
+    RETURN NEW;
+  END IF;
+  IF (TG_OP = 'INSERT' OR (NEW.id, NEW.band, NEW.seconds, NEW.bytes)
+                          IS DISTINCT FROM (OLD.id, OLD.band, OLD.seconds, OLD.bytes))
+     AND EXISTS (SELECT 1 FROM log l JOIN dialtally_machines m ON m.machine = l.machine
+                 WHERE l.id = NEW.id) THEN
+    INSERT INTO loghistory (row_id, what, old_seconds, new_seconds, old_rx, new_rx)
+      VALUES (NEW.id, 'band changed', CASE WHEN TG_OP = 'UPDATE' THEN OLD.seconds END,
+              NEW.seconds, CASE WHEN TG_OP = 'UPDATE' THEN OLD.bytes END, NEW.bytes);
+    UPDATE log SET altered = 1 WHERE id = NEW.id;
+  END IF;
+  RETURN NEW;
+END $$)",
+    "CREATE TRIGGER dialtally_guard BEFORE INSERT OR UPDATE OR DELETE ON rowband"
+    " FOR EACH ROW EXECUTE PROCEDURE dialtally_rowband_guard()",
+    "ALTER TABLE rowband ENABLE ROW LEVEL SECURITY",
+    "CREATE POLICY dialtally_read ON rowband FOR SELECT"
+    " USING (EXISTS (SELECT 1 FROM log WHERE log.id = rowband.id))",
+    "CREATE POLICY dialtally_add ON rowband FOR INSERT WITH CHECK (EXISTS (SELECT 1 FROM log"
+    " WHERE log.id = rowband.id AND log.machine = (SELECT dialtally_own_machine())))",
+    "CREATE POLICY dialtally_extend ON rowband FOR UPDATE USING (EXISTS (SELECT 1 FROM log"
+    " WHERE log.id = rowband.id AND log.machine = (SELECT dialtally_own_machine())))",
+};
+
+// Tables added to the shared log after the others: made with a new log, and added to one made
+// before them when its owner runs --init-log again (until then a machine does without them).
+struct LaterTable {
+    const char* name;
+    const char* columns;
+    const char* index;                   // or null
+    const char* machineRights;           // what a machine's role may do with it
+    std::span<const char* const> guards; // on PostgreSQL
+};
+const LaterTable laterTables[] = {
+    // The entries billed by a tariff, its text as --tariff reads it.
+    {"tariff",
+     "(entry TEXT PRIMARY KEY, body TEXT NOT NULL)",
+     "CREATE UNIQUE INDEX tariff_entry ON tariff (lower(entry))",
+     "SELECT",
+     {}},
+    // Each row's seconds and bytes by band of its entry's tariff, as its machine recorded them.
+    {"rowband",
+     "(id BIGINT NOT NULL REFERENCES log (id) ON DELETE CASCADE, band TEXT NOT NULL,"
+     " seconds BIGINT NOT NULL, bytes BIGINT NOT NULL, PRIMARY KEY (id, band))",
+     nullptr, "SELECT, INSERT, UPDATE", rowbandGuard},
+    // The plans' allowances by band (a night allowance), the owner's like the plans.
+    {"planband",
+     "(entry TEXT NOT NULL, band TEXT NOT NULL, allowed_seconds BIGINT, allowed_bytes BIGINT,"
+     " main_counts_all INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entry, band))",
+     "CREATE UNIQUE INDEX planband_entry ON planband (lower(entry), lower(band))",
+     "SELECT",
+     {}},
 };
 
 // Indexes, and the count of revisions from zero.
@@ -62,7 +131,6 @@ const char* const serverSetup[] = {
     "CREATE INDEX erasedrows_revision ON erasedrows (revision)",
     // one price per entry, whatever the case of its letters, as in a machine's own log
     "CREATE UNIQUE INDEX harga_entry ON harga (lower(entry))",
-    tariffIndex,
     "INSERT INTO logrevision (value) VALUES (0)",
 };
 
@@ -232,6 +300,9 @@ const std::pair<const char*, const char*> requiredColumns[] = {
     {"erasedrows", "id revision"},
     {"logrevision", "value"},
     {"plan", "entry billing_day per_mb allowed_seconds allowed_bytes allowed_money warn_at"},
+    {"tariff", "entry body"},
+    {"rowband", "id band seconds bytes"},
+    {"planband", "entry band allowed_seconds allowed_bytes main_counts_all"},
 };
 
 QString failed(const QSqlError& e)
@@ -284,14 +355,24 @@ QStringList statementsOf(const auto& texts)
     return list;
 }
 
-// The guard's statements, in the schema the tables are in; the reason when one fails.
-QString guard(QSqlQuery& q)
+// A guard's statements, in the schema the tables are in; the reason when one fails.
+QString guard(QSqlQuery& q, std::span<const char* const> statements)
 {
     if (!q.exec(QStringLiteral("SELECT quote_ident(current_schema())")) || !q.next())
         return failed(q.lastError());
     const QString schema = q.value(0).toString();
     q.finish();
-    return runEach(q, statementsOf(serverGuard).replaceInStrings(QStringLiteral("%S"), schema));
+    return runEach(q, statementsOf(statements).replaceInStrings(QStringLiteral("%S"), schema));
+}
+
+// The statements that make a later table (its guard, on PostgreSQL, is made apart).
+QStringList laterTableStatements(const LaterTable& table)
+{
+    QStringList statements = {QStringLiteral("CREATE TABLE %1 %2")
+                                  .arg(QLatin1String(table.name), QLatin1String(table.columns))};
+    if (table.index)
+        statements << QLatin1String(table.index);
+    return statements;
 }
 
 // A shared log of format 1 brought to this one, in one transaction; the reason when it is not.
@@ -300,7 +381,7 @@ QString upgrade(const QSqlDatabase& server)
     return inOneTransaction(server, [](QSqlQuery& q) {
         QString problem = runEach(q, statementsOf(fromFormat1));
         if (problem.isEmpty())
-            problem = guard(q);
+            problem = guard(q, serverGuard);
         if (problem.isEmpty() &&
             !execWith(q,
                       QStringLiteral("UPDATE %1 SET value = ? WHERE name = 'format'")
@@ -311,21 +392,32 @@ QString upgrade(const QSqlDatabase& server)
     });
 }
 
-// The table of tariffs, for a shared log made before it, which every machine may read.
-QString addTariffTable(const QSqlDatabase& server)
+// The tables added since a shared log was made, with their guards, and what its machines
+// may do with them; the reason when they cannot be.
+QString addLaterTables(const QSqlDatabase& server, const std::vector<const LaterTable*>& missing)
 {
-    return inOneTransaction(server, [&server](QSqlQuery& q) {
-        QStringList statements = {QStringLiteral("CREATE TABLE tariff ") +
-                                      QLatin1String(tariffColumns),
-                                  QLatin1String(tariffIndex)};
+    return inOneTransaction(server, [&](QSqlQuery& q) {
+        QStringList roles;
         if (isPostgres(server)) {
             if (!q.exec(QStringLiteral("SELECT quote_ident(role) FROM dialtally_machines")))
                 return failed(q.lastError());
             while (q.next())
-                statements << QStringLiteral("GRANT SELECT ON tariff TO ") + q.value(0).toString();
+                roles << q.value(0).toString();
             q.finish();
         }
-        return runEach(q, statements);
+        for (const LaterTable* table : missing) {
+            QStringList statements = laterTableStatements(*table);
+            for (const QString& role : std::as_const(roles))
+                statements << QStringLiteral("GRANT %1 ON %2 TO %3")
+                                  .arg(QLatin1String(table->machineRights),
+                                       QLatin1String(table->name), role);
+            if (QString problem = runEach(q, statements); !problem.isEmpty())
+                return problem;
+            if (isPostgres(server) && !table->guards.empty())
+                if (QString problem = guard(q, table->guards); !problem.isEmpty())
+                    return problem;
+        }
+        return QString();
     });
 }
 
@@ -351,10 +443,22 @@ QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
         return QStringLiteral("it holds a shared log of another format (%1); it is left as it is")
             .arg(found);
     }
-    if (!hasTable(server, QStringLiteral("tariff")) && mayUpgrade)
-        if (const QString problem = addTariffTable(server); !problem.isEmpty())
-            return QStringLiteral("its table of tariffs cannot be added: ") + problem;
+    QStringList tables = server.tables();
+    std::vector<const LaterTable*> missing;
+    for (const LaterTable& table : laterTables)
+        if (!tables.contains(QLatin1String(table.name), Qt::CaseInsensitive))
+            missing.push_back(&table);
+    if (!missing.empty() && mayUpgrade) {
+        if (const QString problem = addLaterTables(server, missing); !problem.isEmpty())
+            return QStringLiteral("the tables added since it was made cannot be added: ") + problem;
+        tables = server.tables();
+    }
     for (const auto& [table, columns] : requiredColumns) {
+        const bool later =
+            std::any_of(std::begin(laterTables), std::end(laterTables),
+                        [&](const LaterTable& t) { return !qstrcmp(t.name, table); });
+        if (later && !tables.contains(QLatin1String(table), Qt::CaseInsensitive))
+            continue; // added since the log was made, and not yet there: done without
         const QSqlRecord record = server.record(QLatin1String(table));
         for (const QString& column : QString::fromLatin1(columns).split(QLatin1Char(' ')))
             if (!record.contains(column))
@@ -374,11 +478,16 @@ QString create(const QSqlDatabase& server)
             << QStringLiteral("CREATE TABLE %1 %2")
                    .arg(QLatin1String(table.name),
                         QString::fromLatin1(table.columns).replace(QStringLiteral("%1"), idType));
+    for (const LaterTable& table : laterTables)
+        statements << laterTableStatements(table);
     statements << statementsOf(serverSetup);
     return inOneTransaction(server, [&](QSqlQuery& q) {
         QString problem = runEach(q, statements);
         if (problem.isEmpty() && isPostgres(server))
-            problem = guard(q);
+            problem = guard(q, serverGuard);
+        for (const LaterTable& table : laterTables)
+            if (problem.isEmpty() && isPostgres(server) && !table.guards.empty())
+                problem = guard(q, table.guards);
         if (problem.isEmpty() &&
             !(q.exec(QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY, value TEXT NOT NULL)")
                          .arg(QLatin1String(formatTable))) &&
@@ -471,17 +580,20 @@ addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsA
                                      "machines; it is left as it is")
                           .arg(made.role));
     }
-    const QStringList statements = {
+    QStringList statements = {
         QStringLiteral("%1 ROLE %2 LOGIN PASSWORD %3")
             .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, password),
         QStringLiteral("GRANT SELECT, INSERT, UPDATE ON log, traffic TO %1").arg(role),
         QStringLiteral("GRANT SELECT, INSERT ON rowstart TO %1").arg(role),
-        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %1%3 TO %2")
-            .arg(QLatin1String(formatTable), role,
-                 hasTable(server, QStringLiteral("tariff")) ? QStringLiteral(", tariff")
-                                                            : QString()),
+        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %1 TO %2")
+            .arg(QLatin1String(formatTable), role),
         QStringLiteral("GRANT USAGE ON SEQUENCE log_id_seq TO %1").arg(role),
     };
+    for (const LaterTable& table : laterTables)
+        if (hasTable(server, QLatin1String(table.name)))
+            statements << QStringLiteral("GRANT %1 ON %2 TO %3")
+                              .arg(QLatin1String(table.machineRights), QLatin1String(table.name),
+                                   role);
     for (const QString& statement : statements)
         if (!q.exec(statement))
             return give(q.lastError());
@@ -499,6 +611,7 @@ addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsA
 bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QString& error)
 {
     QSqlDatabase db = server;
+    const bool bands = hasTable(server, QStringLiteral("rowband"));
     if (!db.transaction()) {
         error = QStringLiteral("the shared log cannot be erased from: ") + failed(db.lastError());
         return false;
@@ -521,6 +634,8 @@ bool eraseSharedRows(const QSqlDatabase& server, const QList<qint64>& ids, QStri
             QStringLiteral("(") + QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?)");
         ok = execWith(q, QStringLiteral("DELETE FROM traffic WHERE id IN ") + in, some) &&
              execWith(q, QStringLiteral("DELETE FROM rowstart WHERE id IN ") + in, some) &&
+             (!bands ||
+              execWith(q, QStringLiteral("DELETE FROM rowband WHERE id IN ") + in, some)) &&
              execWith(q, QStringLiteral("DELETE FROM log WHERE id IN ") + in, some) &&
              execWith(q,
                       QStringLiteral("INSERT INTO erasedrows (id, revision) VALUES ") +
@@ -546,9 +661,15 @@ bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString& error
         problem = checkFormat(server, mayCreate);
     } else {
         QStringList found;
+        const QStringList tables = server.tables();
+        const auto look = [&](const char* name) {
+            if (tables.contains(QLatin1String(name), Qt::CaseInsensitive))
+                found << QLatin1String(name);
+        };
         for (const ServerTable& table : serverTables)
-            if (hasTable(server, QLatin1String(table.name)))
-                found << QLatin1String(table.name);
+            look(table.name);
+        for (const LaterTable& table : laterTables)
+            look(table.name);
         if (!found.isEmpty())
             problem = QStringLiteral("it already holds tables named %1 that are not a shared "
                                      "log's; it is left as it is")
@@ -594,6 +715,28 @@ bool SharedLogSender::ensureKey(QString& error)
 
 namespace {
 
+// A row's seconds and bytes by band (table rowband), one band a line, its name, seconds and
+// bytes apart by tabs (a band's name holds no white space).
+const QString bandsOfRow =
+    QStringLiteral("(SELECT group_concat(b.band || char(9) || b.seconds || char(9) || b.bytes, "
+                   "char(10)) FROM rowband b WHERE b.id = a.id)");
+
+struct RowBand {
+    QString name;
+    qint64 seconds = 0, bytes = 0;
+};
+
+std::vector<RowBand> rowBands(const QVariant& text)
+{
+    std::vector<RowBand> bands;
+    for (const QString& line : text.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() == 3)
+            bands.push_back({parts[0], parts[1].toLongLong(), parts[2].toLongLong()});
+    }
+    return bands;
+}
+
 // The rows from an id on whose figures differ from what was last sent, with what is sent.
 const QString pendingRows = QStringLiteral(
     "FROM log a LEFT JOIN traffic t ON t.id = a.id LEFT JOIN sharedsent s ON s.id = a.id "
@@ -620,6 +763,22 @@ std::optional<qint64> SharedLogSender::waiting(QString& error)
     return count;
 }
 
+bool SharedLogSender::knowServer(const QSqlDatabase& server, QString& error)
+{
+    if (m_serverKnown)
+        return true;
+    const QStringList tables = server.tables();
+    if (!tables.contains(QStringLiteral("log"), Qt::CaseInsensitive)) {
+        error = QStringLiteral("the shared log cannot be read: its tables are not listed (%1)")
+                    .arg(failed(server.lastError()));
+        return false;
+    }
+    // A log made before it, which its owner has not brought up to date, has no bands.
+    m_serverKeepsBands = tables.contains(QStringLiteral("rowband"), Qt::CaseInsensitive);
+    m_serverKnown = true;
+    return true;
+}
+
 void SharedLogSender::rowWritten(qint64 id)
 {
     m_sentBelow = std::min(m_sentBelow, id);
@@ -634,7 +793,8 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
         return std::nullopt;
     if (pending->empty()) // nothing to ask the server
         return 0;
-    if (!writePending(server, *pending, error) || !notePending(*pending, error))
+    if (!knowServer(server, error) || !writePending(server, *pending, error) ||
+        !notePending(*pending, error))
         return std::nullopt;
     return int(pending->size());
 }
@@ -642,12 +802,13 @@ std::optional<int> SharedLogSender::sendSome(const QSqlDatabase& server, int bat
 std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
                                                                       QString& error) const
 {
-    QSqlQuery* rows =
-        m_statements.run(QStringLiteral("SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, "
-                                        "a.tanggal, a.speed, a.bulan, a.tahun, a.waktua, t.rx, "
-                                        "t.tx, (SELECT started FROM rowstart WHERE id = a.id) ") +
-                             pendingRows + QStringLiteral(" ORDER BY a.id LIMIT ?"),
-                         {m_sentBelow, batch});
+    QSqlQuery* rows = m_statements.run(
+        QStringLiteral("SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, a.tanggal, a.speed, "
+                       "a.bulan, a.tahun, a.waktua, t.rx, t.tx, (SELECT started FROM rowstart "
+                       "WHERE id = a.id), ") +
+            bandsOfRow + QStringLiteral(" ") + pendingRows +
+            QStringLiteral(" ORDER BY a.id LIMIT ?"),
+        {m_sentBelow, batch});
     if (!rows) {
         error = QStringLiteral("the log cannot be read: ") + failed(m_statements.lastError());
         return std::nullopt;
@@ -655,7 +816,7 @@ std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
     std::vector<QVariantList> pending;
     while (rows->next()) {
         QVariantList values;
-        for (int column = 0; column < 13; ++column)
+        for (int column = 0; column < 14; ++column)
             values << rows->value(column);
         pending.push_back(values);
     }
@@ -679,7 +840,7 @@ bool SharedLogSender::writePending(const QSqlDatabase& server,
     };
     if (!db.transaction())
         return giveUp(db.lastError());
-    QSqlQuery row(db), traffic(db), start(db);
+    QSqlQuery row(db), traffic(db), start(db), bands(db);
     // PostgreSQL numbers each write itself (a machine's role may not touch the counter);
     // elsewhere the writer takes the numbers.
     qint64 revision = 0;
@@ -704,6 +865,12 @@ bool SharedLogSender::writePending(const QSqlDatabase& server,
                                    "tx = excluded.tx"));
     start.prepare(QStringLiteral(
         "INSERT INTO rowstart (id, started) VALUES (?, ?) ON CONFLICT (id) DO NOTHING"));
+    // (Only where the table is: on PostgreSQL a statement the server refuses to prepare ends
+    // the transaction.)
+    if (m_serverKeepsBands)
+        bands.prepare(QStringLiteral("INSERT INTO rowband (id, band, seconds, bytes) VALUES "
+                                     "(?, ?, ?, ?) ON CONFLICT (id, band) DO UPDATE SET "
+                                     "seconds = excluded.seconds, bytes = excluded.bytes"));
     for (const QVariantList& values : pending) {
         row.addBindValue(m_machine);
         row.addBindValue(m_key);
@@ -727,6 +894,15 @@ bool SharedLogSender::writePending(const QSqlDatabase& server,
             if (!start.exec())
                 return giveUp(start.lastError());
         }
+        if (m_serverKeepsBands)
+            for (const RowBand& band : rowBands(values[13])) {
+                bands.addBindValue(serverId);
+                bands.addBindValue(band.name);
+                bands.addBindValue(band.seconds);
+                bands.addBindValue(band.bytes);
+                if (!bands.exec())
+                    return giveUp(bands.lastError());
+            }
     }
     return db.commit() || giveUp(db.lastError());
 }
@@ -767,19 +943,37 @@ namespace {
 
 // A batch of rows' figures, added up: the same on both sides when the rows are.
 struct BatchDigest {
-    qint64 count = 0, seconds = 0, down = 0, up = 0;
+    qint64 count = 0, seconds = 0, down = 0, up = 0, bandSeconds = 0, bandBytes = 0;
     bool operator==(const BatchDigest&) const = default;
 };
 
-// A row's figures as sent, or as the server holds them; a null traffic as -1.
+// A row's figures as sent, or as the server holds them; a null traffic as -1; and the sums of
+// its bands' seconds and bytes.
 struct RowFigures {
-    qint64 seconds = 0, down = -1, up = -1;
+    qint64 seconds = 0, down = -1, up = -1, bandSeconds = 0, bandBytes = 0;
+
+    // Whether a row held with these figures lacks some of mine.
+    bool lacks(const RowFigures& mine) const
+    {
+        return seconds < mine.seconds || down < mine.down || up < mine.up ||
+               bandSeconds < mine.bandSeconds || bandBytes < mine.bandBytes;
+    }
 };
 
 RowFigures figuresOf(const QSqlQuery& q, int from)
 {
     const auto orNone = [](const QVariant& v) { return v.isNull() ? qint64(-1) : v.toLongLong(); };
-    return {q.value(from).toLongLong(), orNone(q.value(from + 1)), orNone(q.value(from + 2))};
+    return {q.value(from).toLongLong(), orNone(q.value(from + 1)), orNone(q.value(from + 2)),
+            q.value(from + 3).toLongLong(), q.value(from + 4).toLongLong()};
+}
+
+// The sum of what the bands of the row with id hold of column (seconds or bytes); 0 where
+// bands are not compared.
+QString bandSum(bool bands, const char* column, const char* id)
+{
+    return bands ? QStringLiteral("(SELECT COALESCE(SUM(b.%1), 0) FROM rowband b WHERE b.id = %2)")
+                       .arg(QLatin1String(column), QLatin1String(id))
+                 : QStringLiteral("0");
 }
 
 } // namespace
@@ -788,7 +982,7 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
 {
     if (!isPostgres(server))
         return 0;
-    if (!ensureKey(error))
+    if (!ensureKey(error) || !knowServer(server, error))
         return std::nullopt;
     constexpr qint64 batch = 1000; // ids of this log a digest
     const auto unreadable = [&](const QString& what, const QSqlQuery& q) {
@@ -798,19 +992,25 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
 
     QSqlQuery q(server);
     q.setForwardOnly(true);
+    // The rows' bands are compared where the server keeps them.
     const QString serverRows =
         QStringLiteral("FROM log l LEFT JOIN traffic t ON t.id = l.id WHERE l.machine = ? AND "
                        "l.local_log = ?");
     std::map<qint64, BatchDigest> there;
     if (!execWith(q,
-                  QStringLiteral("SELECT l.local_id / ?, COUNT(*), SUM(l.waktua), "
-                                 "SUM(COALESCE(t.rx, -1)), SUM(COALESCE(t.tx, -1)) ") +
-                      serverRows + QStringLiteral(" GROUP BY 1"),
+                  QStringLiteral("SELECT n, COUNT(*), SUM(waktua), SUM(rx), SUM(tx), SUM(bs), "
+                                 "SUM(bb) FROM (SELECT l.local_id / ? AS n, l.waktua, "
+                                 "COALESCE(t.rx, -1) AS rx, COALESCE(t.tx, -1) AS tx, %1 AS "
+                                 "bs, %2 AS bb ")
+                          .arg(bandSum(m_serverKeepsBands, "seconds", "l.id"),
+                               bandSum(m_serverKeepsBands, "bytes", "l.id")) +
+                      serverRows + QStringLiteral(") d GROUP BY 1"),
                   {batch, m_machine, m_key}))
         return unreadable(QStringLiteral("the shared log"), q);
     while (q.next())
         there[q.value(0).toLongLong()] = {q.value(1).toLongLong(), q.value(2).toLongLong(),
-                                          q.value(3).toLongLong(), q.value(4).toLongLong()};
+                                          q.value(3).toLongLong(), q.value(4).toLongLong(),
+                                          q.value(5).toLongLong(), q.value(6).toLongLong()};
     std::set<qint64> erased;
     if (!execWith(q, QStringLiteral("SELECT dialtally_erased_of(?, ?)"), {m_machine, m_key}))
         return unreadable(QStringLiteral("the shared log's erasures"), q);
@@ -821,8 +1021,11 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
     // What was sent of the rows this log still holds, but for those the owner erased.
     QSqlQuery sent(m_local);
     sent.setForwardOnly(true);
-    const QString sentRows = QStringLiteral(
-        "SELECT s.id, s.waktua, s.rx, s.tx FROM sharedsent s JOIN log a ON a.id = s.id");
+    const QString sentRows =
+        QStringLiteral("SELECT s.id, s.waktua, s.rx, s.tx, %1, %2 FROM sharedsent s JOIN log a "
+                       "ON a.id = s.id")
+            .arg(bandSum(m_serverKeepsBands, "seconds", "s.id"),
+                 bandSum(m_serverKeepsBands, "bytes", "s.id"));
     if (!sent.exec(sentRows))
         return unreadable(QStringLiteral("the log"), sent);
     std::map<qint64, BatchDigest> here;
@@ -836,6 +1039,8 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         d.seconds += row.seconds;
         d.down += row.down;
         d.up += row.up;
+        d.bandSeconds += row.bandSeconds;
+        d.bandBytes += row.bandBytes;
     }
     sent.finish();
 
@@ -848,8 +1053,10 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         const QVariantList range{number * batch, (number + 1) * batch};
         std::map<qint64, RowFigures> held;
         if (!execWith(q,
-                      QStringLiteral("SELECT l.local_id, l.waktua, t.rx, t.tx ") + serverRows +
-                          QStringLiteral(" AND l.local_id >= ? AND l.local_id < ?"),
+                      QStringLiteral("SELECT l.local_id, l.waktua, t.rx, t.tx, %1, %2 ")
+                              .arg(bandSum(m_serverKeepsBands, "seconds", "l.id"),
+                                   bandSum(m_serverKeepsBands, "bytes", "l.id")) +
+                          serverRows + QStringLiteral(" AND l.local_id >= ? AND l.local_id < ?"),
                       QVariantList{m_machine, m_key} + range))
             return unreadable(QStringLiteral("the shared log"), q);
         while (q.next())
@@ -863,8 +1070,7 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
             const auto on = held.find(id);
             if (erased.count(id))
                 continue;
-            if (on == held.end() || on->second.seconds < mine.seconds ||
-                on->second.down < mine.down || on->second.up < mine.up)
+            if (on == held.end() || on->second.lacks(mine))
                 again.push_back(id);
         }
         sent.finish();

@@ -64,6 +64,9 @@ public:
 
 private:
     bool ensureKey(QString& error);
+    // Learns, once, whether the server keeps rows' bands (a log made before them does not, until
+    // its owner brings it up to date; the program then learns it at its next start).
+    bool knowServer(const QSqlDatabase& server, QString& error);
     // The parts of sendSome: the rows to send, at most batch; their writing on the server in
     // one transaction; and noting here what the server now holds.
     std::optional<std::vector<QVariantList>> readPending(int batch, QString& error) const;
@@ -86,6 +89,7 @@ private:
         if (m_wrote)
             m_wrote();
     }
+    bool m_serverKnown = false, m_serverKeepsBands = false;
     QString m_key;          // this log file's key
     qint64 m_sentBelow = 0; // every row under this id is on the server as it is here
 };

@@ -75,10 +75,44 @@ QString keptError(const QSqlError& error)
 
 // The steps of a pull, each in the copy's open transaction: false, with why in error, ends it.
 
-// The rows written on the server since revision, at most batch, copied with their traffic and
-// start; copied counts them, last is the revision of the last.
+// The bands of the rows copied (their revisions after revision, up to last), copied anew. A
+// row written again meanwhile has a later revision: its bands come with it at the next pull.
+bool copyRowBands(const QSqlDatabase& server, StatementCache& statements, qint64 revision,
+                  qint64 last, QString& error)
+{
+    QSqlQuery bands(server);
+    bands.setForwardOnly(true);
+    if (!execWith(bands,
+                  QStringLiteral("SELECT b.id, b.band, b.seconds, b.bytes FROM rowband b "
+                                 "JOIN log a ON a.id = b.id WHERE a.revision > ? AND "
+                                 "a.revision <= ?"),
+                  {revision, last})) {
+        error = readError(bands.lastError());
+        return false;
+    }
+    while (bands.next()) {
+        QSqlQuery* done =
+            statements.run(QStringLiteral("INSERT OR REPLACE INTO rowband (id, band, seconds, "
+                                          "bytes) VALUES (?, ?, ?, ?)"),
+                           {bands.value(0), bands.value(1), bands.value(2), bands.value(3)});
+        if (!done) {
+            error = keptError(statements.lastError());
+            return false;
+        }
+        done->finish();
+    }
+    if (bands.lastError().isValid()) {
+        error = readError(bands.lastError());
+        return false;
+    }
+    return true;
+}
+
+// The rows written on the server since revision, at most batch, copied with their traffic,
+// start and bands (where the server keeps them); copied counts them, last is the revision of
+// the last. Each is charged again before it is listed.
 bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 revision, int batch,
-                     int& copied, qint64& last, QString& error)
+                     bool bands, int& copied, qint64& last, QString& error)
 {
     QSqlQuery rows(server);
     rows.setForwardOnly(true);
@@ -116,6 +150,8 @@ bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 
         if (ok && !rows.value(14).isNull())
             ok = put(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?, ?)"),
                      {rows.value(0), rows.value(14)});
+        ok = ok && put(QStringLiteral("DELETE FROM rowband WHERE id = ?"), {rows.value(0)}) &&
+             put(QStringLiteral("DELETE FROM rowcharge WHERE id = ?"), {rows.value(0)});
         last = rows.value(15).toLongLong();
         ++copied;
     }
@@ -123,7 +159,9 @@ bool copyWrittenRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64 
         error = readError(rows.lastError());
     else if (!ok)
         error = keptError(statements.lastError());
-    return ok && !rows.lastError().isValid();
+    ok = ok && !rows.lastError().isValid();
+    rows.finish();
+    return ok && (!bands || copied == 0 || copyRowBands(server, statements, revision, last, error));
 }
 
 // The rows erased after revision, up to last unless the copy has caught up (then all of
@@ -142,7 +180,7 @@ bool removeErasedRows(const QSqlDatabase& server, const QSqlDatabase& db, qint64
     }
     QSqlQuery q(db);
     while (erased.next()) {
-        for (const char* table : {"traffic", "rowstart", "log"})
+        for (const char* table : {"traffic", "rowstart", "rowband", "log"})
             if (!execWith(q,
                           QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(table)),
                           {erased.value(0)})) {
@@ -161,7 +199,7 @@ bool copySharedTable(const QSqlDatabase& server, const QSqlDatabase& db, const Q
                      const QString& columns, int count, bool& changed, QString& error)
 {
     const std::optional<std::vector<QVariantList>> there = tableRows(
-        server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(columns, table), count);
+        server, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1, 2").arg(columns, table), count);
     const std::optional<std::vector<QVariantList>> here = tableRows(
         db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, table), count);
     if (!there) {
@@ -184,15 +222,16 @@ bool copySharedTable(const QSqlDatabase& server, const QSqlDatabase& db, const Q
     return ok;
 }
 
-// The server's tariffs; none from a shared log made before it had them.
-bool copySharedTariffs(const QSqlDatabase& server, const QSqlDatabase& db, bool& changed,
-                       QString& error)
+// A shared table added to the shared log after the others (tariffs, plans' bands): none from
+// a log made before it, until its owner brings it up to date.
+bool copyLaterSharedTable(const QSqlDatabase& server, const QStringList& serverTables,
+                          const QSqlDatabase& db, const QString& table, const QString& columns,
+                          int count, bool& changed, QString& error)
 {
-    if (server.tables().contains(QStringLiteral("tariff"), Qt::CaseInsensitive))
-        return copySharedTable(server, db, QStringLiteral("tariff"), QStringLiteral("entry, body"),
-                               2, changed, error);
+    if (serverTables.contains(table, Qt::CaseInsensitive))
+        return copySharedTable(server, db, table, columns, count, changed, error);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT 1 FROM tariff LIMIT 1"))) {
+    if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table))) {
         error = keptError(q.lastError());
         return false;
     }
@@ -200,7 +239,7 @@ bool copySharedTariffs(const QSqlDatabase& server, const QSqlDatabase& db, bool&
         return true;
     q.finish();
     changed = true;
-    if (q.exec(QStringLiteral("DELETE FROM tariff")))
+    if (q.exec(QStringLiteral("DELETE FROM %1").arg(table)))
         return true;
     error = keptError(q.lastError());
     return false;
@@ -224,8 +263,8 @@ bool prepareSharedMirror(const QSqlDatabase& mirror, const QString& source, QStr
          q.exec(QStringLiteral(
              "CREATE TABLE IF NOT EXISTS mirrorstate (name TEXT PRIMARY KEY, value TEXT)"));
     if (ok && stateValue(db, QStringLiteral("source")) != source) {
-        for (const char* table :
-             {"traffic", "rowstart", "erased", "log", "harga", "plan", "tariff", "rowcharge"})
+        for (const char* table : {"traffic", "rowstart", "erased", "log", "harga", "plan", "tariff",
+                                  "rowcharge", "rowband", "planband"})
             ok = ok && q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         ok = ok && q.exec(QStringLiteral("DELETE FROM mirrorstate")) &&
              setState(q, QStringLiteral("source"), source) &&
@@ -279,7 +318,11 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
     qint64 last = revision;
     bool pricesChanged = false;
     const bool copyTables = tables == SharedTables::Copy;
-    bool ok = copyWrittenRows(server, db, revision, batch, copied, last, error);
+    // A log made before its later tables has none of them until its owner brings it up to date.
+    const QStringList serverTables = server.tables();
+    bool ok = copyWrittenRows(server, db, revision, batch,
+                              serverTables.contains(QStringLiteral("rowband"), Qt::CaseInsensitive),
+                              copied, last, error);
     const bool caughtUp = copied < batch; // every row written since the last copy is read
     ok = ok && removeErasedRows(server, db, revision, caughtUp, copied, last, error);
     ok = ok && (!copyTables ||
@@ -289,7 +332,12 @@ std::optional<int> pullSharedRows(const QSqlDatabase& server, const QSqlDatabase
                                  QStringLiteral("entry, billing_day, per_mb, allowed_seconds, "
                                                 "allowed_bytes, allowed_money, warn_at"),
                                  7, pricesChanged, error) &&
-                 copySharedTariffs(server, db, pricesChanged, error)));
+                 copyLaterSharedTable(server, serverTables, db, QStringLiteral("tariff"),
+                                      QStringLiteral("entry, body"), 2, pricesChanged, error) &&
+                 copyLaterSharedTable(server, serverTables, db, QStringLiteral("planband"),
+                                      QStringLiteral("entry, band, allowed_seconds, "
+                                                     "allowed_bytes, main_counts_all"),
+                                      5, pricesChanged, error)));
     if (ok && counter && caughtUp)
         last = std::max(last, *counter);
     if (ok && copied == 0 && !pricesChanged && last == revision) { // nothing new: not written

@@ -213,19 +213,58 @@ refusal_count() {
 refusals=$(refusal_count)
 first_row=$(sql "SELECT waktua FROM log WHERE machine = 'm1' AND local_id = 1")
 sqlite3 "$work/m1/config/log.db" "UPDATE log SET waktua = 1 WHERE id = 1"
-online m1 3
+# Its third connection is on its mobile entry, billed on the machine and in the shared listing
+# by the owner's tariff whose band prices each MB: its seconds and bytes by band go with it.
+printf 'band flat all 00:00-00:00 1.50 2.00\n' >"$work/mobile-tariff.txt"
+sql "INSERT INTO tariff (entry, body) VALUES ('Mobile', '$(cat "$work/mobile-tariff.txt")')"
+printf 'entry\tHome\nentry\tMobile\n' >"$work/m1.sim"
+"$program" --data "$work/m1" --ras "sim:$work/m1.sim" --tariff Mobile "$work/mobile-tariff.txt" \
+    >/dev/null || e2e_fail "m1's mobile tariff was not set"
+mobile() { printf 'entry\tHome\nentry\tMobile\nconn\t3\t8192\t0\tMobile\tmodem\tttyS0\t%s\t%s\n' "$1" "$2" >"$work/m1.sim"; }
+mobile 0 0
 start_copy m1 "$(url_of_machine m1)"
 wait_until 20 eval 'test "$(sql "SELECT COUNT(*) FROM log WHERE machine = '"'m1'"'")" = 3' ||
     e2e_fail "m1's third connection did not reach the server after the attacks"
 wait_until 20 eval 'test "$(refusal_count)" -gt "$refusals"' ||
     e2e_fail "the edited row was not refused and kept: $(sql "SELECT * FROM loghistory")"
+mobile 3000000 1000000
+sleep 2
 offline m1
+local_bands() { sqlite3 "$work/m1/config/log.db" "SELECT band || ' ' || seconds || ' ' || bytes FROM rowband WHERE id = 3"; }
+server_bands() {
+    sql "SELECT string_agg(b.band || ' ' || b.seconds || ' ' || b.bytes, ';' ORDER BY l.machine, l.local_id, b.band)
+         FROM rowband b JOIN log l ON l.id = b.id"
+}
+wait_until 20 eval '[[ $(local_bands) == *" 4000000" && $(server_bands) == "$(local_bands)" ]]' ||
+    e2e_fail "m1's mobile row's bands did not reach the server: $(local_bands) here, $(server_bands) there"
 stop_copy m1
 e2e_check "m1's first row on the server after its own log was edited" \
     "$(sql "SELECT waktua FROM log WHERE machine = 'm1' AND local_id = 1")" "$first_row"
 e2e_check "the refusal kept" "$(sql "SELECT old_seconds || ' ' || new_seconds FROM loghistory
     WHERE by_role = 'dialtally_m1' AND what = 'refused' ORDER BY id DESC LIMIT 1")" "$first_row 1"
 echo "ok: m1 records on; a row edited in its own log is refused by the server and kept in its history"
+
+[[ $(local_bands) == "flat "*" 4000000" ]] || e2e_fail "m1's mobile row has no bytes by band: $(local_bands)"
+e2e_check "m1's row's bands on the server" "$(server_bands)" "$(local_bands)"
+# What a customer could try on the bands with a machine's password: its own row's bands only
+# grow, another machine's are out of its reach, and the plans' bands are the owner's.
+mobile_id=$(sql "SELECT id FROM log WHERE machine = 'm1' AND local_id = 3")
+bands_before=$(server_bands)
+band_attacks=(
+    "m1:UPDATE rowband SET bytes = 0, seconds = 0"
+    "m1:UPDATE rowband SET band = 'night'"
+    "m1:DELETE FROM rowband"
+    "m1:INSERT INTO planband (entry, band, main_counts_all) VALUES ('Mobile', 'flat', 1)"
+    "m2:UPDATE rowband SET bytes = 0"
+    "m2:INSERT INTO rowband (id, band, seconds, bytes) VALUES ($mobile_id, 'forged', 1, 1)"
+    "m2:DELETE FROM rowband"
+)
+refusals=$(refusal_count)
+for attack in "${band_attacks[@]}"; do as_role "${attack%%:*}" "${attack#*:}" >>"$work/attacks.log" || true; done
+e2e_check "the bands after the machines' attacks" "$(server_bands)" "$bands_before"
+e2e_check "the plans' bands after them" "$(sql "SELECT COUNT(*) FROM planband")" 0
+(($(refusal_count) > refusals)) || e2e_fail "m1's change to its bands was not refused and kept"
+echo "ok: a row's bands go to the server with it, and only grow"
 
 # A fourth machine, the owner's, lists all three, and one of them, from the shared log: the
 # same rows and totals as their own logs.
@@ -241,14 +280,33 @@ print(t["count"], t["seconds"])' "$work/m4-$1.json"
 e2e_check "the fourth machine's totals of All machines" "$(export_total All)" \
     "$(sql "SELECT COUNT(*) || ' ' || SUM(waktua) FROM log")"
 e2e_check "the fourth machine's totals of m2" "$(export_total m2)" "2 $(seconds_of m2)"
-# Every row is Home's, billed by the owner's tariff: per started minute at 1.50 an hour, and
-# 0.10 a connection; the total is the rows' charges.
+# m1's mobile row, billed by the same tariff on the machine and on the server, costs the same in
+# its own listing and in the shared one, its 4 MB priced at 2.00 each by its band in both.
+"$program" --data "$work/m1" --export "$work/m1-own.json" --entry Mobile >/dev/null ||
+    e2e_fail "m1's own export failed"
+"$program" --data "$work/m4" --export "$work/m4-m1.json" --machine m1 --entry Mobile >/dev/null ||
+    e2e_fail "the export of m1's mobile row failed"
+python3 -c 'import json, sys
+own, shared = (json.load(open(f)) for f in sys.argv[1:3])
+costs = lambda log: [(r["entry"], r["seconds"], r["cost"]) for r in log["rows"]] + [log["totals"]["cost"]]
+if costs(own) != costs(shared) or len(own["rows"]) != 1:
+    sys.exit("m1 own: %s; shared: %s" % (costs(own), costs(shared)))
+if own["rows"][0]["cost"] < 8:
+    sys.exit("the mobile row is not charged 2.00 a MB for its 4 MB: %s" % costs(own))' \
+    "$work/m1-own.json" "$work/m4-m1.json" || e2e_fail "m1's mobile row costs otherwise in the shared listing"
+echo "ok: m1's mobile row costs the same in its own listing and the shared one"
+# Every row is billed by the owner's tariffs: Home's per started minute at 1.50 an hour, and
+# 0.10 a connection; m1's mobile row per second at 1.50 an hour and its 4 MB at 2.00 each
+# (each rounded once to a ten-thousandth); the total is the rows' charges.
 python3 -c 'import json, sys
 from decimal import Decimal, ROUND_HALF_UP
 log = json.load(open(sys.argv[1]))
 total = Decimal(0)
 for row in log["rows"]:
-    charge = (-(-row["seconds"] // 60)) * Decimal("0.025") + Decimal("0.10")
+    if row["entry"] == "Mobile":
+        charge = (row["seconds"] * Decimal("1.5") / 3600 + 8).quantize(Decimal("0.0001"), ROUND_HALF_UP)
+    else:
+        charge = (-(-row["seconds"] // 60)) * Decimal("0.025") + Decimal("0.10")
     total += charge
     want = charge.quantize(Decimal("0.01"), ROUND_HALF_UP)
     if Decimal(str(row["cost"])) != want:
@@ -421,7 +479,28 @@ e2e_check "the older log's prices, one per entry" \
     "Home 1.5, Work 2"
 e2e_check "the older log's row" "$(db=older sql "SELECT machine || ' ' || waktua || ' ' || altered FROM log")" "m1 600 0"
 e2e_check "the older log's tariffs, a table of its own now" "$(db=older sql "SELECT COUNT(*) FROM tariff")" 0
+e2e_check "the older log's bands, tables of their own now" \
+    "$(db=older sql "SELECT (SELECT COUNT(*) FROM rowband) || ' ' || (SELECT COUNT(*) FROM planband)")" "0 0"
 echo "ok: a shared log of the older format is brought up to date by its owner"
+
+# A shared log made before rows' bands were kept (its tables of bands dropped here, as an
+# earlier version made it) gains them when its owner runs --init-log again: guarded, and open
+# to the machines it already has as to those it gets later.
+db=postgres sql "CREATE DATABASE beforebands"
+bands_url="postgresql://owner@/beforebands?host=$work/pgsock"
+"$program" --init-log "$bands_url" >/dev/null || e2e_fail "--init-log of beforebands failed"
+out=$("$program" --add-machine m8 --log "$bands_url") || e2e_fail "--add-machine m8 failed: $out"
+tail -1 <<<"$out" >>pgpass
+db=beforebands sql "DROP TABLE rowband; DROP TABLE planband"
+"$program" --init-log "$bands_url" >/dev/null || e2e_fail "--init-log did not add the tables of bands"
+m8_sql() { "$psql" -X -q -At -h "$work/pgsock" -U dialtally_m8 -d beforebands -v ON_ERROR_STOP=1 -c "$1" 2>&1; }
+e2e_check "m8 reads the bands added after it" \
+    "$(m8_sql "SELECT (SELECT COUNT(*) FROM rowband) || ' ' || (SELECT COUNT(*) FROM planband)")" "0 0"
+e2e_check "the added bands are guarded" \
+    "$(db=beforebands sql "SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'dialtally_guard' AND tgrelid = 'rowband'::regclass") $(db=beforebands sql "SELECT relrowsecurity FROM pg_class WHERE relname = 'rowband'")" "1 t"
+m8_sql "INSERT INTO planband (entry, band, main_counts_all) VALUES ('Home', 'night', 0)" >/dev/null || true
+e2e_check "the plans' bands stay the owner's" "$(db=beforebands sql "SELECT COUNT(*) FROM planband")" 0
+echo "ok: a shared log made before the bands gains them, guarded, for every machine"
 
 # TLS: with no sslmode, the server's certificate and name are checked; a self-signed server
 # is refused unless its root certificate is the one libpq finds, and a weaker sslmode written

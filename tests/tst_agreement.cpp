@@ -118,6 +118,8 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
         plan.allowedBytes = 5'000'000'000;
         if (plan.entry == QLatin1String("Mobile"))
             plan.perMegabyte = Money::fromUnits(500); // 0.05 a MB
+        if (plan.entry == QLatin1String("Office"))    // the peak's traffic apart
+            plan.bands = {{QStringLiteral("peak"), std::nullopt, 2'000'000'000}};
         QString error;
         QVERIFY2(writePlan(db, plan, error), qPrintable(error));
         if (plan.perMegabyte)
@@ -475,6 +477,13 @@ private slots:
                                  QStringLiteral("INSERT INTO plan VALUES (?, ?, ?, ?, ?, ?, ?)"),
                                  values));
             }
+            QVERIFY(local.exec(QStringLiteral("SELECT entry, band, allowed_seconds, "
+                                              "allowed_bytes, main_counts_all FROM planband")));
+            while (local.next())
+                QVERIFY(execWith(remote,
+                                 QStringLiteral("INSERT INTO planband VALUES (?, ?, ?, ?, ?)"),
+                                 {local.value(0), local.value(1), local.value(2), local.value(3),
+                                  local.value(4)}));
             SharedLogSender sender(db, QStringLiteral("m1"));
             while (sender.sendSome(server, 500, error).value_or(0) > 0) {
             }
@@ -513,6 +522,27 @@ private slots:
                                                 shared.totals().cost, view.totals().count,
                                                 view.totals().time, view.totals().cost)));
                     }
+            // The plans of the shared listing, their bands' too, stand where the machine's do.
+            const QDate day(2026, 1, 10);
+            const std::vector<PlanStanding> own = currentStandings(db, day);
+            const std::vector<PlanStanding> sharedPlans = currentStandings(copy->connection(), day);
+            QCOMPARE(sharedPlans.size(), own.size());
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                const QString where = QStringLiteral("seed %1, the shared plan of %2")
+                                          .arg(seed)
+                                          .arg(own[i].plan.entry);
+                QVERIFY2(sharedPlans[i].plan == own[i].plan, qPrintable(where));
+                QCOMPARE(standingUse(sharedPlans[i], usLocale), standingUse(own[i], usLocale));
+                for (int band = -1; band < int(own[i].plan.bands.size()); ++band)
+                    for (const Measure measure : PlanStanding::measures)
+                        QVERIFY2(sharedPlans[i].usedIn(measure, band) ==
+                                     own[i].usedIn(measure, band),
+                                 qPrintable(QStringLiteral("%1, band %2: %3 shared, %4 own")
+                                                .arg(where)
+                                                .arg(band)
+                                                .arg(sharedPlans[i].usedIn(measure, band))
+                                                .arg(own[i].usedIn(measure, band))));
+            }
             server.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("server"));
@@ -543,6 +573,17 @@ private slots:
                                     .arg(shown->used.seconds)
                                     .arg(seconds)));
             QVERIFY2(status.used.bytes == bytes && shown->used.bytes == bytes, qPrintable(where));
+            // A band's allowance counts its band's bytes, the main one the rest.
+            for (std::size_t band = 0; band < status.plan.bands.size(); ++band) {
+                qint64 inBand = 0;
+                for (const GeneratedRow& r : log.rows)
+                    if (GeneratedLog::fold(r.entry) == GeneratedLog::fold(status.plan.entry) &&
+                        status.period.contains(r.day))
+                        inBand += r.bandBytes.value(status.plan.bands[band].band);
+                QCOMPARE(status.usedIn(Measure::Traffic, int(band)), inBand);
+                QCOMPARE(shown->usedIn(Measure::Traffic, int(band)), inBand);
+                QCOMPARE(status.usedIn(Measure::Traffic), bytes - inBand);
+            }
             QVERIFY2(status.used.cost.total() == cost.total() &&
                          shown->used.cost.total() == cost.total(),
                      qPrintable(QStringLiteral("%1: cost %2 (status), %3 (window), %4 (rows)")

@@ -1,6 +1,7 @@
 // The main window: its controls, the poll's display, the log panel, links and help, the tray,
 // start-up, closing and ending, the shared log's machine list.
 #include "autostart_xdg.h"
+#include "charges.h"
 #include "chartwindow.h"
 #include "configstore.h"
 #include "costsettings.h"
@@ -8,17 +9,19 @@
 #include "entrycombobox.h"
 #include "helpwindow.h"
 #include "livetext.h"
-#include "speedgraph.h"
 #include "logdatabase.h"
 #include "logpagemodel.h"
 #include "mainwindowfixture.h"
 #include "outsidechanges.h"
 #include "placement.h"
 #include "plan.h"
+#include "plantext.h"
 #include "promotionlabel.h"
 #include "reportcommand.h"
 #include "sharedmirror.h"
 #include "sharedsync.h"
+#include "speedgraph.h"
+#include "tariff.h"
 #include "textfit.h"
 #include "uconfig.h"
 #include "uprintlog.h"
@@ -99,9 +102,10 @@ private slots:
         // in the last bar, followed each poll; it goes when the pointer leaves.
         for (int poll = 1; poll <= 10; ++poll) {
             m_sim.clear();
-            m_sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t" +
-                      QByteArray::number(2500 + poll * 700) + '\t' +
-                      QByteArray::number(110 + poll * 30))
+            m_sim
+                .raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t" +
+                     QByteArray::number(2500 + poll * 700) + '\t' +
+                     QByteArray::number(110 + poll * 30))
                 .rewrite();
             w.Timer3Timer();
         }
@@ -206,6 +210,42 @@ private slots:
         QVERIFY(again.findChild<QLabel*>(QStringLiteral("PlanLine"))
                     ->toolTip()
                     .startsWith(QStringLiteral("Home ISP: ")));
+    }
+
+    // A plan's allowances by band are in the bar's tip, each in the line --status gives it.
+    void planTipShowsTheBands()
+    {
+        const QSqlDatabase db = m_window->database();
+        QString error;
+        const std::optional<Tariff> tariff =
+            parseTariff(QStringLiteral("band night all 00:00-06:00 1.00\n"), error);
+        QVERIFY2(tariff, qPrintable(error));
+        QVERIFY2(setEntryTariff(db, QStringLiteral("Home ISP"), tariff, error), qPrintable(error));
+        Plan plan;
+        plan.entry = QStringLiteral("Home ISP");
+        plan.allowedSeconds = 3600;
+        plan.bands = {{QStringLiteral("night"), 3600, std::nullopt}};
+        QVERIFY(writePlan(db, plan, error));
+        // Last night's connection, half an hour in the band.
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO log (id, waktu, Entry, tanggal, bulan, tahun, "
+                                      "waktua) VALUES (1, '04:00:00', 'Home ISP', '3/7/26', "
+                                      "'03', '26', 1800)")));
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO rowband (id, band, seconds, bytes) VALUES (1, 'night', 1800, 0)")));
+        m_window->showlog();
+        m_window->show();
+        auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
+        QVERIFY(bar && !bar->isHidden());
+        const QString line = QStringLiteral("night allowance: time 1h; 0:30:0 of 1:0:0 (50 %)");
+        QVERIFY2(bar->toolTip().endsWith(QStringLiteral("\n  ") + line),
+                 qPrintable(bar->toolTip()));
+        const QString status = statusText(currentStandings(db, m_clock.at.date()), QLocale());
+        QVERIFY2(status.contains(QStringLiteral("\n  ") + line + QLatin1Char('\n')),
+                 qPrintable(status));
+        // The main allowance counts the rest: nothing yet.
+        QVERIFY2(bar->format().startsWith(QStringLiteral("Home ISP: 0:0:0 of 1:0:0")),
+                 qPrintable(bar->format()));
     }
 
     // A plan or a price set by another copy of the program (--plan, a second window) while

@@ -43,8 +43,7 @@ void PlanPanel::show(const std::vector<PlanStanding>& standings, const QString& 
         }
         if (!s.plan.hasAllowance())
             continue;
-        all << standingHeadline(s, m_locale) + QStringLiteral("\n  ") +
-                   standingOutlook(s, m_locale);
+        all << standingTip(s);
         if (!shown || s.percent() > shown->percent())
             shown = &s;
     }
@@ -67,14 +66,21 @@ void PlanPanel::show(const std::vector<PlanStanding>& standings, const QString& 
     if (PlanBar->value() != percent)
         PlanBar->setValue(percent);
     const QString outlook = standingOutlook(*shown, m_locale);
-    const QString tip = all.isEmpty()
-                            ? standingHeadline(*shown, m_locale) + QStringLiteral("\n  ") + outlook
-                            : all.join(QLatin1Char('\n'));
+    const QString tip = all.isEmpty() ? standingTip(*shown) : all.join(QLatin1Char('\n'));
     if (PlanBar->toolTip() != tip)
         PlanBar->setToolTip(tip);
     setLine(m_warning.isEmpty() ? outlook : m_warning,
             m_warning.isEmpty() ? tip : m_warning + QLatin1Char('\n') + tip,
             shown->exceeded() || !m_warning.isEmpty());
+}
+
+QString PlanPanel::standingTip(const PlanStanding& s) const
+{
+    QString tip =
+        standingHeadline(s, m_locale) + QStringLiteral("\n  ") + standingOutlook(s, m_locale);
+    for (int band = 0; band < int(s.plan.bands.size()); ++band)
+        tip += QStringLiteral("\n  ") + bandStandingText(s, m_locale, band);
+    return tip;
 }
 
 void PlanPanel::setLine(const QString& text, const QString& tip, bool alarming)

@@ -32,6 +32,8 @@ private:
     QProgressBar* PlanBar = nullptr;
     QLabel* PlanLine = nullptr;
     void setLine(const QString& text, const QString& tip, bool alarming);
+    // A plan's lines in the bar's tip: its headline, its outlook and its bands' allowances.
+    QString standingTip(const PlanStanding& standing) const;
     QString m_warning;
     QString m_line; // what the line was last given (what it shows may be cut)
     bool m_alarming = false;

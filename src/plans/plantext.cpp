@@ -148,6 +148,19 @@ QString warningText(const PlanStanding& s, const QLocale& locale, int band)
              dayText(s.period.end, locale));
 }
 
+QString bandStandingText(const PlanStanding& s, const QLocale& locale, int band)
+{
+    const BandAllowance& allowance = s.plan.bands[std::size_t(band)];
+    QStringList of;
+    if (allowance.seconds)
+        of << QStringLiteral("time %1").arg(planSecondsText(*allowance.seconds));
+    if (allowance.bytes)
+        of << QStringLiteral("traffic %1").arg(planBytesText(*allowance.bytes));
+    return QStringLiteral("%1 allowance: %2; %3%4")
+        .arg(allowance.band, of.join(QStringLiteral(", ")), standingUse(s, locale, band),
+             s.exceeded(band) ? QStringLiteral(", exceeded") : QString());
+}
+
 QString statusText(const std::vector<PlanStanding>& standings, const QLocale& locale)
 {
     if (standings.empty())
@@ -176,18 +189,8 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
             text += QStringLiteral("  %1%2\n")
                         .arg(standingUse(s, locale),
                              s.exceeded() ? QStringLiteral(", exceeded") : QString());
-        for (std::size_t b = 0; b < s.plan.bands.size(); ++b) {
-            const BandAllowance& band = s.plan.bands[b];
-            QStringList of;
-            if (band.seconds)
-                of << QStringLiteral("time %1").arg(planSecondsText(*band.seconds));
-            if (band.bytes)
-                of << QStringLiteral("traffic %1").arg(planBytesText(*band.bytes));
-            text +=
-                QStringLiteral("  %1 allowance: %2; %3%4\n")
-                    .arg(band.band, of.join(QStringLiteral(", ")), standingUse(s, locale, int(b)),
-                         s.exceeded(int(b)) ? QStringLiteral(", exceeded") : QString());
-        }
+        for (std::size_t b = 0; b < s.plan.bands.size(); ++b)
+            text += QStringLiteral("  %1\n").arg(bandStandingText(s, locale, int(b)));
         if (!s.plan.bands.empty())
             text += s.plan.mainCountsAll
                         ? QStringLiteral("  the main allowances count every band\n")

@@ -30,6 +30,10 @@ QString standingOutlook(const PlanStanding& standing, const QLocale& locale);
 // 5.0 GB, until 14 Apr"; of a band's allowance: "... of its night allowance: ...".
 QString warningText(const PlanStanding& standing, const QLocale& locale, int band = -1);
 
+// A band's allowance, what it allows and where it stands: "night allowance: traffic 10GB;
+// 1.2 GB of 10.0 GB (12 %)", and ", exceeded" past it.
+QString bandStandingText(const PlanStanding& standing, const QLocale& locale, int band);
+
 // --status as text: each entry's period, use, allowances, per cent, what is left and the
 // projection.
 QString statusText(const std::vector<PlanStanding>& standings, const QLocale& locale);

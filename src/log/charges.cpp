@@ -85,6 +85,25 @@ std::optional<TariffBook::Priced> TariffBook::find(const QSqlDatabase& db, const
     return read(q);
 }
 
+QString rowBandsSql()
+{
+    // One band a line, its name, seconds and bytes apart by tabs (a band's name holds no white
+    // space).
+    return QStringLiteral("(SELECT group_concat(b.band || char(9) || b.seconds || char(9) || "
+                          "b.bytes, char(10)) FROM rowband b WHERE b.id = a.id)");
+}
+
+std::vector<RowBand> readRowBands(const QVariant& column)
+{
+    std::vector<RowBand> bands;
+    for (const QString& line : column.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() == 3)
+            bands.push_back({parts[0], parts[1].toLongLong(), parts[2].toLongLong()});
+    }
+    return bands;
+}
+
 std::optional<Tariff> entryTariff(const QSqlDatabase& db, const QString& entry)
 {
     TariffBook book;
@@ -102,10 +121,10 @@ bool chargeRows(const QSqlDatabase& db, const QString& condition, const QVariant
     rows.setForwardOnly(true);
     if (!execWith(rows,
                   QStringLiteral("SELECT a.id, a.Entry, a.waktua, s.started, a.tanggal, a.waktu, "
-                                 "a.bulan, a.tahun, (SELECT group_concat(b.band || char(9) || "
-                                 "b.bytes, char(10)) FROM rowband b WHERE b.id = a.id) "
-                                 "FROM log a LEFT JOIN rowstart s ON s.id = a.id "
-                                 "LEFT JOIN rowcharge c ON c.id = a.id WHERE ") +
+                                 "a.bulan, a.tahun, ") +
+                      rowBandsSql() +
+                      QStringLiteral(" FROM log a LEFT JOIN rowstart s ON s.id = a.id "
+                                     "LEFT JOIN rowcharge c ON c.id = a.id WHERE ") +
                       tariffedSql(QStringLiteral("a.Entry")) + QStringLiteral(" AND ") + condition,
                   values)) {
         error = rows.lastError().text();
@@ -132,10 +151,8 @@ bool chargeRows(const QSqlDatabase& db, const QString& condition, const QVariant
                                              rows.value(7).toString());
         // The bytes by band, where the row's connection was recorded with a tariff.
         QMap<QString, qint64> bytes;
-        for (const QString& line :
-             rows.value(8).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            bytes[line.section(QLatin1Char('\t'), 0, 0)] +=
-                line.section(QLatin1Char('\t'), 1).toLongLong();
+        for (const RowBand& band : readRowBands(rows.value(8)))
+            bytes[band.name] += band.bytes;
         charged.append(
             {rows.value(0).toLongLong(), seconds,
              connectionCharge(priced->tariff, priced->perHour, start, seconds, bytes).units(),

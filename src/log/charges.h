@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // SQL: whether the entry that entryExpression names has a tariff; and the row's charge in
 // ten-thousandths (null where it has none).
@@ -29,6 +30,16 @@ QString chargeBasisSql(const QString& entryExpression);
 // invalid when neither can be read.
 QDateTime rowStartTime(const QString& started, const QString& tanggal, const QString& waktu,
                        const QString& bulan, const QString& tahun);
+
+// A row's seconds and bytes in one band of its connection (table rowband; an empty name for
+// the moments no band holds).
+struct RowBand {
+    QString name;
+    qint64 seconds = 0, bytes = 0;
+};
+// SQL: the bands of the row of log "a" as one column, and that column read back.
+QString rowBandsSql();
+std::vector<RowBand> readRowBands(const QVariant& column);
 
 // The entry's tariff; nothing without one (or one the program cannot read).
 std::optional<Tariff> entryTariff(const QSqlDatabase& db, const QString& entry);

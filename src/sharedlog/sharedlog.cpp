@@ -1,5 +1,6 @@
 #include "sharedlog.h"
 
+#include "charges.h"
 #include "sqlrun.h"
 
 #include <QRandomGenerator>
@@ -715,28 +716,6 @@ bool SharedLogSender::ensureKey(QString& error)
 
 namespace {
 
-// A row's seconds and bytes by band (table rowband), one band a line, its name, seconds and
-// bytes apart by tabs (a band's name holds no white space).
-const QString bandsOfRow =
-    QStringLiteral("(SELECT group_concat(b.band || char(9) || b.seconds || char(9) || b.bytes, "
-                   "char(10)) FROM rowband b WHERE b.id = a.id)");
-
-struct RowBand {
-    QString name;
-    qint64 seconds = 0, bytes = 0;
-};
-
-std::vector<RowBand> rowBands(const QVariant& text)
-{
-    std::vector<RowBand> bands;
-    for (const QString& line : text.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() == 3)
-            bands.push_back({parts[0], parts[1].toLongLong(), parts[2].toLongLong()});
-    }
-    return bands;
-}
-
 // The rows from an id on whose figures differ from what was last sent, with what is sent.
 const QString pendingRows = QStringLiteral(
     "FROM log a LEFT JOIN traffic t ON t.id = a.id LEFT JOIN sharedsent s ON s.id = a.id "
@@ -806,7 +785,7 @@ std::optional<std::vector<QVariantList>> SharedLogSender::readPending(int batch,
         QStringLiteral("SELECT a.id, a.waktu, a.Usera, a.Entry, a.Duration, a.tanggal, a.speed, "
                        "a.bulan, a.tahun, a.waktua, t.rx, t.tx, (SELECT started FROM rowstart "
                        "WHERE id = a.id), ") +
-            bandsOfRow + QStringLiteral(" ") + pendingRows +
+            rowBandsSql() + QStringLiteral(" ") + pendingRows +
             QStringLiteral(" ORDER BY a.id LIMIT ?"),
         {m_sentBelow, batch});
     if (!rows) {
@@ -895,7 +874,7 @@ bool SharedLogSender::writePending(const QSqlDatabase& server,
                 return giveUp(start.lastError());
         }
         if (m_serverKeepsBands)
-            for (const RowBand& band : rowBands(values[13])) {
+            for (const RowBand& band : readRowBands(values[13])) {
                 bands.addBindValue(serverId);
                 bands.addBindValue(band.name);
                 bands.addBindValue(band.seconds);
@@ -967,13 +946,16 @@ RowFigures figuresOf(const QSqlQuery& q, int from)
             q.value(from + 3).toLongLong(), q.value(from + 4).toLongLong()};
 }
 
-// The sum of what the bands of the row with id hold of column (seconds or bytes); 0 where
-// bands are not compared.
-QString bandSum(bool bands, const char* column, const char* id)
+// The sums of the seconds and of the bytes in the bands of the row with id, as columns bs
+// and bb; zeros where bands are not compared.
+QString bandSums(bool bands, const char* id)
 {
-    return bands ? QStringLiteral("(SELECT COALESCE(SUM(b.%1), 0) FROM rowband b WHERE b.id = %2)")
-                       .arg(QLatin1String(column), QLatin1String(id))
-                 : QStringLiteral("0");
+    if (!bands)
+        return QStringLiteral("0 AS bs, 0 AS bb");
+    return QStringLiteral("(SELECT COALESCE(SUM(b.seconds), 0) FROM rowband b WHERE b.id = %1) AS "
+                          "bs, (SELECT COALESCE(SUM(b.bytes), 0) FROM rowband b WHERE b.id = %1) "
+                          "AS bb")
+        .arg(QLatin1String(id));
 }
 
 } // namespace
@@ -1000,10 +982,8 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
     if (!execWith(q,
                   QStringLiteral("SELECT n, COUNT(*), SUM(waktua), SUM(rx), SUM(tx), SUM(bs), "
                                  "SUM(bb) FROM (SELECT l.local_id / ? AS n, l.waktua, "
-                                 "COALESCE(t.rx, -1) AS rx, COALESCE(t.tx, -1) AS tx, %1 AS "
-                                 "bs, %2 AS bb ")
-                          .arg(bandSum(m_serverKeepsBands, "seconds", "l.id"),
-                               bandSum(m_serverKeepsBands, "bytes", "l.id")) +
+                                 "COALESCE(t.rx, -1) AS rx, COALESCE(t.tx, -1) AS tx, %1 ")
+                          .arg(bandSums(m_serverKeepsBands, "l.id")) +
                       serverRows + QStringLiteral(") d GROUP BY 1"),
                   {batch, m_machine, m_key}))
         return unreadable(QStringLiteral("the shared log"), q);
@@ -1022,10 +1002,9 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
     QSqlQuery sent(m_local);
     sent.setForwardOnly(true);
     const QString sentRows =
-        QStringLiteral("SELECT s.id, s.waktua, s.rx, s.tx, %1, %2 FROM sharedsent s JOIN log a "
+        QStringLiteral("SELECT s.id, s.waktua, s.rx, s.tx, %1 FROM sharedsent s JOIN log a "
                        "ON a.id = s.id")
-            .arg(bandSum(m_serverKeepsBands, "seconds", "s.id"),
-                 bandSum(m_serverKeepsBands, "bytes", "s.id"));
+            .arg(bandSums(m_serverKeepsBands, "s.id"));
     if (!sent.exec(sentRows))
         return unreadable(QStringLiteral("the log"), sent);
     std::map<qint64, BatchDigest> here;
@@ -1053,9 +1032,8 @@ std::optional<qint64> SharedLogSender::repair(const QSqlDatabase& server, QStrin
         const QVariantList range{number * batch, (number + 1) * batch};
         std::map<qint64, RowFigures> held;
         if (!execWith(q,
-                      QStringLiteral("SELECT l.local_id, l.waktua, t.rx, t.tx, %1, %2 ")
-                              .arg(bandSum(m_serverKeepsBands, "seconds", "l.id"),
-                                   bandSum(m_serverKeepsBands, "bytes", "l.id")) +
+                      QStringLiteral("SELECT l.local_id, l.waktua, t.rx, t.tx, %1 ")
+                              .arg(bandSums(m_serverKeepsBands, "l.id")) +
                           serverRows + QStringLiteral(" AND l.local_id >= ? AND l.local_id < ?"),
                       QVariantList{m_machine, m_key} + range))
             return unreadable(QStringLiteral("the shared log"), q);

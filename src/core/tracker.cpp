@@ -155,8 +155,8 @@ void ConnectionTracker::poll()
         s.PromoLoaded = 1;
         emit promotionReloadRequested();
     }
-    if (!wrote && m_records.hasPending())
-        m_records.retryPending(); // an ended connection whose row is still unwritten
+    if (!wrote && (m_records.hasPending() || m_records.owesCompanions()))
+        m_records.retryPending(); // an ended connection the log has not taken in full
 }
 
 void ConnectionTracker::finish()
@@ -171,7 +171,8 @@ void ConnectionTracker::finish()
     }
     m_sessions.clear();
     m_state.Recording = 0;
-    if (m_records.hasPending() && !m_records.finish(endingWaitMs)) {
+    const bool waiting = m_records.hasPending() || m_records.owesCompanions();
+    if (waiting && !m_records.finish(endingWaitMs)) {
         if (!m_records.keptIn().isEmpty())
             qWarning("dialtally: the usage log could not take the last rows; they are kept in "
                      "%s and written at the next start",
@@ -179,6 +180,10 @@ void ConnectionTracker::finish()
         else
             qWarning("dialtally: the usage log could not take the last rows, and no place on "
                      "the disk could keep them: they are lost");
+    } else if (waiting && m_records.owesCompanions() && !m_records.keptIn().isEmpty()) {
+        qWarning("dialtally: the usage log took the last rows but not all that goes with them "
+                 "(%s); that is kept in %s and written at the next start",
+                 qUtf8Printable(m_records.problem()), qUtf8Printable(m_records.keptIn()));
     }
 }
 

@@ -38,15 +38,15 @@ ConnectionRecords::ConnectionRecords(LogDatabase& log, SharedState& state, const
         m_pending.reserve(); // room for rows that may have to wait on a disk that fills up
 }
 
-// Runs one statement, prepared once for the connection; on failure the problem is the
-// engine's own words, whether preparing (the log locked while its tables are read) or running
-// failed. The caller reads the query and finishes it.
+// Runs one statement, prepared once for the connection; on failure m_failure is the engine's
+// own words, whether preparing (the log locked while its tables are read) or running failed.
+// The caller reads the query and finishes it.
 QSqlQuery* ConnectionRecords::run(const QString& statement, const QVariantList& values)
 {
     QSqlQuery* q = m_statements.run(statement, values);
     if (!q) {
         const QSqlError error = m_statements.lastError();
-        setProblem(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+        m_failure = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     }
     return q;
 }
@@ -91,8 +91,8 @@ void ConnectionRecords::write(std::int32_t key, int mode, const Figures& figures
     if (mode == Insert) {
         // A connection whose last write never reached the log waits for its turn.
         if (open != m_open.end()) {
-            if (open->second.unwritten)
-                m_unwritten.append(open->second);
+            if (open->second.unwritten || open->second.owed)
+                m_waiting.append(open->second);
             m_open.erase(open);
         }
         const QDateTime now = m_clock.now();
@@ -150,34 +150,64 @@ void ConnectionRecords::close(std::int32_t key)
     const auto open = m_open.find(key);
     if (open == m_open.end())
         return;
-    if (open->second.unwritten)
-        m_unwritten.append(open->second); // kept in the pending file as it was
+    if (open->second.unwritten || open->second.owed)
+        m_waiting.append(open->second); // kept in the pending file as it was
     m_open.erase(open);
 }
 
 bool ConnectionRecords::hasPending() const
 {
-    if (!m_unwritten.isEmpty())
-        return true;
+    for (const Row& row : m_waiting)
+        if (row.unwritten)
+            return true;
     for (const auto& [key, row] : m_open)
         if (row.unwritten)
             return true;
     return false;
 }
 
+bool ConnectionRecords::owesCompanions() const
+{
+    for (const Row& row : m_waiting)
+        if (row.owed)
+            return true;
+    for (const auto& [key, row] : m_open)
+        if (row.owed)
+            return true;
+    return false;
+}
+
 bool ConnectionRecords::retryPending()
 {
-    bool done = true;
-    while (done && !m_unwritten.isEmpty()) {
-        if (save(m_unwritten.first()))
-            m_unwritten.removeFirst();
-        else
+    // An ended row the log took without some of its companions tries them again once a
+    // minute, not at every poll; a connection still online tries them at its next write.
+    const qint64 now = m_clock.msecsSinceEpoch();
+    const bool companionsDue = m_ending || now >= m_companionsDueAt;
+    bool done = true, tried = false;
+    for (auto it = m_waiting.begin(); done && it != m_waiting.end();) {
+        if (!it->unwritten && !companionsDue) {
+            ++it;
+            continue;
+        }
+        tried = true;
+        if (!save(*it))
             done = false;
+        else if (it->owed)
+            ++it;
+        else
+            it = m_waiting.erase(it);
     }
     for (auto& [key, row] : m_open)
-        if (done && row.unwritten && !save(row))
-            done = false;
-    if (!done || m_pendingKept)
+        if (done && row.unwritten) {
+            tried = true;
+            done = save(row);
+        }
+    if (companionsDue && tried && owesCompanions())
+        m_companionsDueAt = now + companionRetryMs;
+    // The pending file holds what waits, rewritten when something was tried, removed when
+    // nothing waits any more.
+    const bool keep = !done || hasPending() || owesCompanions();
+    if (keep ? tried || !m_pendingKept : m_pendingKept)
         keepPending();
     return done;
 }
@@ -198,10 +228,10 @@ bool ConnectionRecords::finish(int waitMs)
 void ConnectionRecords::keepPending()
 {
     QList<const Row*> rows;
-    for (const Row& row : m_unwritten)
+    for (const Row& row : m_waiting)
         rows.append(&row);
     for (const auto& [key, row] : m_open)
-        if (row.unwritten)
+        if (row.unwritten || row.owed)
             rows.append(&row);
     if (rows.isEmpty()) {
         if (m_pending.clear()) {
@@ -212,7 +242,10 @@ void ConnectionRecords::keepPending()
         return;
     }
     QList<QJsonObject> records;
-    for (const Row* row : rows)
+    for (const Row* row : rows) {
+        QJsonObject bands; // the bytes the polls saw in each band, which nothing else knows
+        for (auto it = row->bandBytes.cbegin(); it != row->bandBytes.cend(); ++it)
+            bands.insert(it.key(), it.value());
         records.append(QJsonObject{
             {QStringLiteral("waktu"), row->waktu},
             {QStringLiteral("usera"), row->usera},
@@ -227,7 +260,9 @@ void ConnectionRecords::keepPending()
             {QStringLiteral("up"), row->up},
             {QStringLiteral("id"), row->id},
             {QStringLiteral("started"), row->started},
+            {QStringLiteral("bands"), bands},
         });
+    }
     QString where, error;
     if (m_pending.keep(records, m_ending, &where, error)) {
         if (where != m_keptIn && where != m_pending.primaryPath())
@@ -264,15 +299,18 @@ void ConnectionRecords::loadPending()
         row.up = o.value(QStringLiteral("up")).toInteger(-1);
         row.id = o.value(QStringLiteral("id")).toInteger(-1);
         row.started = o.value(QStringLiteral("started")).toString();
+        const QJsonObject bands = o.value(QStringLiteral("bands")).toObject();
+        for (auto it = bands.constBegin(); it != bands.constEnd(); ++it)
+            row.bandBytes.insert(it.key(), it.value().toInteger());
         row.restored = true;
         // The same row kept in both places (the second place, then beside the log again):
         // the one with more seconds, once.
-        const auto same = std::find_if(m_unwritten.begin(), m_unwritten.end(), [&](const Row& r) {
+        const auto same = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Row& r) {
             return r.entry == row.entry && r.tanggal == row.tanggal && r.waktu == row.waktu &&
                    r.started == row.started;
         });
-        if (same == m_unwritten.end())
-            m_unwritten.append(row);
+        if (same == m_waiting.end())
+            m_waiting.append(row);
         else if (row.waktua > same->waktua)
             *same = row;
     }
@@ -282,7 +320,9 @@ void ConnectionRecords::loadPending()
 }
 
 // Writes the row as it stands: the rewrite of its own row when that is still in the log,
-// else a new row with the connection's full time; its traffic with it, or neither.
+// else a new row with the connection's full time. Then its companions (start, traffic,
+// charge, bands), each on its own: one the log refuses is said and written again at the
+// row's next save, and never holds back or takes back the row's seconds.
 bool ConnectionRecords::save(Row& row)
 {
     QString why;
@@ -300,21 +340,30 @@ bool ConnectionRecords::save(Row& row)
     }
     const qint64 idBefore = row.id;
     bool inserted = false;
-    const bool written = write(row, &inserted) && keptAsWritten(row); // say why they failed
-    if (!written || !db.commit()) {
-        if (written)
-            setProblem(db.lastError().databaseText());
+    if (!writeRow(row, &inserted) || !keptAsWritten(row)) {
+        setProblem(m_failure);
         db.rollback();
         row.id = idBefore; // an insert that was rolled back left no row
         return false;
     }
+    if (inserted)
+        row.startInLog = false;
+    const QString refused = writeCompanions(row);
+    if (!db.commit()) {
+        setProblem(db.lastError().databaseText());
+        db.rollback();
+        row.id = idBefore;
+        return false;
+    }
     m_log.noteOwnWrite();
+    row.owed = !refused.isEmpty();
     announce(row, inserted, reopened);
+    setCompanionProblem(row, refused);
     return true;
 }
 
-// The statements of one save, inside its transaction.
-bool ConnectionRecords::write(Row& row, bool* inserted)
+// The row itself, inside the save's transaction.
+bool ConnectionRecords::writeRow(Row& row, bool* inserted)
 {
     if (row.id >= 0) {
         QSqlQuery* q = run(QStringLiteral("UPDATE log SET duration=?,waktua=? "
@@ -325,7 +374,7 @@ bool ConnectionRecords::write(Row& row, bool* inserted)
         const bool updated = q->numRowsAffected() > 0;
         q->finish();
         if (updated)
-            return writeTraffic(row) && writeCharge(row);
+            return true;
         // The row is gone, or the log was replaced by another copy: write it again.
     }
     // A row kept in the pending file may have reached the log after all (the program ended
@@ -336,13 +385,64 @@ bool ConnectionRecords::write(Row& row, bool* inserted)
             return false;
         row.restored = false;
         if (found)
-            return write(row, inserted);
+            return writeRow(row, inserted);
     }
     *inserted = true;
-    return insertRow(row) && writeTraffic(row) && writeCharge(row);
+    return insertRow(row);
 }
 
-bool ConnectionRecords::writeCharge(Row& row)
+// Each companion in a savepoint of its own: what the log refuses of one is taken back alone.
+// The first refusal, with its reason; empty when the log took them all.
+QString ConnectionRecords::writeCompanions(Row& row)
+{
+    QString refused;
+    const auto companion = [&](const QString& what, auto step) -> bool {
+        QSqlQuery* begin = run(QStringLiteral("SAVEPOINT companion"), {});
+        if (begin)
+            begin->finish();
+        const bool ok = begin && (this->*step)(row);
+        const QString why = m_failure;
+        if (begin && !ok)
+            if (QSqlQuery* back = run(QStringLiteral("ROLLBACK TO companion"), {}))
+                back->finish();
+        if (begin)
+            if (QSqlQuery* end = run(QStringLiteral("RELEASE companion"), {}))
+                end->finish();
+        if (!ok && refused.isEmpty())
+            refused = what + QStringLiteral(": ") + why;
+        return ok;
+    };
+    if (!row.startInLog)
+        companion(QStringLiteral("start"), &ConnectionRecords::writeStart);
+    companion(QStringLiteral("traffic"), &ConnectionRecords::writeTraffic);
+    // The charge and the bands follow the tariff in force: neither when it cannot be read.
+    const bool hadBands = row.tariff.has_value();
+    if (!companion(QStringLiteral("charge"), &ConnectionRecords::readTariff))
+        return refused;
+    if (row.tariff)
+        companion(QStringLiteral("charge"), &ConnectionRecords::writeCharge);
+    if (row.tariff || hadBands)
+        companion(QStringLiteral("time and bytes by band"), &ConnectionRecords::writeBands);
+    return refused;
+}
+
+bool ConnectionRecords::writeStart(Row& row)
+{
+    if (!row.started.isEmpty()) {
+        QSqlQuery* q =
+            run(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?,?)"),
+                {row.id, row.started});
+        if (!q)
+            return false;
+        q->finish();
+    }
+    row.startInLog = true;
+    return true;
+}
+
+// The entry's tariff and cost per hour as the log holds them now (another copy may have set
+// or removed the tariff since the last write).
+bool ConnectionRecords::readTariff(Row& row)
 {
     QSqlQuery* q = run(TariffBook::statement(), {row.entry});
     if (!q)
@@ -355,11 +455,16 @@ bool ConnectionRecords::writeCharge(Row& row)
         return true; // priced by the hour
     row.tariff = priced->tariff;
     row.perHour = priced->perHour;
-    const QDateTime start = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
-    row.startTime = start;
+    row.basis = priced->basis;
+    row.startTime = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
     settleBandBytes(row);
+    return true;
+}
+
+bool ConnectionRecords::writeCharge(Row& row)
+{
     const Money charge =
-        connectionCharge(priced->tariff, priced->perHour, start, row.waktua, row.bandBytes);
+        connectionCharge(*row.tariff, row.perHour, row.startTime, row.waktua, row.bandBytes);
     // What the row was charged until now, as the log holds it: the tariff may have been set
     // (and the row charged) by another copy since this one last wrote it.
     QSqlQuery* before = run(QStringLiteral("SELECT charge FROM rowcharge WHERE id = ?"), {row.id});
@@ -370,11 +475,12 @@ bool ConnectionRecords::writeCharge(Row& row)
     QSqlQuery* w =
         run(QStringLiteral("INSERT OR REPLACE INTO rowcharge (id, seconds, charge, basis) "
                            "VALUES (?, ?, ?, ?)"),
-            {row.id, row.waktua, charge.units(), priced->basis});
-    if (w)
-        w->finish();
+            {row.id, row.waktua, charge.units(), row.basis});
+    if (!w)
+        return false;
+    w->finish();
     row.charge = charge.units();
-    return w && writeBands(row, start);
+    return true;
 }
 
 // The bytes no poll saw (the program started meanwhile) go to this moment's band, so that the
@@ -393,20 +499,26 @@ void ConnectionRecords::settleBandBytes(Row& row)
 }
 
 // The row's seconds and bytes by band, written anew: the seconds from its start, the bytes as
-// the polls saw them (settled by settleBandBytes).
-bool ConnectionRecords::writeBands(Row& row, const QDateTime& start)
+// the polls saw them (settled by settleBandBytes). A tariff removed while the connection is
+// online takes the bands with it: kept in part, they would no longer add up to the row.
+bool ConnectionRecords::writeBands(Row& row)
 {
-    QMap<QString, qint64> seconds = secondsByBand(*row.tariff, start, row.waktua);
-    for (auto it = row.bandBytes.cbegin(); it != row.bandBytes.cend(); ++it)
-        seconds.insert(it.key(), seconds.value(it.key())); // every band with bytes is listed
     QSqlQuery* q = run(QStringLiteral("DELETE FROM rowband WHERE id = ?"), {row.id});
     if (!q)
         return false;
     q->finish();
+    if (!row.tariff) {
+        row.bandBytes.clear();
+        return true;
+    }
+    QMap<QString, qint64> seconds = secondsByBand(*row.tariff, row.startTime, row.waktua);
+    for (auto it = row.bandBytes.cbegin(); it != row.bandBytes.cend(); ++it)
+        seconds.insert(it.key(), seconds.value(it.key())); // every band with bytes is listed
     for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
         q = run(
             QStringLiteral("INSERT INTO rowband (id, band, seconds, bytes) VALUES (?, ?, ?, ?)"),
-            {row.id, it.key(), it.value(), row.bandBytes.value(it.key())});
+            {row.id, it.key().isNull() ? Tariff::noBand() : it.key(), it.value(),
+             row.bandBytes.value(it.key())});
         if (!q)
             return false;
         q->finish();
@@ -414,7 +526,7 @@ bool ConnectionRecords::writeBands(Row& row, const QDateTime& start)
     return true;
 }
 
-bool ConnectionRecords::writeTraffic(const Row& row)
+bool ConnectionRecords::writeTraffic(Row& row)
 {
     if (row.down < 0 || row.up < 0)
         return true;
@@ -493,12 +605,12 @@ bool ConnectionRecords::keptAsWritten(const Row& row)
     const qint64 kept = found ? q->value(0).toLongLong() : 0;
     q->finish();
     if (!same)
-        setProblem(found ? QStringLiteral("the log keeps %1 s of a row written with %2 s "
-                                          "(a trigger or another program changes it)")
-                               .arg(kept)
-                               .arg(row.waktua)
-                         : QStringLiteral("a row written is not in the log afterwards "
-                                          "(a trigger or another program removes it)"));
+        m_failure = (found ? QStringLiteral("the log keeps %1 s of a row written with %2 s "
+                                            "(a trigger or another program changes it)")
+                                 .arg(kept)
+                                 .arg(row.waktua)
+                           : QStringLiteral("a row written is not in the log afterwards "
+                                            "(a trigger or another program removes it)"));
     return same;
 }
 
@@ -514,26 +626,41 @@ bool ConnectionRecords::insertRow(Row& row)
         return false;
     row.id = q->lastInsertId().toLongLong();
     q->finish();
-    if (row.started.isEmpty())
-        return true;
-    QSqlQuery* started =
-        run(QStringLiteral("INSERT OR REPLACE INTO rowstart (id, started) VALUES (?,?)"),
-            {row.id, row.started});
-    if (started)
-        started->finish();
-    return started;
+    return true;
 }
 
 void ConnectionRecords::setProblem(const QString& problem)
 {
     if (problem == m_problem)
         return;
+    const QString before = this->problem();
     if (!problem.isEmpty())
         qWarning("dialtally: the usage log cannot be written: %s", qUtf8Printable(problem));
-    else
+    else if (m_companionProblem.isEmpty())
         qWarning("dialtally: the usage log is written again");
     m_problem = problem;
-    emit problemChanged(m_problem);
+    if (this->problem() != before)
+        emit problemChanged(this->problem());
+}
+
+void ConnectionRecords::setCompanionProblem(const Row& row, const QString& refused)
+{
+    QString problem;
+    if (!refused.isEmpty())
+        problem =
+            QStringLiteral("the row of %1 is written, but not its %2").arg(row.entry, refused);
+    else if (owesCompanions())
+        return; // another row's refusal still stands
+    if (problem == m_companionProblem)
+        return;
+    const QString before = this->problem();
+    if (!problem.isEmpty())
+        qWarning("dialtally: the usage log cannot be written in full: %s", qUtf8Printable(problem));
+    else
+        qWarning("dialtally: the usage log is written in full again");
+    m_companionProblem = problem;
+    if (this->problem() != before)
+        emit problemChanged(this->problem());
 }
 
 QList<qint64> ConnectionRecords::rowsBeingWritten() const
@@ -542,7 +669,7 @@ QList<qint64> ConnectionRecords::rowsBeingWritten() const
     for (const auto& [key, row] : m_open)
         if (row.id >= 0)
             ids << row.id;
-    for (const Row& row : m_unwritten)
+    for (const Row& row : m_waiting)
         if (row.id >= 0)
             ids << row.id;
     return ids;

@@ -58,9 +58,15 @@ public:
     // The key writelog uses.
     static constexpr std::int32_t sharedStateKey = std::numeric_limits<std::int32_t>::min();
 
-    // Writes what earlier writes could not; true when nothing is left unwritten.
+    // Writes what earlier writes could not; true when no row is left unwritten.
     bool retryPending();
+    // A row the log has not taken.
     bool hasPending() const;
+    // A row the log took without all of its companions (start, traffic, charge, bands): they
+    // wait in the pending file too, and are tried again at the row's next write, once a minute
+    // after its connection ended, and at the next start.
+    bool owesCompanions() const;
+    static constexpr qint64 companionRetryMs = 60 * 1000;
 
     // The last chance before the program ends: what is unwritten waits up to waitMs for
     // another program's hold on the log; what still cannot be written stays in the pending
@@ -72,8 +78,9 @@ public:
     // where that cannot be written; empty when they could be kept nowhere.
     const QString& keptIn() const { return m_keptIn; }
 
-    // Why the log cannot be written now; empty while it can.
-    QString problem() const { return m_problem; }
+    // Why the log cannot be written now, or not in full (a row's companion refused); empty
+    // while it can.
+    QString problem() const { return m_problem.isEmpty() ? m_companionProblem : m_problem; }
     // The log's ids of the rows of connections still being written (online, or ended with
     // their last write waiting): erasing one would only bring it back as a new row.
     QList<qint64> rowsBeingWritten() const;
@@ -103,15 +110,19 @@ private:
         qint64 inLogCharge = 0;
         std::optional<Tariff> tariff;    // the entry's, as last written
         std::optional<Money> perHour;    // and its cost per hour
+        QString basis;                   // what the charge is computed from
         QDateTime startTime;             // when the connection began, local time
         QMap<QString, qint64> bandBytes; // the bytes seen at the polls, by band
         qint64 sampledBytes = -1;        // the bytes at the last poll, -1 before the first
         bool unwritten = true;
-        bool restored = false; // taken from the pending file: its insert may have happened
+        bool owed = false;       // the log took the row but refused one of its companions
+        bool startInLog = false; // its start (table rowstart) is written
+        bool restored = false;   // taken from the pending file: its insert may have happened
     };
 
     bool save(Row& row);
-    bool write(Row& row, bool* inserted);
+    bool writeRow(Row& row, bool* inserted);
+    QString writeCompanions(Row& row);
     bool insertRow(Row& row);
     // The row read back inside the write's transaction holds what was written: false (and
     // said why) when a trigger or another program changed or removed it.
@@ -122,21 +133,27 @@ private:
     // The pending file (pendingstore.h): written whole while rows wait, removed when none do.
     void keepPending();
     void loadPending();
-    bool writeTraffic(const Row& row);
+    bool writeStart(Row& row);
+    bool writeTraffic(Row& row);
+    bool readTariff(Row& row);
     bool writeCharge(Row& row);
-    bool writeBands(Row& row, const QDateTime& start);
+    bool writeBands(Row& row);
     void settleBandBytes(Row& row);
     QDateTime lastSecond() const;
     void announce(Row& row, bool inserted, bool reopened);
     void setProblem(const QString& problem);
+    void setCompanionProblem(const Row& row, const QString& refused);
 
     LogDatabase& m_log;
     SharedState& m_state;
     const Clock& m_clock;
     QLocale m_locale;
     std::map<std::int32_t, Row> m_open; // the rows of the connections being recorded
-    QList<Row> m_unwritten; // ended connections whose last write has not reached the log
-    QString m_problem;
+    QList<Row> m_waiting;               // ended connections the log has not taken in full
+    QString m_problem;                  // why the rows cannot be written
+    QString m_companionProblem;         // why a row's companion cannot be
+    QString m_failure;                  // the last statement's failure, in the engine's words
+    qint64 m_companionsDueAt = 0;       // when an ended row's companions are tried again
     PendingStore m_pending;
     QString m_keptIn;            // the file the rows that wait are kept in; empty: none, or lost
     StatementCache m_statements; // the writes' statements, prepared once

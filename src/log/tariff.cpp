@@ -159,7 +159,7 @@ int Tariff::bandAt(const QDateTime& moment) const
 QString Tariff::bandNameAt(const QDateTime& moment) const
 {
     const int band = bandAt(moment.toLocalTime());
-    return band >= 0 ? bands[band].name : QString();
+    return band >= 0 ? bands[band].name : noBand();
 }
 
 std::optional<Tariff> parseTariff(const QString& text, QString& error)
@@ -417,7 +417,7 @@ QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start
     if (seconds <= 0)
         return bySeconds;
     if (tariff.bands.isEmpty() || !local.isValid()) {
-        bySeconds[QString()] = seconds;
+        bySeconds[Tariff::noBand()] = seconds;
         return bySeconds;
     }
     for (qint64 s = 0; s < seconds;) {

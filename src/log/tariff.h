@@ -45,8 +45,11 @@ struct Tariff {
     bool isPlain() const;
     // The band in force at the local moment: its index, or -1 when the entry's price applies.
     int bandAt(const QDateTime& moment) const;
-    // Its name; empty where no band holds the moment. Bands of one name count as one.
+    // Its name; noBand() where no band holds the moment. Bands of one name count as one.
     QString bandNameAt(const QDateTime& moment) const;
+    // The name the moments no band holds are kept under: empty, and never a null text, which
+    // the log would store as NULL.
+    static QString noBand() { return QStringLiteral(""); }
     bool operator==(const Tariff&) const = default;
 };
 
@@ -77,7 +80,7 @@ TariffTexts tariffTexts(const Tariff& tariff);
 std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error);
 
 // Each of a connection's seconds belongs to the band in force at that local moment: the
-// seconds of each band, by name (empty: no band's).
+// seconds of each band, by name (Tariff::noBand(): no band's).
 QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start, qint64 seconds);
 
 // What the connection that began at start (local time) and lasted seconds is charged; moments

@@ -9,7 +9,9 @@
 # kept beside the row by band are those before and after 18:00: the connection carries 1200
 # bytes before, 4800 after. The entry's plan has an allowance of the off-peak band of 4000
 # bytes beside a main one of 2000 that counts the rest: the off-peak bytes alone warn of the
-# band's 50 and 100 %, the peak's alone of the main 50 %.
+# band's 50 and 100 %, the peak's alone of the main 50 %. Then a connection at 21:00 under a
+# tariff whose one band holds the day: every second kept under the empty band name and
+# charged at the entry's cost per hour, with nothing refused.
 #   tariff_clock.sh DIALTALLY
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -104,3 +106,38 @@ grep -q '"bands": \[{"band": "offpeak", "used_seconds": [0-9]*, "used_bytes": 48
 grep -q '"main_used_bytes": 1200,' <<<"$status" ||
     e2e_fail "--status does not count the rest (1200 bytes) for the main allowance: $status"
 echo "ok: the off-peak allowance counted its band's bytes alone, the main one the rest"
+
+# Hours no band holds: an entry whose one band holds the day, connected at 21:00. Each of its
+# seconds is kept under the empty band name and charged at the entry's cost per hour (1.20);
+# the log refuses nothing and nothing waits in a pending file.
+printf 'band day all 08:00-20:00 3.00\n' >day-tariff.txt
+printf 'entry\tLate\n' >dialup.sim
+"$program" --ras "sim:$work/dialup.sim" --tariff Late day-tariff.txt >>program.log 2>&1 ||
+    e2e_fail "--tariff refused the day's tariff"
+sqlite3 config/log.db "INSERT INTO harga (entry, harga) VALUES ('Late', 1.2)"
+printf 'entry\tLate\nconn\t2\t8192\t0\tLate\tmodem\tCOM1\t0\t0\n' >dialup.sim
+LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 21:00:00 x10' "$program" --ras "sim:$work/dialup.sim" \
+    >>program.log 2>&1 &
+pid=$!
+pids+=("$pid")
+late() { rows "SELECT COALESCE(MAX(waktua), -1) FROM log WHERE Entry = 'Late'"; }
+late_minute() { (($(late || echo -1) >= 60)); }
+wait_until 30 late_minute || e2e_fail "the late connection's row did not reach a minute"
+printf 'entry\tLate\n' >dialup.sim # hang up
+last=""
+still() { local now; now=$(late); [[ $now == "$last" ]] || { last=$now; return 1; }; }
+wait_until 20 still || e2e_fail "the late row did not stop growing after the hang-up"
+kill -TERM "$pid"
+wait "$pid" || e2e_fail "the program did not end cleanly"
+pids=()
+! grep -q 'cannot be written' program.log ||
+    e2e_fail "a write was refused: $(grep -m1 'cannot be written' program.log)"
+[[ ! -e config/log.db.pending ]] || e2e_fail "rows were left waiting in config/log.db.pending"
+read -r seconds charge <<<"$(rows "SELECT a.waktua, c.charge FROM log a
+    JOIN rowcharge c ON c.id = a.id WHERE a.Entry = 'Late'" | tr '|' ' ')"
+e2e_check "the late row's bands: every second under the empty name" \
+    "$(rows "SELECT quote(b.band), b.seconds FROM rowband b JOIN log a ON a.id = b.id
+             WHERE a.Entry = 'Late'")" "''|$seconds"
+# 1.20 an hour is a third of a ten-thousandth a second, rounded half away from zero.
+e2e_check "the late row's charge (ten-thousandths) for $seconds s at the cost per hour" \
+    "$charge" "$(((seconds * 12000 + 1800) / 3600))"

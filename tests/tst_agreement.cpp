@@ -1,11 +1,13 @@
 // Every surface that shows a figure of the log shows the same one: for generated logs (several
-// entries and their case variants, one or several price rows, prices per MB, rows with and
-// without traffic, dates written in other locales, plans with billing days 1, 15 and 31 across
-// a year's end, an entry billed by a tariff with a band's price per MB), the grid, the totals, the
-// chart, the export, the report read back from its PDF and the plans' standings are computed for
-// every filter and compared with what the rows themselves add up to; so does the listing of the
-// same rows from a shared log's copy. A disagreement names the seed, the filter and the first
-// figure.
+// entries and their case variants, in ASCII and beyond, one or several price rows, prices per
+// MB, rows with and without traffic, dates written in other locales, plans with billing days 1,
+// 15 and 31 across a year's end, an entry billed by a tariff with a band's price per MB whose
+// rows' kept charges are missing, out of date or for another cost per hour, and an entry whose
+// tariff cannot be read), the grid, the totals, the chart, the export, the summary, the report
+// read back from its PDF and the plans' standings are computed for every filter and compared
+// with what the rows themselves add up to, first on a log opened read-only (nothing charged
+// anew in the file), then as the window lists it; so does the listing of the same rows from a
+// shared log's copy. A disagreement names the seed, the filter and the first figure.
 #include "charges.h"
 #include "duration.h"
 #include "exportcommand.h"
@@ -55,12 +57,15 @@ struct GeneratedLog {
     std::map<QString, Money> perHour;     // by folded name: the first price row written
     std::map<QString, Money> perMegabyte; // by folded name: the plan's price per MB
     std::map<QString, Tariff> tariffs;    // by folded name
+    QSet<QString> broken;                 // by folded name: a tariff that cannot be read
     std::vector<Plan> plans;
 
     static QString fold(const QString& name) { return name.toLower(); }
-    // Adds the row's exact cost to sum.
+    // Adds the row's exact cost to sum: none of a row whose tariff cannot be read.
     void addCost(CostSum& sum, const GeneratedRow& r) const
     {
+        if (broken.contains(fold(r.entry)))
+            return;
         const auto price = perHour.find(fold(r.entry));
         if (const auto tariff = tariffs.find(fold(r.entry)); tariff != tariffs.end())
             sum.add(connectionCharge(tariff->second,
@@ -74,8 +79,9 @@ struct GeneratedLog {
     }
     bool priced(const GeneratedRow& r) const
     {
-        return perHour.count(fold(r.entry)) || perMegabyte.count(fold(r.entry)) ||
-               tariffs.count(fold(r.entry));
+        return !broken.contains(fold(r.entry)) &&
+               (perHour.count(fold(r.entry)) || perMegabyte.count(fold(r.entry)) ||
+                tariffs.count(fold(r.entry)));
     }
     Money cost(const GeneratedRow& r) const
     {
@@ -89,9 +95,10 @@ struct GeneratedLog {
 void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
 {
     QRandomGenerator random(seed);
-    const QStringList entries = {QStringLiteral("Home"),   QStringLiteral("HOME"),
-                                 QStringLiteral("Office"), QStringLiteral("Café Net"),
-                                 QStringLiteral("Mobile"), QStringLiteral("mobile")};
+    const QStringList entries = {
+        QStringLiteral("Home"),     QStringLiteral("HOME"),     QStringLiteral("Office"),
+        QStringLiteral("Café Net"), QStringLiteral("Mobile"),   QStringLiteral("mobile"),
+        QStringLiteral("Интернет"), QStringLiteral("интернет"), QStringLiteral("Broken")};
     QSqlQuery q(db);
     // Prices: Home's first row counts, whatever comes after it (a second row in another case
     // in every other log); Café Net has none; Mobile's traffic is priced per MB, in
@@ -107,6 +114,9 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
         price(QStringLiteral("HOME"), "100");
     price(QStringLiteral("Office"), "0.3333");
     price(QStringLiteral("Mobile"), "1.2");
+    // Beyond ASCII: one price, written in capitals, for both ways the rows write the entry.
+    price(QStringLiteral("ИНТЕРНЕТ"), "2.5");
+    price(QStringLiteral("Broken"), "1.2");
     // Plans with each kind of billing day.
     const int billingDays[] = {1, 15, 31};
     for (int i = 0; i < 3; ++i) {
@@ -186,6 +196,30 @@ void generate(const QSqlDatabase& db, quint32 seed, GeneratedLog& log)
     QVERIFY2(tariff, qPrintable(error));
     QVERIFY2(setEntryTariff(db, QStringLiteral("Office"), tariff, error), qPrintable(error));
     log.tariffs.emplace(GeneratedLog::fold(QStringLiteral("Office")), *tariff);
+    // Then what another copy, a restore or a hand leaves: charges gone, rows grown since they
+    // were charged, and (in every other log) the office's cost per hour changed; priced anew
+    // wherever they are listed.
+    int office = 0;
+    for (GeneratedRow& r : log.rows) {
+        if (r.entry != QLatin1String("Office"))
+            continue;
+        if (++office % 3 == 0) {
+            QVERIFY(execWith(q, QStringLiteral("DELETE FROM rowcharge WHERE id = ?"), {r.id}));
+        } else if (office % 3 == 1) {
+            r.seconds += 7;
+            QVERIFY(execWith(q,
+                             QStringLiteral("UPDATE log SET waktua = ?, Duration = ? WHERE id = ?"),
+                             {r.seconds, olahwaktu(r.seconds), r.id}));
+        }
+    }
+    if (seed % 2 == 0) {
+        QVERIFY(q.exec(QStringLiteral("UPDATE harga SET harga = 0.5 WHERE entry = 'Office'")));
+        log.perHour[GeneratedLog::fold(QStringLiteral("Office"))] = *Money::fromDecimal(u"0.5");
+    }
+    // And an entry whose tariff cannot be read: its rows are priced by no other rule.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO tariff (entry, body) VALUES ('Broken', 'band "
+                                  "oops')")));
+    log.broken.insert(GeneratedLog::fold(QStringLiteral("Broken")));
 }
 
 // The report's text, read back from its PDF.
@@ -229,6 +263,82 @@ private slots:
         generate(db, seed, log);
         if (QTest::currentTestFailed())
             return;
+        // Read only, before the window lists anything: the command line's surfaces price the
+        // rows whose charges are missing or out of date for themselves, and leave the file as
+        // it was.
+        {
+            const QString kept =
+                QStringLiteral("SELECT id, charge, seconds, basis FROM rowcharge ORDER BY id");
+            const QList<QVariantList> keptBefore = selectRows(db, kept);
+            auto readOnly = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{},
+                                              LogDatabase::ReadOnly);
+            QVERIFY(readOnly);
+            const QSqlDatabase ro = readOnly->connection();
+            for (const QString& entry : {QString(), QStringLiteral("office"),
+                                         QStringLiteral("ИНТЕРНЕТ"), QStringLiteral("broken")})
+                for (const int month : {0, 1}) {
+                    LogFilter filter;
+                    filter.entry = entry;
+                    if (month)
+                        filter.month = QStringLiteral("01");
+                    const QString where = QStringLiteral("seed %1, read only, entry \"%2\", "
+                                                         "month %3")
+                                              .arg(seed)
+                                              .arg(entry)
+                                              .arg(month);
+                    CostSum cost;
+                    std::map<qint64, Money> rowCosts;
+                    bool broken = false;
+                    for (const GeneratedRow& r : log.rows)
+                        if ((entry.isEmpty() ||
+                             GeneratedLog::fold(r.entry) == GeneratedLog::fold(entry)) &&
+                            (month == 0 || r.day.month() == month)) {
+                            log.addCost(cost, r);
+                            rowCosts.emplace(r.id, log.cost(r));
+                            broken = broken || log.broken.contains(GeneratedLog::fold(r.entry));
+                        }
+                    const QString expected = cost.total().plain();
+                    QCOMPARE(pricingProblems(ro, filter).isEmpty(), !broken);
+                    const std::optional<LogTotals> totals = queryTotals(ro, filter);
+                    QVERIFY(totals);
+                    QVERIFY2(totals->cost.total().plain() == expected,
+                             qPrintable(where + QStringLiteral(": totals ") +
+                                        totals->cost.total().plain() + QStringLiteral(", rows ") +
+                                        expected));
+                    QString error;
+                    const std::optional<Summary> summary =
+                        querySummary(ro, ListedRows{filter, -1}, SummaryPeriod::Month, error);
+                    QVERIFY2(summary, qPrintable(error));
+                    QVERIFY2(summary->totals.cost.total().plain() == expected, qPrintable(where));
+                    const std::optional<UsageChart> chart =
+                        queryUsageChart(ro, filter, usLocale, QDate(2026, 3, 31));
+                    QVERIFY(chart);
+                    CostSum charted;
+                    for (const ChartBar& bar : chart->bars)
+                        charted.add(bar.cost);
+                    QVERIFY2(charted.total().plain() == expected, qPrintable(where));
+                    const QJsonObject exported =
+                        QJsonDocument::fromJson(exportListed(ro, ListedRows{filter, totals->maxId},
+                                                             *totals, ExportFormat::Json, error))
+                            .object();
+                    qint64 exportedCents = 0, rowCents = 0;
+                    for (const QJsonValue row : exported[QStringLiteral("rows")].toArray())
+                        exportedCents += qRound64(row[QStringLiteral("cost")].toDouble() * 100);
+                    for (const auto& [id, rowCost] : rowCosts)
+                        rowCents += rowCost.cents();
+                    QVERIFY2(exportedCents == rowCents,
+                             qPrintable(where + QStringLiteral(": exported rows %1, rows %2")
+                                                    .arg(exportedCents)
+                                                    .arg(rowCents)));
+                    QCOMPARE(
+                        QString::number(
+                            exported[QStringLiteral("totals")][QStringLiteral("cost")].toDouble(),
+                            'f', 2),
+                        expected);
+                }
+            QCOMPARE(selectRows(db, kept), keptBefore);
+        }
+
         LogView view(db, usLocale);
         const QString pdf = dir.file(QStringLiteral("report.pdf"));
 
@@ -236,7 +346,8 @@ private slots:
         // periods cross into the year before.
         const QDate today(2026, 1, 3);
         const int ranges = int(dayRangeNames().size());
-        for (const QString& entry : {QString(), QStringLiteral("Home"), QStringLiteral("office")})
+        for (const QString& entry : {QString(), QStringLiteral("Home"), QStringLiteral("office"),
+                                     QStringLiteral("интернет")})
             for (int month : {0, 12, 1, 2, -1})
                 for (const int year : {0, 25, 26}) {
                     for (int range = 0; range < (month < 0 ? ranges : 1); ++range) {
@@ -263,6 +374,7 @@ private slots:
                         std::map<qint64, const GeneratedRow*> listed;
                         qint64 seconds = 0, bytes = 0;
                         CostSum cost;
+                        bool broken = false; // a listed row's tariff cannot be read
                         for (const GeneratedRow& r : log.rows)
                             if ((entry.isEmpty() ||
                                  GeneratedLog::fold(r.entry) == GeneratedLog::fold(entry)) &&
@@ -273,6 +385,7 @@ private slots:
                                 seconds += r.seconds;
                                 bytes += r.bytes.value_or(0);
                                 log.addCost(cost, r);
+                                broken = broken || log.broken.contains(GeneratedLog::fold(r.entry));
                             }
                         const auto text = [](const auto& v) {
                             return QVariant::fromValue(v).toString();
@@ -300,6 +413,8 @@ private slots:
                         agree(QStringLiteral("the count"), view.totals().count, countText);
                         agree(QStringLiteral("the total time"), view.totals().time, timeText);
                         agree(QStringLiteral("the total cost"), view.totals().cost, costText);
+                        agree(QStringLiteral("the status line's pricing problem"),
+                              text(!view.pricingProblem().isEmpty()), text(broken));
                         LogPageModel* grid = view.model();
                         grid->fetchAll();
                         agree(QStringLiteral("the grid's rows"), QString::number(grid->rowCount()),
@@ -356,6 +471,13 @@ private slots:
                             if (bar.seconds == 0 && bar.down + bar.up == 0 &&
                                 bar.cost.total().units() == 0)
                                 continue;
+                            // A period of connections of no second nor byte has a line and
+                            // an empty bar.
+                            while (summaryLine < summary->lines.size() &&
+                                   summary->lines[summaryLine].seconds == 0 &&
+                                   summary->lines[summaryLine].bytes == 0 &&
+                                   summary->lines[summaryLine].cost.total().units() == 0)
+                                ++summaryLine;
                             if (summaryLine >= summary->lines.size()) {
                                 agree(QStringLiteral("the summary"), QStringLiteral("no line"),
                                       bar.title);
@@ -423,9 +545,19 @@ private slots:
                             request.year = 2000 + year;
                         if (!entry.isEmpty())
                             request.entry = entry;
-                        QCOMPARE(
-                            writeRequestedReport(request, QStringLiteral("config/log.db"), error),
-                            0);
+                        // A listed row that cannot be priced stops the command, said.
+                        const int status =
+                            writeRequestedReport(request, QStringLiteral("config/log.db"), error);
+                        if (broken) {
+                            agree(QStringLiteral("the report's exit status"), text(status),
+                                  text(1));
+                            agree(QStringLiteral("the report's error"),
+                                  text(error.contains(QLatin1String("tariff of Broken"))),
+                                  text(true));
+                            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+                            continue;
+                        }
+                        QCOMPARE(status, 0);
                         const QString report = reportText(pdf);
                         agree(QStringLiteral("the report's count"),
                               summaryValue(report, "Connection count"), countText);

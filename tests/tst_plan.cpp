@@ -1074,8 +1074,8 @@ private slots:
         s.plan.actAt = 100;
         s.period = billingPeriod(1, QDate(2026, 3, 7));
         s.today = QDate(2026, 3, 7);
-        s.used.perHour = Money::fromUnits(36'000); // 3.60 an hour: 3.6610 for 3661 s
-        s.used.add(3661, 1'234'567);
+        s.used.prices.perHour = Money::fromUnits(36'000); // 3.60 an hour: 3.6610 for 3661 s
+        s.used.add(Use{3661, 1'234'567, 0});
         QString asked;
         int answer = 1;
         QString refusal;

@@ -1,4 +1,5 @@
 // The program as a whole process: its command line, a second copy, and ending on a signal.
+#include "charges.h"
 #include "duration.h"
 #include "entryprice.h"
 #include "logdatabase.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -470,6 +472,119 @@ private slots:
                  0);
         QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-")}, &out), 0);
         QVERIFY2(out.contains(",150,0.25,"), out.constData()); // 150 s at 6.00 an hour
+    }
+
+    // Rows the program never charged (added by another program after the tariff was set, or
+    // grown since their charge was kept) cost what the tariff says on every command that
+    // lists them, on a log opened read-only; the JSON totals are the sum of their rows; a
+    // tariff that cannot be read stops each of them with the entry and why.
+    void everyCommandPricesEveryRow()
+    {
+        m_sim.entry("Home ISP").rewrite();
+        QByteArray out, err;
+        QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("Home ISP"),
+                      QStringLiteral("money=1000")}),
+                 0);
+        writeFile(m_dir->file(QStringLiteral("t.txt")), "unit 60\nband all all 00:00-24:00 3.00\n");
+        QCOMPARE(
+            run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"), QStringLiteral("t.txt")}),
+            0);
+        const qint64 id = insertTodaysRow(QStringLiteral("Home ISP"), 61);
+        QVERIFY(id > 0);
+        const auto sql = [&](const QString& statement) {
+            auto log =
+                LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
+            QSqlQuery q(log->connection());
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        };
+        sql(QStringLiteral("INSERT INTO harga (entry, harga) VALUES ('Home ISP', 1.2)"));
+        // Every command's figure of the listed rows' cost.
+        const auto costs = [&](const QString& expected) {
+            QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-"),
+                          QStringLiteral("--format"), QStringLiteral("csv")},
+                         &out, &err),
+                     0);
+            qint64 cents = 0;
+            for (const QByteArray& line : out.split('\n').mid(1))
+                if (!line.trimmed().isEmpty())
+                    cents += qRound64(line.split(',').value(6).toDouble() * 100);
+            QCOMPARE(QString::number(double(cents) / 100, 'f', 2), expected);
+            QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-"),
+                          QStringLiteral("--format"), QStringLiteral("json")},
+                         &out, &err),
+                     0);
+            const QJsonObject json = QJsonDocument::fromJson(out).object();
+            double rows = 0;
+            for (const QJsonValue row : json.value(QStringLiteral("rows")).toArray())
+                rows += row[QStringLiteral("cost")].toDouble();
+            QCOMPARE(QString::number(rows, 'f', 2), expected);
+            QCOMPARE(QString::number(
+                         json[QStringLiteral("totals")][QStringLiteral("cost")].toDouble(), 'f', 2),
+                     expected);
+            QCOMPARE(run({QStringLiteral("--summary")}, &out, &err), 0);
+            QVERIFY2(out.trimmed().endsWith("," + expected.toLatin1()), out.constData());
+            QCOMPARE(run({QStringLiteral("--status"), QStringLiteral("--format"),
+                          QStringLiteral("json")},
+                         &out, &err),
+                     0);
+            QVERIFY2(out.contains("\"used_cost\": " + expected.toLatin1() + ","), out.constData());
+            const QString pdf = m_dir->file(QStringLiteral("report.pdf"));
+            QCOMPARE(run({QStringLiteral("--report-pdf"), pdf}, &out, &err), 0);
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000));
+            const QString report = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(report.contains(QRegularExpression(QStringLiteral("Total cost\\s*:\\s*") +
+                                                        QRegularExpression::escape(expected))),
+                     qPrintable(report));
+        };
+        // Two started minutes at 3.00 an hour, not 61 s at 1.20 (0.02), nor nothing.
+        costs(QStringLiteral("0.10"));
+        if (QTest::currentTestFailed())
+            return;
+        // Charged once, then grown by another program: three minutes.
+        {
+            auto log =
+                LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
+            QString error;
+            QVERIFY2(refreshCharges(log->connection(), error), qPrintable(error));
+        }
+        sql(QStringLiteral("UPDATE log SET waktua = 121"));
+        costs(QStringLiteral("0.15"));
+        if (QTest::currentTestFailed())
+            return;
+        // Nineteen more of a real day's lengths: the tariff's total, minute by minute.
+        qint64 units = 3;
+        for (const int seconds : {1, 59, 60, 61, 119, 120, 125, 300, 599, 601, 900, 1799, 1800,
+                                  3599, 3600, 3601, 5000, 7199, 10000}) {
+            QVERIFY(insertTodaysRow(QStringLiteral("Home ISP"), seconds) > 0);
+            units += (seconds + 59) / 60;
+        }
+        costs(QString::number(double(units) * 0.05, 'f', 2));
+        if (QTest::currentTestFailed())
+            return;
+
+        // A tariff that cannot be read: each command says so, with exit status 1, and writes
+        // no file.
+        sql(QStringLiteral("UPDATE tariff SET body = 'band oops'"));
+        const QString pdf = m_dir->file(QStringLiteral("damaged.pdf"));
+        const QList<QStringList> commands = {
+            {QStringLiteral("--export"), QStringLiteral("-")},
+            {QStringLiteral("--export"), QStringLiteral("rows.json")},
+            {QStringLiteral("--summary")},
+            {QStringLiteral("--status")},
+            {QStringLiteral("--report-pdf"), pdf},
+            {QStringLiteral("--chart"), QStringLiteral("chart.png")}};
+        for (const QStringList& command : commands) {
+            QCOMPARE(run(command, &out, &err), 1);
+            QVERIFY2(err.contains("the tariff of Home ISP cannot be read (line 1: a band is"),
+                     qPrintable(command.join(QLatin1Char(' ')) + QLatin1String(": ") +
+                                QString::fromUtf8(err)));
+            QVERIFY2(out.isEmpty(), qPrintable(command.join(QLatin1Char(' '))));
+        }
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("rows.json"))));
     }
 
     // The program's own export beside it, stalled halfway on a pipe nobody reads: it holds

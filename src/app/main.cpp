@@ -181,8 +181,8 @@ int setTariff(int argc, char* argv[], const TariffRequest& request, const QStrin
 // is exceeded.
 int printStatus(int argc, char* argv[], const StatusRequest& request)
 {
-    return runOnLog(argc, argv, [&](const QSqlDatabase& db, QByteArray& output, QString&) {
-        return runStatusCommand(db, request, QDate::currentDate(), &output);
+    return runOnLog(argc, argv, [&](const QSqlDatabase& db, QByteArray& output, QString& error) {
+        return runStatusCommand(db, request, QDate::currentDate(), &output, error);
     });
 }
 

@@ -101,11 +101,22 @@ void StatusPanel::showSharedLog(const QString& text, const QString& why)
     showProblems();
 }
 
+void StatusPanel::showPricingProblem(const QString& problem)
+{
+    m_pricingProblem = problem;
+    showProblems();
+}
+
 void StatusPanel::showProblems()
 {
-    const bool own = !m_logProblem.isEmpty();
-    const QString text =
-        own ? QStringLiteral("The usage log cannot be written: ") + m_logProblem : m_sharedText;
+    // The log's own problems first: a row that cannot be written, then one that cannot be
+    // priced; else the shared log's state.
+    const bool own = !m_logProblem.isEmpty() || !m_pricingProblem.isEmpty();
+    QString text = m_sharedText;
+    if (!m_logProblem.isEmpty())
+        text = QStringLiteral("The usage log cannot be written: ") + m_logProblem;
+    else if (!m_pricingProblem.isEmpty())
+        text = m_pricingProblem.left(1).toUpper() + m_pricingProblem.mid(1);
     setFittedText(LogProblem, text);
     if (!own && !m_sharedWhy.isEmpty())
         LogProblem->setToolTip(m_sharedText + QLatin1Char('\n') + m_sharedWhy);

@@ -32,6 +32,8 @@ public:
     void showOnline(const SharedState& state);
     // Why the usage log cannot be written; nothing while it can.
     void showLogProblem(const QString& problem);
+    // Why some listed rows cannot be priced (empty: all can).
+    void showPricingProblem(const QString& problem);
     // The shared log's state ("shared log unreachable: ..."), with why as the line's tip;
     // nothing while every row is sent. The log's own problem goes first.
     void showSharedLog(const QString& text, const QString& why);
@@ -54,6 +56,6 @@ private:
     LiveText* LiveLine = nullptr;
     QLabel* LogProblem = nullptr;
     QString m_onlineEntryShown = QStringLiteral("--");
-    QString m_logProblem, m_sharedText, m_sharedWhy;
+    QString m_logProblem, m_pricingProblem, m_sharedText, m_sharedWhy;
     void showProblems();
 };

@@ -62,6 +62,8 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     connect(&m_records, &ConnectionRecords::written, this,
             [this](const LogWrite& write) { m_log->follow(write, seen()); });
     connect(&m_records, &ConnectionRecords::problemChanged, this, &TFmain::showLogProblem);
+    connect(&m_log->view(), &LogView::pricingProblemChanged, m_status,
+            &StatusPanel::showPricingProblem);
     connect(&m_records, &ConnectionRecords::written, &m_plans, &PlanWatcher::follow);
     m_shared = new SharedLogPresence(
         m_services.sharedLog, m_services.sharedLogProblem, m_records, *m_log, *m_status,

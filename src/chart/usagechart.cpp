@@ -1,10 +1,9 @@
 #include "usagechart.h"
 
-#include "charges.h"
-#include "entryprice.h"
 #include "logview.h"
 #include "plan.h"
 #include "planperiod.h"
+#include "pricebook.h"
 #include "sqlrun.h"
 #include "storeddate.h"
 
@@ -12,6 +11,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -63,43 +63,6 @@ std::vector<ChartBar> emptyBars(UsageChart::Span span, int year, int firstYear, 
     }
     return bars;
 }
-
-// Each entry's prices as a row's cost takes them: its cost per hour and its plan's price per
-// MB, read once; names compared as the log compares them (ASCII letters in any case).
-class EntryPrices {
-public:
-    struct Of {
-        std::optional<Money> perHour, perMegabyte;
-        bool tariffed = false; // its rows' charges replace the cost per hour
-    };
-    explicit EntryPrices(const QSqlDatabase& db)
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT e.entry, ") + entryPriceSql(QStringLiteral("e.entry")) +
-                   QStringLiteral(" FROM (SELECT DISTINCT entry FROM harga) e")))
-            while (q.next())
-                if (!q.value(1).isNull())
-                    m_prices[foldedName(q.value(0).toString())].perHour =
-                        Money::fromStored(q.value(1).toDouble());
-        if (q.exec(QStringLiteral("SELECT entry, per_mb FROM plan")))
-            while (q.next())
-                m_prices[foldedName(q.value(0).toString())].perMegabyte =
-                    storedPerMegabyte(q.value(1));
-        if (q.exec(QStringLiteral("SELECT entry FROM tariff")))
-            while (q.next())
-                m_prices[foldedName(q.value(0).toString())].tariffed = true;
-    }
-    Of of(const QString& entry) const { return m_prices.value(foldedName(entry)); }
-    bool anyTariffed() const
-    {
-        return std::any_of(m_prices.cbegin(), m_prices.cend(),
-                           [](const Of& price) { return price.tariffed; });
-    }
-
-private:
-    QHash<QString, Of> m_prices;
-};
 
 } // namespace
 
@@ -226,7 +189,6 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
         days ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString();
     const QString groups = QStringLiteral("GROUP BY a.tahun, a.bulan, a.Entry") +
                            (days ? QStringLiteral(", 1, 2") : QString());
-    const EntryPrices prices(db);
     SumsByKey byKey;
     // The bar a group belongs to, or -1 when its day cannot be told (or is not charted).
     const auto barOf = [&](const QSqlQuery& q) {
@@ -238,6 +200,8 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
         }
         return range.span == UsageChart::Months ? q.value(3).toInt() : 2000 + q.value(2).toInt();
     };
+    // Each query's groups, each with its entry's prices in its last columns, are priced by
+    // the one rule: the seconds, the bytes and the charges each add their part.
     const auto read = [&](const QString& statement, const SqlCondition& where, const auto& add) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -247,10 +211,10 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
             return false;
         }
         while (q.next())
-            add(q, barOf(q), prices.of(q.value(4).toString()));
+            add(q, barOf(q), pricesAt(q, q.record().count() - 3));
         return true;
     };
-    const auto addSeconds = [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
+    const auto addSeconds = [&](const QSqlQuery& q, int at, const EntryPrices& prices) {
         const qint64 seconds = q.value(5).toLongLong();
         if (at < 0) {
             // A row of the month that is in no day charted: undated, or (in a billing period)
@@ -261,43 +225,51 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
         }
         Sums& sums = byKey[at];
         sums.seconds += seconds;
-        if (price.perHour && !price.tariffed)
-            sums.cost.add(seconds, *price.perHour);
+        addCost(sums.cost, prices, Use{seconds, 0, 0});
     };
-    const auto addCharges = [&](const QSqlQuery& q, int at, const EntryPrices::Of&) {
+    const auto addCharges = [&](const QSqlQuery& q, int at, const EntryPrices& prices) {
         if (at >= 0)
-            byKey[at].cost.add(Money::fromUnits(q.value(5).toLongLong()));
+            addCost(byKey[at].cost, prices, Use{0, 0, q.value(5).toLongLong()});
     };
-    const auto addBytes = [&](const QSqlQuery& q, int at, const EntryPrices::Of& price) {
+    const auto addBytes = [&](const QSqlQuery& q, int at, const EntryPrices& prices) {
         if (at < 0)
             return;
         const qint64 down = q.value(5).toLongLong(), up = q.value(6).toLongLong();
         Sums& sums = byKey[at];
         sums.down += down;
         sums.up += up;
-        if (price.perMegabyte)
-            sums.cost.addVolume(down + up, *price.perMegabyte);
+        addCost(sums.cost, prices, Use{0, down + up, 0});
     };
     // Over months and years the traffic table leads, read in its order, with no lookup for a
     // row without bytes (all of a log written before they were kept); a month's few rows are
     // found along the index and their bytes looked up.
-    const QString secondsQuery =
-        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(a.waktua) FROM log a %2 %3 %4")
-            .arg(dayKey, dayJoin, QStringLiteral("%1"), groups);
-    const QString bytesQuery =
-        QStringLiteral(
-            "SELECT %1, a.tahun, a.bulan, a.Entry, SUM(t.rx), SUM(t.tx) FROM %2 %3 %4 %5")
+    // Each group joined to its entry's prices once it is summed (the sums of seconds still
+    // come from the index alone).
+    const auto priced = [](const QString& grouped) {
+        return QStringLiteral("SELECT g.*, %1 FROM (%2) g %3")
+            .arg(pricesColumns(), grouped, pricesJoin(QStringLiteral("g")));
+    };
+    const QString secondsQuery = priced(
+        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry AS Entry, SUM(a.waktua) FROM log a "
+                       "%2 %3 %4")
+            .arg(dayKey, dayJoin, QStringLiteral("%1"), groups));
+    const QString bytesQuery = priced(
+        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry AS Entry, SUM(t.rx), SUM(t.tx) FROM "
+                       "%2 %3 %4 %5")
             .arg(dayKey,
                  days ? QStringLiteral("log a JOIN traffic t ON t.id = a.id")
                       : QStringLiteral("traffic t CROSS JOIN log a ON a.id = t.id"),
-                 dayJoin, QStringLiteral("%1"), groups);
+                 dayJoin, QStringLiteral("%1"), groups));
     // And the charges of the rows of entries billed by a tariff.
-    const QString chargesQuery =
-        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry, SUM(c.charge) FROM log a JOIN "
-                       "rowcharge c ON c.id = a.id %2 %3 AND %4 %5")
-            .arg(dayKey, dayJoin, QStringLiteral("%1"), tariffedSql(QStringLiteral("a.Entry")),
-                 groups);
-    const bool anyTariff = prices.anyTariffed();
+    const QString chargesQuery = priced(
+        QStringLiteral("SELECT %1, a.tahun, a.bulan, a.Entry AS Entry, SUM(%5) FROM log a %2 %6 "
+                       "%3 AND ep.tariffed %4")
+            .arg(dayKey, dayJoin, QStringLiteral("%1"), groups, chargeSql(QStringLiteral("a")),
+                 pricesJoin(QStringLiteral("a"))));
+    QSqlQuery any(db);
+    const bool anyTariff = any.exec(QStringLiteral("SELECT 1 FROM temp.entryprice WHERE tariffed "
+                                                   "LIMIT 1")) &&
+                           any.next();
     for (const LogFilter& part : range.parts) {
         const SqlCondition where = logCondition(part, QStringLiteral("a"));
         if (!read(secondsQuery, where, addSeconds) || !read(bytesQuery, where, addBytes) ||
@@ -377,6 +349,10 @@ void addAllowance(UsageChart& chart, const ChartRange& range, QDate today)
 std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
                                           const QLocale& locale, QDate today, ChartDays chartDays)
 {
+    if (QString error; !ensurePricing(db, error)) {
+        qWarning("dialtally: the chart cannot be priced: %s", qUtf8Printable(error));
+        return std::nullopt;
+    }
     const ChartRange range = chartRange(db, filter, chartDays);
     UsageChart chart;
     chart.span = range.span;
@@ -442,10 +418,9 @@ bool followWrite(UsageChart& chart, const LogFilter& filter, const LogWrite& wri
     if (*at < 0)
         return true;
     ChartBar& bar = chart.bars[std::size_t(*at)];
-    const EntryPrices::Of price = EntryPrices(db).of(write.entry);
     bar.seconds += write.seconds - write.previousSeconds;
     bar.down += write.down - write.previousDown;
     bar.up += write.up - write.previousUp;
-    addWriteCost(bar.cost, write, price.perHour, price.perMegabyte);
+    addCost(bar.cost, pricesOf(db, write.entry), writeUse(write));
     return true;
 }

@@ -202,7 +202,7 @@ int ConnectionTracker::hangUp(const QString& entry, QString& error)
 {
     int asked = 0;
     for (const Session& session : m_sessions) {
-        if (!sameName(session.now.entry, entry))
+        if (!sameEntry(session.now.entry, entry))
             continue;
         if (const std::int32_t result = m_dialUp.HangUp(session.handle); result != 0) {
             if (error.isEmpty())

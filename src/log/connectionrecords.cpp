@@ -5,6 +5,7 @@
 
 #include "charges.h"
 #include "duration.h"
+#include "pricebook.h"
 
 #include "storeddate.h"
 
@@ -415,14 +416,14 @@ QString ConnectionRecords::writeCompanions(Row& row)
     if (!row.startInLog)
         companion(QStringLiteral("start"), &ConnectionRecords::writeStart);
     companion(QStringLiteral("traffic"), &ConnectionRecords::writeTraffic);
-    // The charge and the bands follow the tariff in force: neither when it cannot be read.
+    // The bands and the charge follow the tariff in force: neither when it cannot be read.
     const bool hadBands = row.tariff.has_value();
     if (!companion(QStringLiteral("charge"), &ConnectionRecords::readTariff))
         return refused;
-    if (row.tariff)
-        companion(QStringLiteral("charge"), &ConnectionRecords::writeCharge);
     if (row.tariff || hadBands)
         companion(QStringLiteral("time and bytes by band"), &ConnectionRecords::writeBands);
+    if (row.tariff)
+        companion(QStringLiteral("charge"), &ConnectionRecords::writeCharge);
     return refused;
 }
 
@@ -444,18 +445,19 @@ bool ConnectionRecords::writeStart(Row& row)
 // or removed the tariff since the last write).
 bool ConnectionRecords::readTariff(Row& row)
 {
-    QSqlQuery* q = run(TariffBook::statement(), {row.entry});
-    if (!q)
+    const std::optional<PriceList> list = PriceList::read(m_log.connection(), m_failure);
+    if (!list)
         return false;
-    const std::optional<TariffBook::Priced> priced = m_tariffs.read(*q);
-    q->finish();
     row.charge.reset();
     row.tariff.reset();
-    if (!priced)
-        return true; // priced by the hour
-    row.tariff = priced->tariff;
-    row.perHour = priced->perHour;
-    row.basis = priced->basis;
+    const EntryPricing* pricing = list->of(row.entry);
+    // Without a tariff, priced by the hour; a tariff that cannot be read is said where the
+    // rows are listed, and the row waits for it to be set again.
+    if (!pricing || !pricing->tariff)
+        return true;
+    row.tariff = pricing->tariff;
+    row.perHour = pricing->prices.perHour;
+    row.basis = pricing->basis();
     row.startTime = rowStartTime(row.started, row.tanggal, row.waktu, row.bulan, row.tahun);
     settleBandBytes(row);
     return true;
@@ -472,10 +474,11 @@ bool ConnectionRecords::writeCharge(Row& row)
         return false;
     row.inLogCharge = before->next() ? before->value(0).toLongLong() : 0;
     before->finish();
+    // With the bytes by band it was computed for, as written beside the row just before.
     QSqlQuery* w =
-        run(QStringLiteral("INSERT OR REPLACE INTO rowcharge (id, seconds, charge, basis) "
-                           "VALUES (?, ?, ?, ?)"),
-            {row.id, row.waktua, charge.units(), row.basis});
+        run(QStringLiteral("INSERT OR REPLACE INTO rowcharge (id, seconds, charge, basis, bytes) "
+                           "VALUES (?, ?, ?, ?, (SELECT SUM(bytes) FROM rowband WHERE id = ?))"),
+            {row.id, row.waktua, charge.units(), row.basis, row.id});
     if (!w)
         return false;
     w->finish();

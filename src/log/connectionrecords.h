@@ -157,7 +157,6 @@ private:
     PendingStore m_pending;
     QString m_keptIn;            // the file the rows that wait are kept in; empty: none, or lost
     StatementCache m_statements; // the writes' statements, prepared once
-    TariffBook m_tariffs;        // the tariffs of the rows written, read once
     bool m_pendingKept = false;  // the pending file exists
     bool m_ending = false;       // finish() was called
 };

@@ -17,8 +17,7 @@ namespace {
 // A row's cost as the grid and the report show it.
 Money exportRowCost(const ExportRow& row)
 {
-    return rowCost(RowPrices{row.price, row.perMegabyte, row.charge}, row.seconds,
-                   row.down.value_or(0) + row.up.value_or(0));
+    return cost(row.prices, row.use());
 }
 
 // Bytes at the end of a buffer that has room for them: a copy (QByteArray's own append makes

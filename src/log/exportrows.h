@@ -4,6 +4,7 @@
 // own functions on the program's connection where the build has them (no text conversion, no
 // variant per value: several times quicker on a long log), else through Qt SQL.
 
+#include "cost.h"
 #include "listedrows.h"
 
 #include <QByteArray>
@@ -17,11 +18,13 @@ struct ExportRow {
     // UTF-8, valid until the next row is read.
     QByteArrayView date, time, entry, duration, started, month, year;
     qint64 seconds = 0;
-    std::optional<qint64> down, up;    // the traffic, where it was counted
-    std::optional<double> price;       // the entry's stored cost per hour, where it has one
-    std::optional<qint64> perMegabyte; // its plan's price per MB, where it has one
-    std::optional<qint64> charge;      // its tariff's charge for its time, where it has one
+    std::optional<qint64> down, up; // the traffic, where it was counted
+    EntryPrices prices;             // its entry's
+    std::optional<qint64> charge;   // its tariff's current charge, where it has one
     qint64 id = 0;
+
+    // What it used, for addCost (cost.h).
+    Use use() const { return {seconds, down.value_or(0) + up.value_or(0), charge.value_or(0)}; }
 };
 
 class ExportRowReader {

@@ -33,9 +33,12 @@ public:
         };
         row.down = number(Down);
         row.up = number(Up);
-        const QVariant& price = m_rows.value(Price);
-        row.price = price.isNull() ? std::nullopt : std::optional<double>(price.toDouble());
-        row.perMegabyte = number(PerMb);
+        row.prices = {};
+        if (const std::optional<qint64> perHour = number(PerHour))
+            row.prices.perHour = Money::fromUnits(*perHour);
+        if (const std::optional<qint64> perMegabyte = number(PerMb))
+            row.prices.perMegabyte = Money::fromUnits(*perMegabyte);
+        row.prices.tariffed = m_rows.value(Tariffed).toBool();
         row.charge = number(Charge);
         row.id = m_rows.value(Id).toLongLong();
         return true;

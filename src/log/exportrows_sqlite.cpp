@@ -5,9 +5,12 @@
 // no locks inside SQLite.
 #include "exportrows.h"
 
+#include "pricebook.h"
+
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -56,8 +59,7 @@ public:
         row.seconds = k.seconds;
         row.down = k.down;
         row.up = k.up;
-        row.price = k.price;
-        row.perMegabyte = k.perMegabyte;
+        row.prices = k.prices;
         row.charge = k.charge;
         row.id = k.id;
         return true;
@@ -69,8 +71,8 @@ private:
         qsizetype offset[7];
         qsizetype size[7];
         qint64 seconds, id;
-        std::optional<qint64> down, up, perMegabyte, charge;
-        std::optional<double> price;
+        std::optional<qint64> down, up, charge;
+        EntryPrices prices;
     };
 
     // The next chunk, copied out so that the log is free again before it is written anywhere.
@@ -115,9 +117,11 @@ private:
             };
             k.down = number(Down);
             k.up = number(Up);
-            if (sqlite3_column_type(q.get(), Price) != SQLITE_NULL)
-                k.price = sqlite3_column_double(q.get(), Price);
-            k.perMegabyte = number(PerMb);
+            if (const std::optional<qint64> perHour = number(PerHour))
+                k.prices.perHour = Money::fromUnits(*perHour);
+            if (const std::optional<qint64> perMegabyte = number(PerMb))
+                k.prices.perMegabyte = Money::fromUnits(*perMegabyte);
+            k.prices.tariffed = sqlite3_column_int64(q.get(), Tariffed) != 0;
             k.charge = number(Charge);
             k.id = sqlite3_column_int64(q.get(), Id);
             m_rows.push_back(k);
@@ -159,8 +163,52 @@ private:
 
 } // namespace
 
+namespace {
+
+// The rows of one of db's temporary tables, copied into the same table of native.
+bool copyTempRows(const QSqlDatabase& db, sqlite3* native, const QString& table)
+{
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral("SELECT * FROM temp.%1").arg(table)))
+        return false;
+    const int columns = rows.record().count();
+    QStringList places;
+    for (int i = 0; i < columns; ++i)
+        places << QStringLiteral("?");
+    const QByteArray sql = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+                               .arg(table, places.join(QLatin1Char(',')))
+                               .toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(native, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+        return false;
+    const std::unique_ptr<sqlite3_stmt, Closer> insert(raw);
+    while (rows.next()) {
+        sqlite3_reset(insert.get());
+        for (int i = 0; i < columns; ++i) {
+            const QVariant value = rows.value(i);
+            if (value.isNull()) {
+                sqlite3_bind_null(insert.get(), i + 1);
+            } else if (value.typeId() == QMetaType::QString) {
+                const QByteArray text = value.toString().toUtf8();
+                sqlite3_bind_text(insert.get(), i + 1, text.constData(), int(text.size()),
+                                  SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(insert.get(), i + 1, value.toLongLong());
+            }
+        }
+        if (sqlite3_step(insert.get()) != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<ExportRowReader> openExportRows(const QSqlDatabase& db, const ListedRows& listed)
 {
+    if (QString error; !ensurePricing(db, error))
+        return openQtExportRows(db, listed); // which says why
     const QFileInfo file(db.databaseName());
     if (db.driverName() != QLatin1String("QSQLITE") || !file.isFile())
         return openQtExportRows(db, listed);
@@ -184,5 +232,9 @@ std::unique_ptr<ExportRowReader> openExportRows(const QSqlDatabase& db, const Li
         if (sqlite3_exec(native.get(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return openQtExportRows(db, listed);
     }
+    // And the prices beside the log, with the charges priced for this listing.
+    for (const char* table : {"entryprice", "freshcharge"})
+        if (!copyTempRows(db, native.get(), QLatin1String(table)))
+            return openQtExportRows(db, listed);
     return std::make_unique<SqliteExportRows>(std::move(native), db, listed);
 }

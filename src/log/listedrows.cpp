@@ -1,7 +1,6 @@
 #include "listedrows.h"
 
-#include "charges.h"
-#include "entryprice.h"
+#include "pricebook.h"
 #include "sqlrun.h"
 
 #include <QSqlError>
@@ -19,21 +18,14 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
         const bool started = tables.contains(QStringLiteral("rowstart"));
         select =
             QStringLiteral("SELECT a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %1, %2, "
-                           "a.bulan, a.tahun, %6 AS harga, %5 AS per_mb, %7 AS charge, a.id "
-                           "FROM log a %3 %4 ")
+                           "a.bulan, a.tahun, %5, %6 AS charge, a.id FROM log a %3 %4 %7 ")
                 .arg(traffic ? QStringLiteral("t.rx, t.tx")
                              : QStringLiteral("NULL AS rx, NULL AS tx"),
                      started ? QStringLiteral("s.started") : QStringLiteral("NULL AS started"),
                      traffic ? QStringLiteral("LEFT JOIN traffic t ON t.id = a.id") : QString(),
                      started ? QStringLiteral("LEFT JOIN rowstart s ON s.id = a.id") : QString(),
-                     tables.contains(QStringLiteral("plan"))
-                         ? QStringLiteral("(SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry)")
-                         : QStringLiteral("NULL"),
-                     entryPriceSql(QStringLiteral("a.Entry")),
-                     tables.contains(QStringLiteral("rowcharge")) &&
-                             tables.contains(QStringLiteral("tariff"))
-                         ? chargeSql(QStringLiteral("a.id"), QStringLiteral("a.Entry"))
-                         : QStringLiteral("NULL"));
+                     pricesColumns(), chargeSql(QStringLiteral("a")),
+                     pricesJoin(QStringLiteral("a")));
     }
     where.text = select + where.text + QStringLiteral(" ORDER BY a.id DESC");
     if (limit > 0)
@@ -44,9 +36,13 @@ SqlCondition listedStatement(const QSqlDatabase& db, const ListedRows& listed,
 QSqlQuery queryListedRows(const QSqlDatabase& db, const ListedRows& listed, ListedColumns columns,
                           int limit)
 {
-    const SqlCondition statement = listedStatement(db, listed, columns, limit);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    if (QString error; !ensurePricing(db, error)) {
+        qWarning("dialtally: the listed rows cannot be priced: %s", qUtf8Printable(error));
+        return q;
+    }
+    const SqlCondition statement = listedStatement(db, listed, columns, limit);
     if (!execWith(q, statement.text, statement.values))
         qWarning("dialtally: the listed rows cannot be read: %s",
                  qUtf8Printable(q.lastError().text()));

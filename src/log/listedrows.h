@@ -19,10 +19,9 @@ struct ListedRows {
 // The listed rows' date, time, entry, duration and seconds (tanggal, waktu, Entry, Duration,
 // waktua), newest first, read forward as they are walked. For an export, then also the bytes
 // received and sent (rx, tx), when the connection began (started), all null where not known,
-// the row's month and year (bulan, tahun) and its entry's cost per hour (harga, null without
-// one) and its plan's price per MB (per_mb, ten-thousandths, null without one). Last, the
-// row's id. At most limit rows when
-// limit > 0.
+// the row's month and year (bulan, tahun), its entry's prices (pricebook.h's pricesColumns:
+// cost per hour, price per MB, whether a tariff bills it) and its tariff's current charge
+// (null without one). Last, the row's id. At most limit rows when limit > 0.
 enum class ListedColumns { Plain, ForExport };
 // The places of ListedColumns::ForExport's columns.
 namespace ExportColumn {
@@ -37,8 +36,9 @@ enum : int {
     Started,
     Month,
     Year,
-    Price,
+    PerHour,
     PerMb,
+    Tariffed,
     Charge,
     Id // last: the cursor reads on from it
 };

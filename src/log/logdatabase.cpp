@@ -83,8 +83,8 @@ const char* const schema[] = {
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER, done TEXT,"
     " PRIMARY KEY (entry, period_start))",
     // Entries billed by a tariff (its text as written), and the charge for each of their
-    // rows' time in ten-thousandths, with the seconds and the tariff and price it was
-    // computed for.
+    // rows' time in ten-thousandths, with the seconds, the tariff and price, and the bytes by
+    // band it was computed for.
     "CREATE TABLE IF NOT EXISTS tariff ("
     " entry TEXT COLLATE NOCASE PRIMARY KEY, body TEXT NOT NULL)",
     // And, for connections recorded with a tariff in force, the seconds and bytes of each band
@@ -93,7 +93,8 @@ const char* const schema[] = {
     " id INTEGER NOT NULL, band TEXT NOT NULL, seconds INTEGER NOT NULL, bytes INTEGER NOT NULL,"
     " PRIMARY KEY (id, band))",
     "CREATE TABLE IF NOT EXISTS rowcharge ("
-    " id INTEGER PRIMARY KEY, seconds INTEGER NOT NULL, charge INTEGER NOT NULL, basis TEXT)",
+    " id INTEGER PRIMARY KEY, seconds INTEGER NOT NULL, charge INTEGER NOT NULL, basis TEXT,"
+    " bytes INTEGER)",
     // The warnings given, each once per entry, period and per cent.
     "CREATE TABLE IF NOT EXISTS planwarning ("
     " entry TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
@@ -521,6 +522,11 @@ QString LogDatabase::attach()
         for (const char* statement : schema)
             if (problem.isEmpty() && !q.exec(QString::fromLatin1(statement)))
                 problem = failed(q.lastError());
+        // A column added to a table since it was first made.
+        if (problem.isEmpty() &&
+            !db.record(QStringLiteral("rowcharge")).contains(QStringLiteral("bytes")) &&
+            !q.exec(QStringLiteral("ALTER TABLE rowcharge ADD COLUMN bytes INTEGER")))
+            problem = failed(q.lastError());
         if (problem.isEmpty())
             problem = probeWrite(db);
         if (problem.isEmpty() && !db.commit())

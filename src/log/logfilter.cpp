@@ -1,6 +1,7 @@
 #include "logfilter.h"
 
 #include "billingperiod.h"
+#include "pricebook.h"
 #include "sqlrun.h"
 #include "storeddate.h"
 
@@ -84,14 +85,6 @@ bool sameName(const QString& a, const QString& b)
     return true;
 }
 
-QString foldedName(QString name)
-{
-    for (QChar& c : name)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return name;
-}
-
 LogFilter sortlog(const FilterChoice& choice, QDate today, int billingDay)
 {
     LogFilter filter;
@@ -148,9 +141,10 @@ SqlCondition logCondition(const LogFilter& filter, const QString& alias, qint64 
     if (filter.entry.isEmpty()) {
         add(QStringLiteral("entry"), LogFilter::any());
     } else {
-        // An entry name is literal text: "%" and "_" in it match only themselves.
-        terms << a + QStringLiteral("entry = ? COLLATE NOCASE");
-        c.values << filter.entry;
+        // An entry name is literal text: "%" and "_" in it match only themselves. Its rows in
+        // any case, as the prices beside the log know the ways it is written.
+        terms << entryMatchSql(a + QStringLiteral("entry"));
+        c.values << entryMatchValues(filter.entry);
     }
     add(QStringLiteral("usera"), LogFilter::any());
     if (!filter.machine.isEmpty()) {

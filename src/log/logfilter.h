@@ -2,6 +2,8 @@
 // Which rows of the log the main window lists: the filter lists' choices turned into patterns,
 // and the patterns into one SQL condition with bound values.
 
+#include "entryname.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -31,6 +33,7 @@ struct LogFilter {
     QString month = any(); // "%" or two digits
     QString year = any();  // "%" or two digits
     QString entry;         // empty for every entry, else a name matched as text, any case
+                           // (the condition needs the prices beside the log: pricebook.h)
     QString machine;       // in the shared log's copy: empty for every machine, else a name
     // A range of days (month and year are then "%"): the rows whose connection began on one
     // of them, by the start kept beside the row, else by its date text. datedTexts are the
@@ -43,10 +46,9 @@ struct LogFilter {
     bool operator==(const LogFilter&) const = default;
 };
 
-// Names (and the month and year texts) as the log compares them, SQLite's NOCASE: only the
-// ASCII letters fold. foldedName gives the form two such names share.
+// The month and year texts as the log compares them, SQLite's NOCASE: only the ASCII letters
+// fold. Entry names fold in any language (entryname.h).
 bool sameName(const QString& a, const QString& b);
-QString foldedName(QString name);
 
 // The patterns for the lists' current choices; a range of days is counted back from today,
 // "This billing period" from billingDay (of the listed entry's plan; 1: the calendar month).

@@ -2,8 +2,7 @@
 // sort key and id), so they stay together.
 #include "logpagemodel.h"
 
-#include "charges.h"
-#include "entryprice.h"
+#include "pricebook.h"
 #include "sqlrun.h"
 #include "traffic.h"
 
@@ -18,13 +17,15 @@ namespace {
 
 // The columns every query reads, in this order, then the sort key (%1), whether the row was
 // changed on the shared log's server and its machine (%3 and %4: a copy of it has the
-// columns).
+// columns), the row's tariff charge and its entry's prices.
 const QString selectedColumns =
-    QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, %2, t.rx, "
-                   "t.tx, (SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), %1, %3, %4, %5 "
-                   "FROM log a LEFT JOIN traffic t ON t.id = a.id ")
-        .arg(QStringLiteral("%1"), entryPriceSql(QStringLiteral("a.Entry")), QStringLiteral("%3"),
-             QStringLiteral("%4"), chargeSql(QStringLiteral("a.id"), QStringLiteral("a.Entry")));
+    QStringLiteral("SELECT a.id, a.tanggal, a.waktu, a.Entry, a.Duration, a.waktua, t.rx, t.tx, "
+                   "%1, %3, %4, %2, %5 FROM log a LEFT JOIN traffic t ON t.id = a.id %6 ")
+        .arg(QStringLiteral("%1"), chargeSql(QStringLiteral("a")), QStringLiteral("%3"),
+             QStringLiteral("%4"), pricesColumns(), pricesJoin(QStringLiteral("a")));
+namespace Selected {
+enum : int { Seconds = 5, Down, Up, SortKey, Altered, Machine, Charge, Prices };
+}
 
 } // namespace
 
@@ -82,7 +83,7 @@ void LogPageModel::rowInserted(qint64 id, const ListedRows& listed)
                                    comesBefore + QStringLiteral(" (?, ?)");
             const QString sql =
                 QStringLiteral("SELECT COUNT(*) FROM log a LEFT JOIN traffic t ON t.id = a.id ") +
-                where.text + seek;
+                pricesJoin(QStringLiteral("a")) + QLatin1Char(' ') + where.text + seek;
             if (execWith(q, sql, values) && q.next())
                 position = std::min(int(q.value(0).toLongLong()), m_count);
         }
@@ -232,13 +233,12 @@ QString LogPageModel::sortKey() const
         return QStringLiteral("a.Entry");
     case Duration:
         return QStringLiteral("COALESCE(a.waktua, 0)");
-    case Cost:
-        return QStringLiteral("COALESCE(%2 / 10000.0, COALESCE(a.waktua, 0) * COALESCE(%1, 0) "
-                              "/ 3600.0) + (COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * "
-                              "COALESCE((SELECT p.per_mb FROM plan p WHERE p.entry = a.Entry), "
-                              "0) / 1e10")
-            .arg(entryPriceSql(QStringLiteral("a.Entry")),
-                 chargeSql(QStringLiteral("a.id"), QStringLiteral("a.Entry")));
+    case Cost: // in ten-thousandths, as the rule prices a row (cost.h)
+        return QStringLiteral("(CASE WHEN ep.tariffed THEN COALESCE(%1, 0) ELSE "
+                              "COALESCE(a.waktua, 0) * COALESCE(ep.per_hour, 0) / 3600.0 END + "
+                              "(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * COALESCE(ep.per_mb, 0) "
+                              "/ 1e6)")
+            .arg(chargeSql(QStringLiteral("a")));
     case Traffic:
         return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
     case Machine:
@@ -358,18 +358,22 @@ LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
     r.id = q.value(0).toLongLong();
     for (int i = 0; i < 4; ++i)
         r.fields[i] = q.value(i + 1).toString();
-    const RowPrices prices = rowPrices(q.value(6), q.value(9), q.value(13));
-    if (prices.any())
-        r.fields[Cost] = rowCost(prices, q.value(5).toLongLong(),
-                                 q.value(7).toLongLong() + q.value(8).toLongLong())
+    // A cost where the entry has a price; none where its tariff cannot be read.
+    const EntryPrices prices = pricesAt(q, Selected::Prices);
+    if (hasCost(prices, !q.value(Selected::Charge).isNull()))
+        r.fields[Cost] = cost(prices, Use{q.value(Selected::Seconds).toLongLong(),
+                                          q.value(Selected::Down).toLongLong() +
+                                              q.value(Selected::Up).toLongLong(),
+                                          q.value(Selected::Charge).toLongLong()})
                              .display(m_locale);
-    if (!q.value(7).isNull()) {
-        const auto down = q.value(7).toULongLong(), up = q.value(8).toULongLong();
+    if (!q.value(Selected::Down).isNull()) {
+        const auto down = q.value(Selected::Down).toULongLong(),
+                   up = q.value(Selected::Up).toULongLong();
         r.fields[Traffic] = trafficText(down + up);
         r.trafficTip = QStringLiteral("%1 down, %2 up").arg(trafficText(down), trafficText(up));
     }
-    r.key = q.value(10);
-    r.altered = q.value(11).toInt() == 1;
-    r.fields[Machine] = q.value(12).toString();
+    r.key = q.value(Selected::SortKey);
+    r.altered = q.value(Selected::Altered).toInt() == 1;
+    r.fields[Machine] = q.value(Selected::Machine).toString();
     return r;
 }

@@ -2,8 +2,9 @@
 
 #include "charges.h"
 #include "duration.h"
-#include "entryprice.h"
+#include "entryname.h"
 #include "erasedrows.h"
+#include "pricebook.h"
 #include "sqlrun.h"
 
 #include "logpagemodel.h"
@@ -17,22 +18,20 @@ void warn(const char* what, const QSqlQuery& q)
     qWarning("dialtally: %s: %s", what, qUtf8Printable(q.lastError().text()));
 }
 
-// A stored cost per hour, or nothing (said once) for one the program would not have taken:
-// below zero or beyond its highest price, as another program may have written it.
-std::optional<Money> storedPrice(const QVariant& value)
+void warn(const char* what, const QString& error)
 {
-    const std::optional<Money> price = Money::fromStored(value.toDouble());
-    if (!price)
-        qWarning("dialtally: the cost per hour %s is not a price the program takes (0 to "
-                 "99999999.9999); it is left out of the total cost",
-                 qUtf8Printable(value.toString()));
-    return price;
+    qWarning("dialtally: %s: %s", what, qUtf8Printable(error));
 }
 
 } // namespace
 
 std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& filter)
 {
+    QString error;
+    if (!ensurePricing(db, error)) {
+        warn("the totals cannot be read", error);
+        return std::nullopt;
+    }
     const SqlCondition where = logCondition(filter, QStringLiteral("a"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -50,67 +49,52 @@ std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& fi
     return totals;
 }
 
+QStringList pricingProblems(const QSqlDatabase& db, const LogFilter& filter)
+{
+    QStringList problems;
+    if (QString error; !ensurePricing(db, error))
+        return {error};
+    // A lookup along the index on Entry for each entry whose tariff cannot be read (rarely
+    // any).
+    const SqlCondition where = logCondition(filter, QStringLiteral("a"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!execWith(q,
+                  QStringLiteral("SELECT DISTINCT ep.problem FROM temp.entryprice ep WHERE "
+                                 "ep.problem IS NOT NULL AND EXISTS (SELECT 1 FROM log a ") +
+                      where.text + QStringLiteral(" AND a.Entry = ep.entry)"),
+                  where.values))
+        return {q.lastError().text()};
+    while (q.next())
+        problems << q.value(0).toString();
+    return problems;
+}
+
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter)
 {
     std::optional<LogTotals> counted = queryCounts(db, filter);
     if (!counted)
         return std::nullopt;
-    LogTotals& totals = *counted;
     const SqlCondition where = logCondition(filter, QStringLiteral("a"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-
-    // Rows of an entry without a price add nothing to the cost. The seconds are summed per
-    // entry by SQL, each entry priced once; the money is computed here, exactly. An entry
-    // billed by a tariff adds its rows' charges instead.
+    // Summed per entry along the index on Entry, each entry then priced once by the one rule:
+    // the bytes only of entries whose plan prices them, the charges only of entries billed by
+    // a tariff.
     if (!execWith(q,
-                  QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("g.entry")) +
-                      QStringLiteral(", g.seconds, ") + tariffedSql(QStringLiteral("g.entry")) +
-                      QStringLiteral(" FROM (SELECT a.Entry AS entry, SUM(a.waktua) "
-                                     "AS seconds FROM log a ") +
-                      where.text + QStringLiteral(" GROUP BY a.Entry) g"),
+                  QStringLiteral("SELECT %1, SUM(a.waktua), SUM(CASE WHEN ep.per_mb IS NOT NULL "
+                                 "THEN (SELECT COALESCE(t.rx, 0) + COALESCE(t.tx, 0) FROM traffic "
+                                 "t WHERE t.id = a.id) END), SUM(%2) FROM log a %3 ")
+                          .arg(pricesColumns(), chargeSql(QStringLiteral("a")),
+                               pricesJoin(QStringLiteral("a"))) +
+                      where.text + QStringLiteral(" GROUP BY a.Entry"),
                   where.values)) {
         warn("the total cost cannot be read", q);
         return std::nullopt;
     }
-    bool tariffed = false;
     while (q.next())
-        if (q.value(2).toBool())
-            tariffed = true;
-        else if (!q.value(0).isNull())
-            if (const std::optional<Money> price = storedPrice(q.value(0)))
-                totals.cost.add(q.value(1).toLongLong(), *price);
-    if (tariffed) {
-        if (!execWith(q,
-                      QStringLiteral("SELECT SUM(c.charge) FROM log a JOIN rowcharge c ON "
-                                     "c.id = a.id ") +
-                          where.text + QStringLiteral(" AND ") +
-                          tariffedSql(QStringLiteral("a.Entry")),
-                      where.values) ||
-            !q.next()) {
-            warn("the total charge cannot be read", q);
-            return std::nullopt;
-        }
-        totals.cost.add(Money::fromUnits(q.value(0).toLongLong()));
-    }
-    // And the traffic of the entries whose plan prices it, the same way: summed per entry
-    // along the index on Entry (grouping by the price would sort every row in a temporary
-    // tree), each entry then priced once.
-    if (!execWith(q,
-                  QStringLiteral("SELECT p.per_mb, g.bytes FROM (SELECT a.Entry AS entry, "
-                                 "SUM(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) AS bytes "
-                                 "FROM log a JOIN traffic t ON t.id = a.id ") +
-                      where.text +
-                      QStringLiteral(" AND a.Entry IN (SELECT entry FROM plan WHERE per_mb IS "
-                                     "NOT NULL) GROUP BY a.Entry) g "
-                                     "JOIN plan p ON p.entry = g.entry WHERE p.per_mb IS NOT NULL"),
-                  where.values)) {
-        warn("the total cost of traffic cannot be read", q);
-        return std::nullopt;
-    }
-    while (q.next())
-        if (const std::optional<Money> perMegabyte = storedPerMegabyte(q.value(0)))
-            totals.cost.addVolume(q.value(1).toLongLong(), *perMegabyte);
+        addCost(counted->cost, pricesAt(q, 0),
+                Use{q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
     return counted;
 }
 
@@ -156,7 +140,6 @@ LogView::LogView(QSqlDatabase db, QLocale locale, QObject* parent)
     : QObject(parent)
     , m_db(std::move(db))
     , m_locale(std::move(locale))
-    , m_statements(m_db)
     , ADOQuery1(new LogPageModel(m_db, m_locale, this))
 {
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
@@ -181,7 +164,6 @@ void LogView::setSource(const QSqlDatabase& db)
 {
     if (db.connectionName() == m_db.connectionName())
         return;
-    m_statements = StatementCache(db);
     m_db = db;
     ADOQuery1->setDatabase(db);
 }
@@ -195,14 +177,21 @@ void LogView::sortlog(const FilterChoice& choice, QDate today, int billingDay)
 
 bool LogView::showlog()
 {
-    m_statements.clear(); // the log may have been opened anew
     if (!resolveDatedTexts(m_db, m_built))
         return false;
     // Rows that came otherwise than through this program's writes (another copy, a restore,
-    // the shared log's copy) get their tariff's charge before anything is counted.
+    // the shared log's copy) get their tariff's charge before anything is counted, kept
+    // beside them where the log may be written.
     if (QString error; !refreshCharges(m_db, error))
         qWarning("dialtally: the tariffs' charges cannot be brought up to date: %s",
                  qUtf8Printable(error));
+    if (const QStringList problems = pricingProblems(m_db, m_built);
+        problems.join(QStringLiteral("; ")) != m_pricingProblem) {
+        m_pricingProblem = problems.join(QStringLiteral("; "));
+        for (const QString& problem : problems)
+            qWarning("dialtally: %s", qUtf8Printable(problem));
+        emit pricingProblemChanged(m_pricingProblem);
+    }
     // Totals first: the newest row they count bounds the rows the grid lists.
     const std::optional<LogTotals> totals = queryTotals(m_db, m_built);
     if (!totals)
@@ -224,29 +213,13 @@ bool rowOfFilter(const LogFilter& f, const LogWrite& write)
         return false;
     return (f.month == LogFilter::any() ? !write.bulan.isNull() : sameName(write.bulan, f.month)) &&
            (f.year == LogFilter::any() ? !write.tahun.isNull() : sameName(write.tahun, f.year)) &&
-           (f.entry.isEmpty() ? !write.entry.isNull() : sameName(write.entry, f.entry));
+           (f.entry.isEmpty() ? !write.entry.isNull() : sameEntry(write.entry, f.entry));
 }
 
 // What the write adds to the listed rows' cost, at its entry's prices.
 void LogView::addCost(const LogWrite& write)
 {
-    std::optional<Money> perHour, perMegabyte;
-    QSqlQuery* q = m_statements.run(
-        QStringLiteral("SELECT %1, (SELECT per_mb FROM plan WHERE entry = ? COLLATE NOCASE)")
-            .arg(entryPriceSql(QStringLiteral("?"))),
-        {write.entry, write.entry});
-    if (!q) {
-        qWarning("dialtally: the prices cannot be read: %s",
-                 qUtf8Printable(m_statements.lastError().text()));
-        return;
-    }
-    if (q->next()) {
-        if (!q->value(0).isNull())
-            perHour = storedPrice(q->value(0));
-        perMegabyte = storedPerMegabyte(q->value(1));
-    }
-    q->finish();
-    addWriteCost(m_sums.cost, write, perHour, perMegabyte);
+    ::addCost(m_sums.cost, pricesOf(m_db, write.entry), writeUse(write));
 }
 
 bool LogView::applyWrite(const LogWrite& write)
@@ -317,44 +290,8 @@ bool LogView::canUndo() const
     return anyErasedRows(m_db);
 }
 
-RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte, const QVariant& charge)
+Use writeUse(const LogWrite& write)
 {
-    RowPrices prices;
-    if (!charge.isNull())
-        prices.charge = charge.toLongLong();
-    if (!perHour.isNull())
-        prices.perHour = perHour.toDouble();
-    if (!perMegabyte.isNull())
-        prices.perMegabyte = perMegabyte.toLongLong();
-    return prices;
-}
-
-Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes)
-{
-    CostSum sum;
-    addRowCost(sum, prices, seconds, bytes);
-    return sum.total();
-}
-
-void addWriteCost(CostSum& sum, const LogWrite& write, std::optional<Money> perHour,
-                  std::optional<Money> perMegabyte)
-{
-    if (write.charged)
-        sum.add(Money::fromUnits(write.charge - write.previousCharge));
-    else if (perHour)
-        sum.add(write.seconds - write.previousSeconds, *perHour);
-    if (perMegabyte)
-        sum.addVolume(write.bytes() - write.previousBytes(), *perMegabyte);
-}
-
-void addRowCost(CostSum& sum, const RowPrices& prices, qint64 seconds, qint64 bytes)
-{
-    if (prices.charge)
-        sum.add(Money::fromUnits(*prices.charge));
-    else if (prices.perHour)
-        if (const std::optional<Money> perHour = Money::fromStored(*prices.perHour))
-            sum.add(seconds, *perHour);
-    if (prices.perMegabyte)
-        if (const std::optional<Money> perMegabyte = storedPerMegabyte(*prices.perMegabyte))
-            sum.addVolume(bytes, *perMegabyte);
+    return {write.seconds - write.previousSeconds, write.bytes() - write.previousBytes(),
+            write.charge - write.previousCharge};
 }

@@ -2,6 +2,7 @@
 // The listed part of the log: the rows the grid shows, their count, total time and total cost,
 // and erasing exactly those rows.
 
+#include "cost.h"
 #include "listedrows.h"
 #include "logfilter.h"
 #include "money.h"
@@ -66,29 +67,18 @@ struct LogTotalsText {
     QString cost = QStringLiteral("0");
 };
 
+// Why some of the filter's rows cannot be priced: each tariff of their entries that cannot be
+// read, said with its entry (empty: every row can be priced).
+QStringList pricingProblems(const QSqlDatabase& db, const LogFilter& filter);
+
 // Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
 // The same without the cost (left at zero): one pass over the rows, for what prints no total.
 std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& filter);
 // The prices of a row's entry: its stored cost per hour and its plan's price per MB (in
 // ten-thousandths), each where it has one.
-struct RowPrices {
-    std::optional<double> perHour;
-    std::optional<qint64> perMegabyte;
-    std::optional<qint64> charge; // its tariff's charge for its time, which replaces perHour
-    bool any() const { return perHour || perMegabyte || charge; }
-};
-// The same from the values a query of the log gives (null where there is none).
-RowPrices rowPrices(const QVariant& perHour, const QVariant& perMegabyte,
-                    const QVariant& charge = {});
-// A row's own cost, exact and rounded as every total is: its seconds at its entry's cost per
-// hour and its bytes at the price per MB; nothing for a price the program does not take.
-Money rowCost(const RowPrices& prices, qint64 seconds, qint64 bytes);
-// The same added to a sum, not rounded (a total of rows is rounded once).
-void addRowCost(CostSum& sum, const RowPrices& prices, qint64 seconds, qint64 bytes);
-// What a write adds to its row's cost (a rewrite: the difference), at the entry's prices.
-void addWriteCost(CostSum& sum, const LogWrite& write, std::optional<Money> perHour,
-                  std::optional<Money> perMegabyte);
+// What a write adds to its row's use (a rewrite: the difference), for addCost (cost.h).
+Use writeUse(const LogWrite& write);
 
 LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale);
 // What an output says of a log that gave read rows of the counted ones it lists.
@@ -131,6 +121,8 @@ public:
     bool canUndo() const;
 
     const LogFilter& FilterAliased() const { return m_built; }
+    // Why some listed rows cannot be priced (a tariff that cannot be read); empty when all can.
+    const QString& pricingProblem() const { return m_pricingProblem; }
     const ListedRows& listed() const { return m_listed; }
     const LogTotalsText& totals() const { return m_totals; }
 
@@ -141,11 +133,12 @@ signals:
     void requeried();
     // Before a write is followed (a write of a log opened anew is not: it requeries).
     void written(const LogWrite& write);
+    // After a requery, when what pricingProblem() says changed.
+    void pricingProblemChanged(const QString& problem);
 
 private:
     QSqlDatabase m_db;
     QLocale m_locale;
-    StatementCache m_statements; // the statements each write runs, prepared once
     void addCost(const LogWrite& write);
 
     LogPageModel* ADOQuery1;
@@ -154,4 +147,5 @@ private:
     bool m_anyListed = false;
     LogTotals m_sums;
     LogTotalsText m_totals;
+    QString m_pricingProblem;
 };

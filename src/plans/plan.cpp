@@ -1,5 +1,7 @@
 #include "plan.h"
 
+#include "entryname.h"
+
 #include "sqlrun.h"
 
 #include <QRegularExpression>
@@ -555,7 +557,7 @@ void readBandAllowances(const QSqlDatabase& db, std::vector<Plan>& plans)
     while (q.next()) {
         const QString entry = q.value(0).toString();
         for (Plan& plan : plans)
-            if (plan.entry.compare(entry, Qt::CaseInsensitive) == 0) {
+            if (sameEntry(plan.entry, entry)) {
                 plan.bands.push_back({q.value(1).toString(), optionalNumber(q.value(2)),
                                       optionalNumber(q.value(3))});
                 plan.mainCountsAll = plan.mainCountsAll || q.value(4).toBool();
@@ -577,9 +579,12 @@ void readBandAllowances(const QSqlDatabase& db, std::vector<Plan>& plans)
 
 std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry)
 {
+    QString error;
+    const QString stored = storedSpelling(db, QStringLiteral("plan"), entry, error);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!execWith(q, planSelect + QStringLiteral(" WHERE p.entry = ? COLLATE NOCASE"), {entry}) ||
+    if (stored.isEmpty() ||
+        !execWith(q, planSelect + QStringLiteral(" WHERE p.entry = ? COLLATE NOCASE"), {stored}) ||
         !q.next())
         return std::nullopt;
     std::optional<Plan> plan = planOfRow(q);
@@ -606,9 +611,14 @@ std::vector<Plan> readPlans(const QSqlDatabase& db)
     return plans;
 }
 
-bool writePlan(const QSqlDatabase& db, const Plan& plan, QString& error)
+bool writePlan(const QSqlDatabase& db, const Plan& given, QString& error)
 {
-    if (error = planProblem(plan); !error.isEmpty())
+    if (error = planProblem(given); !error.isEmpty())
+        return false;
+    // One entry, one plan, whatever the case it is typed in: kept under the name it has.
+    Plan plan = given;
+    plan.entry = storedSpelling(db, QStringLiteral("plan"), given.entry, error);
+    if (plan.entry.isEmpty())
         return false;
     // The plan and its limit together, or neither.
     QSqlDatabase writer = db;
@@ -625,8 +635,11 @@ bool writePlan(const QSqlDatabase& db, const Plan& plan, QString& error)
     return written;
 }
 
-bool removePlan(const QSqlDatabase& db, const QString& entry, QString& error)
+bool removePlan(const QSqlDatabase& db, const QString& given, QString& error)
 {
+    const QString entry = storedSpelling(db, QStringLiteral("plan"), given, error);
+    if (entry.isEmpty())
+        return false;
     QSqlQuery q(db);
     if (!execWith(q, QStringLiteral("DELETE FROM plan WHERE entry = ? COLLATE NOCASE"), {entry}) ||
         !execWith(q, QStringLiteral("DELETE FROM planaction WHERE entry = ? COLLATE NOCASE"),

@@ -1,9 +1,11 @@
 #include "plancommand.h"
 
 #include "charges.h"
+#include "entryname.h"
 #include "logview.h"
 #include "plan.h"
 #include "plantext.h"
+#include "pricebook.h"
 #include "sqlrun.h"
 
 #include <QFile>
@@ -14,15 +16,15 @@
 
 namespace {
 
-// Whether the log holds rows or a price of the entry (any case).
+// Whether the log holds rows, a price, a plan or a tariff of the entry (any case).
 bool loggedEntry(const QSqlDatabase& db, const QString& entry)
 {
+    QString error;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    return execWith(q,
-                    QStringLiteral("SELECT 1 FROM log WHERE Entry = ? UNION ALL "
-                                   "SELECT 1 FROM harga WHERE entry = ? COLLATE NOCASE LIMIT 1"),
-                    {entry, entry}) &&
+    return ensurePricing(db, error) &&
+           execWith(q, QStringLiteral("SELECT 1 FROM temp.entryprice WHERE key = ? LIMIT 1"),
+                    {entryKey(entry)}) &&
            q.next();
 }
 
@@ -31,7 +33,9 @@ bool loggedEntry(const QSqlDatabase& db, const QString& entry)
 QString unknownEntryProblem(const QSqlDatabase& db, const QString& entry,
                             const QStringList& phoneBook)
 {
-    if (phoneBook.contains(entry, Qt::CaseInsensitive) || loggedEntry(db, entry))
+    if (std::any_of(phoneBook.begin(), phoneBook.end(),
+                    [&](const QString& name) { return sameEntry(name, entry); }) ||
+        loggedEntry(db, entry))
         return {};
     return QStringLiteral("There is no entry \"%1\" in the phone book or the log").arg(entry);
 }
@@ -40,7 +44,7 @@ QString unknownEntryProblem(const QSqlDatabase& db, const QString& entry,
 QString phoneBookSpelling(const QString& entry, const QStringList& phoneBook)
 {
     for (const QString& name : phoneBook)
-        if (name.compare(entry, Qt::CaseInsensitive) == 0)
+        if (sameEntry(name, entry))
             return name;
     return entry;
 }
@@ -126,9 +130,17 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
 }
 
 int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate today,
-                     QByteArray* output)
+                     QByteArray* output, QString& error)
 {
     const std::vector<PlanStanding> standings = currentStandings(db, today);
+    QStringList problems;
+    for (const PlanStanding& s : standings)
+        if (const QString problem = pricingProblemOf(db, s.plan.entry); !problem.isEmpty())
+            problems << problem;
+    if (!problems.isEmpty()) {
+        error = problems.join(QStringLiteral("; "));
+        return 1;
+    }
     *output =
         request.json ? statusJson(standings) : statusText(standings, QLocale::system()).toUtf8();
     for (const PlanStanding& s : standings)

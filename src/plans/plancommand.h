@@ -33,9 +33,10 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
                    QString& error);
 
 // Writes every plan's current period to output; returns 3 when an allowance is exceeded,
-// else 0.
+// else 0; 1, with why in error and nothing written, when a plan's use cannot be priced (its
+// entry's tariff cannot be read).
 int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate today,
-                     QByteArray* output);
+                     QByteArray* output, QString& error);
 
 // Sets the entry's tariff from the file (its rows charged anew), removes it, or writes it in
 // output in the file's format. The exit status as for --plan; why in error.

@@ -1,7 +1,6 @@
 #include "planperiod.h"
 
-#include "charges.h"
-#include "entryprice.h"
+#include "pricebook.h"
 
 #include "sqlrun.h"
 #include "storeddate.h"
@@ -45,14 +44,11 @@ qint64 atThisPace(qint64 used, qint64 daysSoFar, qint64 days)
 
 } // namespace
 
-void PeriodUsage::add(qint64 moreSeconds, qint64 moreBytes)
+void PeriodUsage::add(const Use& more)
 {
-    seconds += moreSeconds;
-    bytes += moreBytes;
-    if (perHour && !tariffed)
-        cost.add(moreSeconds, *perHour);
-    if (perMegabyte)
-        cost.addVolume(moreBytes, *perMegabyte);
+    seconds += more.seconds;
+    bytes += more.bytes;
+    addCost(cost, prices, more);
 }
 
 std::optional<PeriodUsage> queryPeriodUsage(const QSqlDatabase& db, const Plan& plan,
@@ -75,7 +71,8 @@ bool sumPeriod(StatementCache& statements, const Plan& plan, const BillingPeriod
                std::vector<qint64>& totals)
 {
     const QString from = QStringLiteral(" FROM log a ") + joins;
-    const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND a.Entry = ?");
+    const QString where = QStringLiteral(" WHERE a.tahun = ? AND a.bulan = ? AND ") +
+                          entryMatchSql(QStringLiteral("a.Entry"));
     const QString whole = QStringLiteral("SELECT NULL, NULL, ") + sums + from + where;
     const QString byDay = QStringLiteral("SELECT substr(s.started, 1, 10), a.tanggal, ") + sums +
                           from + QStringLiteral(" LEFT JOIN rowstart s ON s.id = a.id") + where +
@@ -86,8 +83,9 @@ bool sumPeriod(StatementCache& statements, const Plan& plan, const BillingPeriod
             period.contains(month) && period.contains(month.addDays(month.daysInMonth() - 1));
         const QString year = month.toString(QStringLiteral("yy"));
         const QString monthNumber = month.toString(QStringLiteral("MM"));
-        QSqlQuery* q = statements.run(wholeMonth ? whole : byDay,
-                                      leading + QVariantList{year, monthNumber, plan.entry});
+        QSqlQuery* q =
+            statements.run(wholeMonth ? whole : byDay, leading + QVariantList{year, monthNumber} +
+                                                           entryMatchValues(plan.entry));
         if (!q) {
             qWarning("dialtally: the period's use cannot be read: %s",
                      qUtf8Printable(statements.lastError().text()));
@@ -115,17 +113,12 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
                                             const BillingPeriod& period)
 {
     PeriodUsage usage;
-    usage.perHour = entryPricePerHour(statements.database(), plan.entry);
-    usage.perMegabyte = plan.perMegabyte;
-    QSqlQuery* tariffed =
-        statements.run(QStringLiteral("SELECT ") + tariffedSql(QStringLiteral("?")), {plan.entry});
-    if (!tariffed || !tariffed->next()) {
-        qWarning("dialtally: the period's tariff cannot be read: %s",
-                 qUtf8Printable(statements.lastError().text()));
+    if (QString error; !ensurePricing(statements.database(), error)) {
+        qWarning("dialtally: the period's prices cannot be read: %s", qUtf8Printable(error));
         return std::nullopt;
     }
-    usage.tariffed = tariffed->value(0).toBool();
-    tariffed->finish();
+    usage.prices = pricesOf(statements.database(), plan.entry);
+    usage.prices.perMegabyte = plan.perMegabyte; // the plan's as given
     // Seconds, counted bytes, connections without counts, and an entry billed by a tariff:
     // its rows' charges too.
     const QString sums =
@@ -133,17 +126,17 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
             "SUM(a.waktua), "
             "SUM(CASE WHEN t.rx IS NOT NULL AND t.tx IS NOT NULL THEN t.rx + t.tx ELSE 0 END), "
             "SUM(t.rx IS NULL OR t.tx IS NULL), %1")
-            .arg(usage.tariffed ? QStringLiteral("SUM(c.charge)") : QStringLiteral("NULL"));
-    const QString joins =
-        QStringLiteral("LEFT JOIN traffic t ON t.id = a.id ") +
-        (usage.tariffed ? QStringLiteral("LEFT JOIN rowcharge c ON c.id = a.id") : QString());
+            .arg(usage.prices.tariffed
+                     ? QStringLiteral("SUM(%1)").arg(chargeSql(QStringLiteral("a")))
+                     : QStringLiteral("NULL"));
+    const QString joins = QStringLiteral("LEFT JOIN traffic t ON t.id = a.id ") +
+                          (usage.prices.tariffed ? pricesJoin(QStringLiteral("a")) : QString());
     std::vector<qint64> totals(4, 0);
     if (!sumPeriod(statements, plan, period, sums, joins, {}, totals))
         return std::nullopt;
     usage.uncounted = totals[2];
     // Summed first, then priced: exactly what pricing each row and adding would give.
-    usage.add(totals[0], totals[1]);
-    usage.cost.add(Money::fromUnits(totals[3]));
+    usage.add(Use{totals[0], totals[1], totals[3]});
     if (!plan.bands.empty()) {
         std::optional<std::vector<BandUse>> bands = queryBandUsage(statements, plan, period);
         if (!bands)

@@ -4,6 +4,7 @@
 // filters decide by its month and year), and where the period stands against its allowances.
 
 #include "billingperiod.h"
+#include "cost.h"
 #include "measure.h"
 #include "money.h"
 #include "plan.h"
@@ -29,16 +30,12 @@ struct PeriodUsage {
     // measured.
     qint64 uncounted = 0;
     bool trafficCounted() const { return uncounted == 0; }
-    CostSum cost; // time at the entry's cost per hour, traffic at the plan's price per MB
-    // The prices the use is counted at, each where there is one.
-    std::optional<Money> perHour, perMegabyte;
-    // The entry is billed by a tariff: its rows' charges, not seconds × perHour, are the
-    // cost of its time.
-    bool tariffed = false;
+    CostSum cost; // what it costs at the entry's prices, by the one rule (cost.h)
+    EntryPrices prices;
     // The use of each band the plan has an allowance of, in the plan's order.
     std::vector<BandUse> bands;
-    // More (or less) use, priced as the rest (time by a tariff is priced by its charges).
-    void add(qint64 moreSeconds, qint64 moreBytes);
+    // More (or less) use, and its cost.
+    void add(const Use& more);
 };
 
 // The use of each band the plan has an allowance of, in the period; nothing when the log

@@ -1,5 +1,6 @@
 #include "planwatch.h"
 
+#include "entryname.h"
 #include "plantext.h"
 #include "sqlrun.h"
 
@@ -57,14 +58,14 @@ void PlanWatcher::reload()
 const PlanStanding* PlanWatcher::standing(const QString& entry) const
 {
     for (const PlanStanding& s : m_shown)
-        if (sameName(s.plan.entry, entry))
+        if (sameEntry(s.plan.entry, entry))
             return &s;
     return nullptr;
 }
 
 void PlanWatcher::follow(const LogWrite& write)
 {
-    Written& newest = m_newestRow[foldedName(write.entry)];
+    Written& newest = m_newestRow[entryKey(write.entry)];
     if (write.inserted || write.id == newest.id)
         newest = {write.id,
                   write.seconds,
@@ -84,9 +85,7 @@ void PlanWatcher::follow(const LogWrite& write)
         return;
     PlanStanding& logged = m_watched[std::size_t(i)].logged;
     PeriodUsage& used = logged.used;
-    used.add(write.seconds - write.previousSeconds, write.bytes() - write.previousBytes());
-    if (write.charged)
-        used.cost.add(Money::fromUnits(write.charge - write.previousCharge));
+    used.add(writeUse(write));
     used.uncounted += int(!write.counted) - int(!write.previousCounted);
     if (!logged.plan.bands.empty()) {
         // The row's seconds and bytes by band were written with it: the bands' use as the
@@ -122,7 +121,7 @@ void PlanWatcher::observe(const SharedState& state)
     }
     const int before = m_livePlan;
     m_online = {online ? state.OnlineEntry : QString(), seconds, bytes};
-    m_liveKey = foldedName(m_online.entry);
+    m_liveKey = entryKey(m_online.entry);
     m_livePlan = indexOf(m_online.entry);
     if (before >= 0)
         refresh(std::size_t(before));
@@ -137,7 +136,7 @@ int PlanWatcher::indexOf(const QString& entry) const
     if (entry.isEmpty())
         return -1;
     for (std::size_t i = 0; i < m_watched.size(); ++i)
-        if (sameName(m_watched[i].logged.plan.entry, entry))
+        if (sameEntry(m_watched[i].logged.plan.entry, entry))
             return int(i);
     return -1;
 }
@@ -156,20 +155,20 @@ void PlanWatcher::liveUse(const BillingPeriod& period, qint64* seconds, qint64* 
     *bytes = std::max<qint64>(0, m_online.bytes - newest->second.bytes);
 }
 
-std::optional<Money> PlanWatcher::liveCharge(qint64 moreSeconds, qint64 moreBytes) const
+qint64 PlanWatcher::liveCharge(qint64 moreSeconds, qint64 moreBytes) const
 {
     const auto newest = m_newestRow.find(m_liveKey);
     if ((moreSeconds <= 0 && moreBytes <= 0) || newest == m_newestRow.end() ||
         !newest->second.charge || !newest->second.tariff)
-        return std::nullopt;
+        return 0;
     const Written& w = newest->second;
     // The bytes since the write in the band in force now, as the next write will put them.
     QMap<QString, qint64> bytes = w.bandBytes;
     if (moreBytes > 0)
         bytes[w.tariff->bandNameAt(m_clock.now())] += moreBytes;
-    return Money::fromUnits(
-        connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds, bytes).units() -
-        *w.charge);
+    return connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds, bytes)
+               .units() -
+           *w.charge;
 }
 
 void PlanWatcher::liveBandUse(PlanStanding& s, qint64 seconds, qint64 bytes) const
@@ -197,9 +196,7 @@ void PlanWatcher::refresh(std::size_t i)
     if (int(i) == m_livePlan) {
         qint64 seconds = 0, bytes = 0;
         liveUse(w.logged.period, &seconds, &bytes);
-        s.used.add(seconds, bytes);
-        if (const std::optional<Money> more = liveCharge(seconds, bytes))
-            s.used.cost.add(*more);
+        s.used.add(Use{seconds, bytes, liveCharge(seconds, bytes)});
         liveBandUse(s, seconds, bytes);
     }
     warnOfReached(i);

@@ -98,8 +98,8 @@ private:
     // period (whatever the clock says now).
     void liveUse(const BillingPeriod& period, qint64* seconds, qint64* bytes) const;
     // What the live connection's seconds not yet written add to its row's charge (a tariff's
-    // units are not linear in seconds); nothing for an entry priced by the hour.
-    std::optional<Money> liveCharge(qint64 moreSeconds, qint64 moreBytes) const;
+    // units are not linear in seconds), in ten-thousandths; 0 for an entry priced by the hour.
+    qint64 liveCharge(qint64 moreSeconds, qint64 moreBytes) const;
     // The same use counted in the band of its entry's tariff in force now, where the plan has
     // an allowance of that band (the next write puts each second in its own band).
     void liveBandUse(PlanStanding& standing, qint64 seconds, qint64 bytes) const;

@@ -37,6 +37,13 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
             filter.machine = *request.machine;
     }
     const QString unreadable = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+    // No row is shown unpriced: a tariff of a listed entry that cannot be read stops the
+    // command before anything is written.
+    if (const QStringList problems = pricingProblems(log->connection(), filter);
+        !problems.isEmpty()) {
+        error = problems.join(QStringLiteral("; "));
+        return 1;
+    }
     // Each command computes what it prints: the summary its periods, the chart its bars, the
     // CSV export its rows (and
     // their count, to tell a damaged log), the JSON export and the report the totals too.

@@ -1,6 +1,7 @@
 #include "reportcommand.h"
 
 #include "chartpainter.h"
+#include "pricebook.h"
 #include "traffic.h"
 #include "usagereport.h"
 
@@ -52,14 +53,16 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
             ++reading->read;
             *row = cursor->record();
             // Each line's own cost and traffic, as the grid shows them.
-            const RowPrices prices =
-                rowPrices(row->value(QStringLiteral("harga")), row->value(QStringLiteral("per_mb")),
-                          row->value(QStringLiteral("charge")));
+            const EntryPrices prices = pricesFrom(row->value(QStringLiteral("per_hour")),
+                                                  row->value(QStringLiteral("per_mb")),
+                                                  row->value(QStringLiteral("tariffed")));
+            const QVariant charge = row->value(QStringLiteral("charge"));
             QSqlField cost(QStringLiteral("cost"), QMetaType(QMetaType::QString));
-            if (prices.any())
-                cost.setValue(rowCost(prices, row->value(QStringLiteral("waktua")).toLongLong(),
-                                      row->value(QStringLiteral("rx")).toLongLong() +
-                                          row->value(QStringLiteral("tx")).toLongLong())
+            if (hasCost(prices, !charge.isNull()))
+                cost.setValue(::cost(prices, Use{row->value(QStringLiteral("waktua")).toLongLong(),
+                                                 row->value(QStringLiteral("rx")).toLongLong() +
+                                                     row->value(QStringLiteral("tx")).toLongLong(),
+                                                 charge.toLongLong()})
                                   .display(locale));
             QSqlField traffic(QStringLiteral("traffic"), QMetaType(QMetaType::QString));
             const QVariant down = row->value(QStringLiteral("rx"));

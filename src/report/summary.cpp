@@ -27,9 +27,9 @@ void addRow(SummaryLine& line, const ExportRow& row)
 {
     ++line.count;
     line.seconds += row.seconds;
-    const qint64 bytes = row.down && row.up ? *row.down + *row.up : 0;
-    line.bytes += bytes;
-    addRowCost(line.cost, RowPrices{row.price, row.perMegabyte, row.charge}, row.seconds, bytes);
+    const Use use = row.use();
+    line.bytes += use.bytes;
+    addCost(line.cost, row.prices, use);
 }
 
 } // namespace

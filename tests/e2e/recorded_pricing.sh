@@ -22,15 +22,16 @@ printf 'entry\t%s\n' "$entry" >dialup.sim
     >program.log 2>&1 || e2e_fail "--plan refused the README's tariff without bands"
 sqlite3 config/log.db "INSERT INTO harga (entry, harga) VALUES ('$entry', 30)"
 
+# Connected from the start, its counters at zero; its bytes come once its row is written.
+online() { printf 'entry\t%s\nconn\t1\t8192\t0\t%s\tmodem\tCOM1\t%s\t%s\n' "$entry" "$entry" "$1" "$2" >dialup.sim; }
+online 0 0
 "$program" --ras "sim:$work/dialup.sim" >>program.log 2>&1 &
 pid=$!
 pids+=("$pid")
 rows() { sqlite3 -readonly config/log.db "$1" 2>/dev/null; }
 reached() { (($(rows 'SELECT COALESCE(MAX(waktua), -1) FROM log' || echo -1) >= $1)); }
-# Connected once the program polls: all the connection's traffic counts.
-wait_until 10 test -e config/dialtally.lock || e2e_fail "the program did not start"
-sleep 0.5
-printf 'entry\t%s\nconn\t1\t8192\t0\t%s\tmodem\tCOM1\t1000\t500\n' "$entry" "$entry" >dialup.sim
+wait_until 10 reached 0 || e2e_fail "the connection's row was not written"
+online 1000 500
 wait_until 30 reached 60 || e2e_fail "the connection's row did not reach its first minute"
 sleep 1 # some twenty seconds more
 printf 'entry\t%s\n' "$entry" >dialup.sim # hang up

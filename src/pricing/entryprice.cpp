@@ -1,5 +1,6 @@
 #include "entryprice.h"
 
+#include "entryname.h"
 #include "sqlrun.h"
 
 #include <QSqlError>
@@ -15,9 +16,12 @@ QString entryPriceSql(const QString& entryExpression)
 
 QVariant storedEntryPrice(const QSqlDatabase& db, const QString& entry)
 {
+    QString error;
+    const QString stored = storedSpelling(db, QStringLiteral("harga"), entry, error);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!execWith(q, QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("?")), {entry}) ||
+    if (stored.isEmpty() ||
+        !execWith(q, QStringLiteral("SELECT ") + entryPriceSql(QStringLiteral("?")), {stored}) ||
         !q.next())
         return {};
     return q.value(0);
@@ -31,9 +35,13 @@ std::optional<Money> entryPricePerHour(const QSqlDatabase& db, const QString& en
     return Money::fromStored(stored.toDouble());
 }
 
-bool setEntryPrice(const QSqlDatabase& db, const QString& entry, const QString& cost,
+bool setEntryPrice(const QSqlDatabase& db, const QString& given, const QString& cost,
                    QString& error)
 {
+    // One entry, one price, whatever the case it is typed in: kept under the name it has.
+    const QString entry = storedSpelling(db, QStringLiteral("harga"), given, error);
+    if (entry.isEmpty())
+        return false;
     QSqlDatabase log = db;
     QSqlQuery q(log);
     bool ok = log.transaction() &&

@@ -1,8 +1,9 @@
 #pragma once
 // An entry's cost per hour, by one rule wherever a cost is counted: of table harga's rows for
-// the entry (names compared as the log compares them, without regard to ASCII case), the one
-// written first (the lowest rowid). A log written by an older program or another tool may hold
-// several; the price dialog shows and saves that one and removes the others.
+// the entry (names in any case, entryname.h), the one written first (the lowest rowid). A log
+// written by an older program or another tool may hold several; the price dialog shows and
+// saves that one and removes the others. What rows cost reads it through the price book
+// (pricebook.h).
 
 #include "money.h"
 

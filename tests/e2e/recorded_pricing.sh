@@ -22,8 +22,13 @@ printf 'entry\t%s\n' "$entry" >dialup.sim
     >program.log 2>&1 || e2e_fail "--plan refused the README's tariff without bands"
 sqlite3 config/log.db "INSERT INTO harga (entry, harga) VALUES ('$entry', 30)"
 
-# Connected from the start, its counters at zero; its bytes come once its row is written.
-online() { printf 'entry\t%s\nconn\t1\t8192\t0\t%s\tmodem\tCOM1\t%s\t%s\n' "$entry" "$entry" "$1" "$2" >dialup.sim; }
+# The simulated service reads its file at every poll: each change is put in place whole, never
+# read half written (an empty file is a hang-up). Connected from the start, its counters at
+# zero; its bytes come once its row is written.
+service() { printf "$@" >dialup.sim.new && mv dialup.sim.new dialup.sim; }
+online() {
+    service 'entry\t%s\nconn\t1\t8192\t0\t%s\tmodem\tCOM1\t%s\t%s\n' "$entry" "$entry" "$1" "$2"
+}
 online 0 0
 "$program" --ras "sim:$work/dialup.sim" >>program.log 2>&1 &
 pid=$!
@@ -34,7 +39,7 @@ wait_until 10 reached 0 || e2e_fail "the connection's row was not written"
 online 1000 500
 wait_until 30 reached 60 || e2e_fail "the connection's row did not reach its first minute"
 sleep 1 # some twenty seconds more
-printf 'entry\t%s\n' "$entry" >dialup.sim # hang up
+service 'entry\t%s\n' "$entry" # hang up
 stopped() {
     local first
     first=$(rows 'SELECT waktua FROM log')
@@ -50,6 +55,7 @@ pids=()
 [[ ! -e config/log.db.pending ]] || e2e_fail "rows were left waiting in config/log.db.pending"
 read -r seconds duration charge <<<"$(rows "SELECT a.waktua, a.Duration, c.charge FROM log a
     LEFT JOIN rowcharge c ON c.id = a.id" | tr '|' ' ')"
+e2e_check "the connection's rows" "$(rows 'SELECT count(*) FROM log')" 1
 ((seconds > 60)) || e2e_fail "the row holds $seconds s"
 e2e_check "the row's duration text" "$duration" \
     "$((seconds / 3600)):$((seconds / 60 % 60)):$((seconds % 60))"

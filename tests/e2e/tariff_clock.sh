@@ -111,11 +111,13 @@ echo "ok: the off-peak allowance counted its band's bytes alone, the main one th
 # seconds is kept under the empty band name and charged at the entry's cost per hour (1.20);
 # the log refuses nothing and nothing waits in a pending file.
 printf 'band day all 08:00-20:00 3.00\n' >day-tariff.txt
-printf 'entry\tLate\n' >dialup.sim
+# Each change of the simulated service put in place whole (it is read at every poll).
+service() { printf "$@" >dialup.sim.new && mv dialup.sim.new dialup.sim; }
+service 'entry\tLate\n'
 "$program" --ras "sim:$work/dialup.sim" --tariff Late day-tariff.txt >>program.log 2>&1 ||
     e2e_fail "--tariff refused the day's tariff"
 sqlite3 config/log.db "INSERT INTO harga (entry, harga) VALUES ('Late', 1.2)"
-printf 'entry\tLate\nconn\t2\t8192\t0\tLate\tmodem\tCOM1\t0\t0\n' >dialup.sim
+service 'entry\tLate\nconn\t2\t8192\t0\tLate\tmodem\tCOM1\t0\t0\n'
 LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 21:00:00 x10' "$program" --ras "sim:$work/dialup.sim" \
     >>program.log 2>&1 &
 pid=$!
@@ -123,7 +125,7 @@ pids+=("$pid")
 late() { rows "SELECT COALESCE(MAX(waktua), -1) FROM log WHERE Entry = 'Late'"; }
 late_minute() { (($(late || echo -1) >= 60)); }
 wait_until 30 late_minute || e2e_fail "the late connection's row did not reach a minute"
-printf 'entry\tLate\n' >dialup.sim # hang up
+service 'entry\tLate\n' # hang up
 last=""
 still() { local now; now=$(late); [[ $now == "$last" ]] || { last=$now; return 1; }; }
 wait_until 20 still || e2e_fail "the late row did not stop growing after the hang-up"

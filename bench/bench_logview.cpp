@@ -102,17 +102,12 @@ double rawSqliteMs(const QString& file, const QString& where)
     return best;
 }
 
-class NowClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-
 // CPU milliseconds per write of a connection's row (its insert, then its rewrites) while the
 // view lists "All" and follows the writes.
 double writeCpuMs(LogDatabase& log, LogView& view, int rewrites)
 {
     SharedState state;
-    NowClock clock;
+    SystemClock clock;
     ConnectionRecords records(log, state, clock);
     QObject::connect(&records, &ConnectionRecords::written, &view, &LogView::applyWrite);
     state.OnlineEntry = QStringLiteral("ISP 03");

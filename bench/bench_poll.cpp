@@ -63,19 +63,38 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// The program's clock, but for its steady time: a second a poll, as polls come in a real run
+// (the benchmark polls as fast as it can).
+class PollClock final : public Clock {
+public:
+    QDateTime now() const override { return m_system.now(); }
+    qint64 msecsSinceEpoch() const override { return m_system.msecsSinceEpoch(); }
+    qint64 steadyMsecs() const override { return m_steady; }
+    void tick() { m_steady += 1000; }
+
+private:
+    SystemClock m_system;
+    qint64 m_steady = 0;
+};
+
 // A tracker on a backend, its row's first poll done (the insert when connected).
 struct PollRig {
     SharedState state;
-    SystemClock clock; // the program's
+    PollClock clock;
     QString error;
     std::unique_ptr<LogDatabase> log = LogDatabase::open(QStringLiteral("config/log.db"), error);
     TDialUp probe;
     ConnectionRecords records{*log, state, clock};
-    ConnectionTracker tracker{state, probe, records};
+    ConnectionTracker tracker{state, probe, records, clock};
 
     explicit PollRig(std::unique_ptr<ras::RasApi> api)
         : probe(std::move(api))
     {
+        poll();
+    }
+    void poll()
+    {
+        clock.tick();
         tracker.poll();
     }
 };
@@ -95,7 +114,7 @@ double measure(const QString& root, int polls, const QString& nmAddress = {})
     PollRig rig(backend(root, nmAddress));
     const double start = cpuSeconds();
     for (int i = 0; i < polls; ++i)
-        rig.tracker.poll();
+        rig.poll();
     return (cpuSeconds() - start) / polls * 1e6;
 }
 
@@ -122,7 +141,7 @@ int countPolls(const QString& root, int polls, const QString& nmAddress = {})
     PollRig rig(backend(root, nmAddress));
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < polls; ++i)
-        rig.tracker.poll();
+        rig.poll();
     CALLGRIND_TOGGLE_COLLECT;
     return rig.state.OnlineSeconds;
 }
@@ -162,7 +181,7 @@ void countPlanPolls(const QString& root, int polls, bool withPlan, bool withTari
     plans.observe(rig.state);
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < polls; ++i) {
-        rig.tracker.poll();
+        rig.poll();
         plans.observe(rig.state);
     }
     CALLGRIND_TOGGLE_COLLECT;

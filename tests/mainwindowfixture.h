@@ -36,6 +36,13 @@ struct MainWindowFixture {
         return s;
     }
 
+    // One poll of a window on this fixture's services, a second after the last.
+    void poll(TFmain& window)
+    {
+        m_clock.tick();
+        window.Timer3Timer();
+    }
+
     std::unique_ptr<TempWorkdir> m_dir;
     SimFile m_sim;
     FixedClock m_clock;

@@ -252,10 +252,15 @@ inline void insertLogRows(const QSqlDatabase& db, const QList<LogRow>& rows)
     QVERIFY(connection.commit());
 }
 
+// A clock that stands still until the test moves it: its wall clock (at) and its steady time,
+// which a test polling as the program does moves a second a poll (tick()).
 class FixedClock final : public Clock {
 public:
     QDateTime at = QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9));
+    qint64 steady = 0;
     QDateTime now() const override { return at; }
+    qint64 steadyMsecs() const override { return steady; }
+    void tick(qint64 seconds = 1) { steady += 1000 * seconds; }
 };
 
 #endif

@@ -74,7 +74,7 @@ private slots:
         for (const QByteArray counters : {"1000\t50", "2500\t110"}) {
             m_sim.clear();
             m_sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t" + counters).rewrite();
-            w.Timer3Timer();
+            poll(w);
         }
         QCOMPARE(tray->toolTip(),
                  QStringLiteral(
@@ -100,14 +100,13 @@ private slots:
         QVERIFY(live->toolTip().isEmpty());
         // The pointer resting on the line shows the last ten minutes, the newest ten seconds
         // in the last bar, followed each poll; it goes when the pointer leaves.
-        for (int poll = 1; poll <= 10; ++poll) {
+        for (int n = 1; n <= 10; ++n) {
             m_sim.clear();
             m_sim
                 .raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t" +
-                     QByteArray::number(2500 + poll * 700) + '\t' +
-                     QByteArray::number(110 + poll * 30))
+                     QByteArray::number(2500 + n * 700) + '\t' + QByteArray::number(110 + n * 30))
                 .rewrite();
-            w.Timer3Timer();
+            poll(w);
         }
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(live, &enter);
@@ -121,7 +120,7 @@ private slots:
         QVERIFY(!graph->grab().isNull());
         m_sim.clear();
         m_sim.raw("conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\t16500\t510").rewrite();
-        w.Timer3Timer();
+        poll(w);
         // The newest ten polls: 16500 - 3200 bytes down, 510 - 140 up.
         QCOMPARE(graph->chart().bars.back().down, 1330);
         QCOMPARE(graph->chart().bars.back().up, 37);
@@ -132,7 +131,7 @@ private slots:
         QCOMPARE(lit.pixelColor(26, 26), QColor(0, 170, 0));
         m_sim.clear();
         m_sim.rewrite();
-        w.Timer3Timer();
+        poll(w);
         QCOMPARE(tray->toolTip(), QStringLiteral("Dialtally"));
         QVERIFY(live->isHidden());
         QVERIFY(tray->icon().pixmap(32, 32).toImage().pixelColor(26, 26) != QColor(0, 170, 0));
@@ -159,8 +158,8 @@ private slots:
         QCOMPARE(bar->format(), QStringLiteral("Home ISP: 0:0:0 of 0:1:40 (0 %)"));
 
         m_sim.conn(1, 8192, "Home ISP").rewrite();
-        for (int poll = 0; poll <= 60; ++poll) // a minute connected, written
-            m_window->Timer3Timer();
+        for (int n = 0; n <= 60; ++n) // a minute connected, written
+            poll(*m_window);
         QCOMPARE(bar->value(), 61);
         QCOMPARE(bar->format(), QStringLiteral("Home ISP: 0:1:1 of 0:1:40 (61 %)"));
         QTRY_VERIFY2(line->toolTip().startsWith(QStringLiteral(
@@ -201,8 +200,8 @@ private slots:
         TFmain again(services(true));
         again.start();
         again.show();
-        again.Timer3Timer();
-        again.Timer3Timer();
+        poll(again);
+        poll(again);
         auto* tray = again.findChild<QSystemTrayIcon*>(QStringLiteral("tray"));
         QVERIFY2(tray->toolTip().endsWith(QStringLiteral("\nHome ISP: 0:1:2 of 0:1:40 (62 %)")),
                  qPrintable(tray->toolTip()));
@@ -259,7 +258,7 @@ private slots:
         m_window->logView().sortlog({QString(), 0, QString(), 0, QString()});
         m_window->showlog();
         m_window->show();
-        m_window->Timer3Timer(); // takes note of the log as it is
+        poll(*m_window); // takes note of the log as it is
         auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
         auto* totalCost = m_window->findChild<QLabel*>(QStringLiteral("Label33"));
         QVERIFY(bar->isHidden());
@@ -279,7 +278,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
         for (int second = 0; second < OutsideChanges::lookEvery; ++second)
-            m_window->Timer3Timer();
+            poll(*m_window);
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->format(), QStringLiteral("Home ISP: 1:0:0 of 2:0:0 (50 %)"));
         QCOMPARE(totalCost->text(), QStringLiteral("2.50"));
@@ -408,8 +407,8 @@ private slots:
         months->setCurrentIndex(months->findText(QStringLiteral("Today")));
         panel.SpeedButton5Click();
         m_sim.conn(1, 8192, "Home ISP").rewrite();
-        m_window->Timer3Timer();
-        m_window->Timer3Timer();
+        poll(*m_window);
+        poll(*m_window);
         QCOMPARE(count->text(), QStringLiteral("2"));
         QCOMPARE(m_window->logView().model()->rowCount(), 2);
     }
@@ -428,14 +427,14 @@ private slots:
 
         const QString longName = QStringLiteral("Provider with a very long phone-book entry name");
         m_sim.conn(1, 8192, longName.toUtf8()).rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         auto* label8 = m_window->findChild<QLabel*>(QStringLiteral("Label8"));
         QVERIFY(label8->text().endsWith(QChar(0x2026)));
         QVERIFY(label8->fontMetrics().horizontalAdvance(label8->text()) <= label8->width());
         QCOMPARE(label8->toolTip(), longName);
         m_sim.clear();
         m_sim.conn(1, 8192, "Home").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(label8->text(), QStringLiteral("Home"));
         QVERIFY(label8->toolTip().isEmpty());
 
@@ -700,16 +699,16 @@ private slots:
     {
         auto* label8 = m_window->findChild<QLabel*>(QStringLiteral("Label8"));
         auto* grid = m_window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(label8->text(), QStringLiteral("No online entry"));
 
         m_sim.conn(1, 8192, "Earlier").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         m_sim.clear();
         m_sim.rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         m_sim.conn(3, 8192, "Later").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(label8->text(), QStringLiteral("Later"));
 
         // Nobody sees the grid while the window is hidden: it is brought up to date when the
@@ -731,9 +730,9 @@ private slots:
 
         m_sim.clear();
         m_sim.rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         m_sim.conn(4, 8192, "Newest").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Newest"));
         QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label28"))->text(),
@@ -741,10 +740,10 @@ private slots:
 
         // Minimized, the grid waits again; restored, it catches up.
         m_window->showMinimized();
-        m_window->Timer3Timer();
+        poll(*m_window);
         m_sim.clear();
         m_sim.rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:0"));
         m_window->showNormal();
         QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("0:0:2"));
@@ -778,7 +777,7 @@ private slots:
         QFETCH(bool, yes);
         m_sim.conn(1, 8192, "Home").rewrite();
         for (int i = 0; i < 5; ++i)
-            m_window->Timer3Timer();
+            poll(*m_window);
         m_window->show();
         m_prompter.answer = yes;
         QCOMPARE(m_window->close(), yes);
@@ -792,7 +791,7 @@ private slots:
         QCOMPARE(rows, (QList<QVariantList>{yes ? QVariantList{QStringLiteral("0:0:5"), 5}
                                                 : QVariantList{QStringLiteral("0:0:0"), 0}}));
         if (!yes) {
-            m_window->Timer3Timer(); // recording goes on
+            poll(*m_window); // recording goes on
             QCOMPARE(m_window->state().OnlineSeconds, 6);
         }
     }
@@ -801,7 +800,7 @@ private slots:
     {
         m_sim.conn(1, 8192, "Home").rewrite();
         for (int i = 0; i < 3; ++i)
-            m_window->Timer3Timer();
+            poll(*m_window);
         m_window->terminate();
         QVERIFY(m_prompter.asked.isEmpty());
         QCOMPARE(m_window->state().Recording, 0);
@@ -820,12 +819,12 @@ private slots:
     {
         m_sim.conn(1, 8192, "Home").rewrite();
         for (int i = 0; i < 3; ++i)
-            m_window->Timer3Timer();
+            poll(*m_window);
         m_window->sessionEnding();
         QCOMPARE(selectRows(m_window->database(), QStringLiteral("SELECT waktua FROM log")),
                  (QList<QVariantList>{{3}}));
-        m_window->Timer3Timer();
-        m_window->Timer3Timer();
+        poll(*m_window);
+        poll(*m_window);
         QCOMPARE(m_window->state().OnlineSeconds, 5);
 
         m_window->show();
@@ -836,7 +835,7 @@ private slots:
         m_window->hide();
         m_window->applicationQuitting();
         m_window->applicationQuitting();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(
             selectRows(m_window->database(), QStringLiteral("SELECT Duration,waktua FROM log")),
             (QList<QVariantList>{{QStringLiteral("0:0:5"), 5}}));
@@ -856,7 +855,7 @@ private slots:
         QFETCH(QString, end);
         m_sim.conn(1, 8192, "Home").rewrite();
         for (int i = 0; i < 3; ++i)
-            m_window->Timer3Timer();
+            poll(*m_window);
         m_window->show();
         m_prompter.answer = true;
         TFmain* w = m_window.get();
@@ -889,7 +888,7 @@ private slots:
                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
         m_sim.conn(1, 8192, "Home").rewrite();
         for (int i = 0; i < 3; ++i)
-            m_window->Timer3Timer();
+            poll(*m_window);
         auto* problem = m_window->findChild<QLabel*>(QStringLiteral("LogProblem"));
         QVERIFY(!problem->isHidden());
         QVERIFY2(problem->text().startsWith(QStringLiteral("The usage log cannot be written")),
@@ -897,7 +896,7 @@ private slots:
         QVERIFY(m_window->logProblem().contains(QStringLiteral("disk is full")));
         QVERIFY(m_prompter.messages.isEmpty());
         QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
-        m_window->Timer3Timer();
+        poll(*m_window);
         QVERIFY(problem->isHidden());
         QCOMPARE(selectRows(other, QStringLiteral("SELECT waktua FROM log")),
                  (QList<QVariantList>{{3}}));
@@ -972,7 +971,7 @@ private slots:
         QCOMPARE(duration(999), QStringLiteral("0:0:0"));
 
         m_sim.conn(1, 8192, "Home").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("Label28"))->text(),
                  QStringLiteral("1001"));
         QVERIFY(grid->verticalHeader()->count() <= 1001);
@@ -1091,7 +1090,7 @@ private slots:
     {
         m_window->show();
         m_sim.conn(1, 8192, "Home").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         m_prompter.answer = true;
         m_window->SpeedButton2Click();
         QCOMPARE(m_prompter.messages,
@@ -1102,7 +1101,7 @@ private slots:
 
         m_sim.clear();
         m_sim.rewrite();
-        m_window->Timer3Timer(); // hung up: the row is final
+        poll(*m_window); // hung up: the row is final
         m_prompter.answer = false;
         m_window->SpeedButton2Click();
         QCOMPARE(m_prompter.asked,
@@ -1165,7 +1164,7 @@ private slots:
 
         // The connection being recorded stays, whatever else is selected.
         m_sim.conn(1, 8192, "Now").rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("Now"));
         m_prompter.asked.clear();
         select({0, 1});
@@ -1179,7 +1178,7 @@ private slots:
         // Clear log, then undo it from the grid's menu.
         m_sim.clear();
         m_sim.rewrite();
-        m_window->Timer3Timer();
+        poll(*m_window);
         m_window->SpeedButton2Click();
         QVERIFY(ids().isEmpty());
         QVERIFY(grid->actions().contains(undo));
@@ -1353,7 +1352,7 @@ private slots:
         QCOMPARE(form.QuickRep1.control(QStringLiteral("Lentry"))->text, QStringLiteral("All"));
         m_window->SpeedButton1Click(); // the open preview comes to the front instead
         QCOMPARE(m_window->findChildren<QPrintPreviewDialog*>().size(), 1);
-        m_window->Timer3Timer(); // the tracker goes on while it is open
+        poll(*m_window); // the tracker goes on while it is open
         previews.first()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_window->findChildren<QPrintPreviewDialog*>().isEmpty());

@@ -233,22 +233,25 @@ private slots:
         auto log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         QVERIFY(log);
         ConnectionRecords records(*log, state, clock);
-        ConnectionTracker tracker(state, *m_probe, records);
+        ConnectionTracker tracker(state, *m_probe, records, clock);
         const auto rows = [&log] {
             return selectRows(log->connection(), QStringLiteral("SELECT Entry, waktua FROM log"));
         };
-        for (int i = 0; i < 3; ++i)
-            tracker.poll();
+        const auto polls = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                clock.tick();
+                tracker.poll();
+            }
+        };
+        polls(3);
         QCOMPARE(rows(), QList<QVariantList>{});
 
         m_bus.drive({QStringLiteral("state"), active, QStringLiteral("2")});
         QTRY_COMPARE(firstState(), ras::RASCS_Connected);
-        for (int i = 0; i < 5; ++i)
-            tracker.poll();
+        polls(5);
         m_bus.drive({QStringLiteral("deactivate"), device, active});
         QTRY_COMPARE(firstState(), -1);
-        for (int i = 0; i < 3; ++i)
-            tracker.poll();
+        polls(3);
         QCOMPARE(rows(), (QList<QVariantList>{{QStringLiteral("My Mobile"), 5}}));
     }
 

@@ -574,7 +574,8 @@ private slots:
     }
 
     // The clock set back while a connection is online: the connection stays in the period its
-    // row began in; the period the clock now says gets none of its use and no warning.
+    // row began in, and its plan is followed there (its use and its warnings), not in the
+    // period the clock now says.
     void clockSetBackKeepsTheConnectionInItsPeriod()
     {
         TempWorkdir dir;
@@ -604,14 +605,21 @@ private slots:
             state.OnlineSeconds = s;
             watcher.observe(state);
         }
-        QCOMPARE(watcher.standing(QStringLiteral("Home"))->period.start, QDate(2026, 3, 1));
-        QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(0));
-        QVERIFY(warned.isEmpty());
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->period.start, QDate(2026, 4, 1));
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(95));
+        QCOMPARE(warned, (QList<int>{80, 90}));
         clock.at = QDateTime(QDate(2026, 4, 2), QTime(10, 2)); // and right again
         state.OnlineSeconds = 96;
         watcher.observe(state);
         QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(96));
-        QCOMPARE(warned, QList<int>{90});
+        QCOMPARE(warned, (QList<int>{80, 90}));
+        // Once the connection ends, the plan goes on with the period the clock says.
+        clock.at = QDateTime(QDate(2026, 3, 31), QTime(10, 0));
+        watcher.observe(state);
+        state.Recording = 0;
+        watcher.observe(state);
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->period.start, QDate(2026, 3, 1));
+        QCOMPARE(watcher.standing(QStringLiteral("Home"))->used.seconds, qint64(0));
     }
 
     // An entry billed by a tariff: the plan's money follows the online connection's started

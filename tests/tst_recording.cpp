@@ -20,7 +20,9 @@ namespace {
 class SteppingClock final : public Clock {
 public:
     QDateTime at;
+    qint64 steady = 0;
     QDateTime now() const override { return at; }
+    qint64 steadyMsecs() const override { return steady; }
 };
 
 constexpr int pollsOnline = 80;
@@ -40,18 +42,18 @@ struct Pricing {
 
 // The program's recording half on a simulated service: the log, the tracker and the rows.
 struct Recorder {
-    Recorder(const Clock& clock, SimFile sim)
+    Recorder(SteppingClock& clock, SimFile sim)
         : clock(clock)
         , sim(std::move(sim))
     {}
-    const Clock& clock;
+    SteppingClock& clock;
     SimFile sim;
     std::unique_ptr<LogDatabase> log =
         LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
     SharedState state;
     TDialUp probe{std::make_unique<ras::SimRasApi>(sim.path)};
     ConnectionRecords records{*log, state, clock};
-    ConnectionTracker tracker{state, probe, records};
+    ConnectionTracker tracker{state, probe, records, clock};
 
     // One poll with the connection up, its counters at poll n's.
     void pollOnline(int n)
@@ -61,12 +63,14 @@ struct Recorder {
                 QByteArray::number((n + 1) * downPerPoll) + '\t' +
                 QByteArray::number((n + 1) * upPerPoll));
         sim.rewrite();
+        clock.steady += 1000;
         tracker.poll();
     }
     void pollOffline()
     {
         sim.clear();
         sim.rewrite();
+        clock.steady += 1000;
         tracker.poll();
     }
 };
@@ -273,6 +277,100 @@ private slots:
         QVERIFY(reread);
         QCOMPARE(reread->seconds, qint64(pollsOnline));
         QCOMPARE(reread->cost.total().units(), cost.units());
+    }
+
+    // A stall (the program held, the link up) across a tariff's band edge: each of its seconds
+    // belongs to the band of the moment it lived in.
+    void aStallAcrossABandEdgeSplitsItsSeconds()
+    {
+        TempWorkdir dir;
+        SteppingClock clock;
+        clock.at = QDateTime(day, QTime(17, 59, 30));
+        {
+            const std::unique_ptr<LogDatabase> other = openLog();
+            apply(other->connection(),
+                  Pricing{.tariff = QStringLiteral("band peak all 08:00-18:00 3.00\n"
+                                                   "band off all 18:00-08:00 1.20")});
+        }
+        Recorder recorder(clock, {dir.file(QStringLiteral("dialup.sim")), {}});
+        recorder.pollOffline();
+        const auto online = [&](int polls) {
+            for (int poll = 0; poll < polls; ++poll) {
+                recorder.pollOnline(poll);
+                clock.at = clock.at.addSecs(1);
+            }
+        };
+        online(20);
+        clock.at = clock.at.addSecs(30); // 17:59:50 to 18:00:20, no poll
+        clock.steady += 30'000;
+        online(10);
+        recorder.pollOffline();
+        recorder.tracker.finish();
+        const QSqlDatabase db = recorder.log->connection();
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT waktua FROM log")),
+                 (QList<QVariantList>{{60}}));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT band, seconds FROM rowband ORDER BY band")),
+                 (QList<QVariantList>{{QStringLiteral("off"), 30}, {QStringLiteral("peak"), 30}}));
+        // 30 s at 3.00 an hour and 30 s at 1.20: 0.025 + 0.01.
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT charge FROM rowcharge")),
+                 (QList<QVariantList>{{350}}));
+    }
+
+    // A plan's limit and warnings follow the period the online connection began in, whatever
+    // the wall clock does meanwhile: a connection begun in the last minutes of a period, and
+    // held past its end (or with the clock set back a day, or on a month), reaches its limit
+    // in its own period, once, as the same connection does in the middle of a period.
+    void aLimitActsInThePeriodItsConnectionBegan_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<qint64>("jump"); // the wall clock set on (or back) at the 60th second
+        const QDateTime lastMinutes(QDate(2026, 3, 31), QTime(23, 58, 30));
+        QTest::newRow("mid-period") << QDateTime(QDate(2026, 3, 15), QTime(12, 0)) << 0ll;
+        QTest::newRow("across the period's end") << lastMinutes << 0ll;
+        QTest::newRow("the clock set back a day") << lastMinutes << qint64(-86400);
+        QTest::newRow("the clock set on a month") << lastMinutes << qint64(31 * 86400);
+    }
+    void aLimitActsInThePeriodItsConnectionBegan()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(qint64, jump);
+        TempWorkdir dir;
+        SteppingClock clock;
+        clock.at = start;
+        {
+            const std::unique_ptr<LogDatabase> other = openLog();
+            apply(other->connection(),
+                  Pricing{.plan = {QStringLiteral("billing-day=1"), QStringLiteral("time=2m"),
+                                   QStringLiteral("warn=50,100"), QStringLiteral("act-at=100"),
+                                   QStringLiteral("act=command:true")}});
+        }
+        Recorder recorder(clock, {dir.file(QStringLiteral("dialup.sim")), {}});
+        PlanWatcher watcher(recorder.log->connection(), clock);
+        connect(&recorder.records, &ConnectionRecords::written, &watcher, &PlanWatcher::follow);
+        watcher.reload();
+        QList<int> warned;
+        connect(&watcher, &PlanWatcher::warning, this,
+                [&](const QString&, int percent, const QString&) { warned << percent; });
+        QStringList acted;
+        connect(&watcher, &PlanWatcher::actionDue, this,
+                [&](const PlanStanding& s) { acted << s.period.start.toString(Qt::ISODate); });
+        recorder.pollOffline();
+        watcher.observe(recorder.state);
+        for (int poll = 0; poll < 150; ++poll) {
+            recorder.pollOnline(poll);
+            watcher.observe(recorder.state);
+            clock.at = clock.at.addSecs(poll == 60 ? 1 + jump : 1);
+        }
+        recorder.pollOffline();
+        watcher.observe(recorder.state);
+        const QString period =
+            QDate(start.date().year(), start.date().month(), 1).toString(Qt::ISODate);
+        QCOMPARE(warned, (QList<int>{50, 100}));
+        QCOMPARE(acted, QStringList{period});
+        const QSqlDatabase db = recorder.log->connection();
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT period_start, percent FROM planacted")),
+                 (QList<QVariantList>{{period, 100}}));
+        QCOMPARE(selectRows(db, QStringLiteral("SELECT period_start FROM planwarning")).size(), 2);
     }
 
     // What is written beside a row (its start, traffic, charge and bands) and refused by the

@@ -35,7 +35,7 @@ struct Rig {
         log = LogDatabase::open(QStringLiteral("config/log.db"), IgnoredError{});
         probe = std::make_unique<TDialUp>(std::make_unique<ras::SimRasApi>(simPath));
         records = std::make_unique<ConnectionRecords>(*log, state, clock);
-        tracker = std::make_unique<ConnectionTracker>(state, *probe, *records);
+        tracker = std::make_unique<ConnectionTracker>(state, *probe, *records, clock);
         QObject::connect(tracker.get(), &ConnectionTracker::onlineEntryShown,
                          [this](const QString& text) { shown << text; });
         QObject::connect(tracker.get(), &ConnectionTracker::promotionReloadRequested,
@@ -53,10 +53,13 @@ struct Rig {
         sim.clear();
         sim.rewrite();
     }
+    // n polls a second apart.
     void polls(int n)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            clock.tick();
             tracker->poll();
+        }
     }
     // Entry, Duration and waktua of every row, oldest first.
     QList<QVariantList> rows() const
@@ -174,6 +177,58 @@ private slots:
         QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:1:0", 60)}));
         m_rig->polls(1);
         QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:2:0", 120)}));
+    }
+
+    // Seconds come from the steady clock, not from the polls: polls held back (the program
+    // stopped, busy, a machine suspended with the link up) lose no second, the first poll after
+    // them writes the row with every second, and the minute's rewrite comes at the first poll
+    // at or past it; polls a little early or late count the seconds they are at.
+    void aStallLosesNoSecond_data()
+    {
+        QTest::addColumn<int>("before"); // polls a second apart, then a stall of
+        QTest::addColumn<int>("stall");  // seconds without a poll, then
+        QTest::addColumn<int>("after");  // polls a second apart
+        QTest::addColumn<int>("writes");
+        // 10 s, 15 s stopped, 10 s: 35 s, as the wall clock had it.
+        QTest::newRow("15 s stopped mid-connection") << 10 << 15 << 10 << 3;
+        QTest::newRow("across a whole minute") << 50 << 30 << 5 << 3;
+        QTest::newRow("across two minutes") << 30 << 150 << 70 << 4;
+        QTest::newRow("a second late") << 20 << 1 << 20 << 3;
+    }
+    void aStallLosesNoSecond()
+    {
+        QFETCH(int, before);
+        QFETCH(int, stall);
+        QFETCH(int, after);
+        QFETCH(int, writes);
+        WriteCounter counter(*m_rig->records);
+        m_rig->online();
+        m_rig->polls(before);
+        m_rig->clock.tick(stall);
+        m_rig->polls(1); // the first poll after it writes every second
+        const int atStall = before + stall;
+        QCOMPARE(m_rig->rows(),
+                 (QList<QVariantList>{{QStringLiteral("Home ISP"), olahwaktu(atStall), atStall}}));
+        QCOMPARE(m_rig->state.DurationText, olahwaktu(atStall));
+        m_rig->polls(after - 1);
+        m_rig->offline();
+        m_rig->polls(1);
+        const int seconds = before + stall + after;
+        QCOMPARE(m_rig->rows(),
+                 (QList<QVariantList>{{QStringLiteral("Home ISP"), olahwaktu(seconds), seconds}}));
+        QCOMPARE(counter.count, writes);
+    }
+    void pollsEarlyOrLateCountTheirSeconds()
+    {
+        m_rig->online();
+        // A minute of polls coming 40 ms early or late by turns, as timers fire.
+        for (int i = 0; i < 61; ++i) {
+            m_rig->clock.steady += i % 2 ? -40 : 40;
+            m_rig->polls(1);
+            m_rig->clock.steady -= i % 2 ? -40 : 40;
+        }
+        QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:1:0", 60)}));
+        QCOMPARE(m_rig->state.OnlineSeconds, 61);
     }
 
     void eachConnectionGetsItsOwnRow()

@@ -287,7 +287,13 @@ int run(QApplication& app, const StartupOptions& options)
     std::unique_ptr<ras::RasApi> backend = ras::createBackend(options.rasSpec, error);
     if (!backend)
         return cannotStart(error);
-    SystemClock clock;
+    // A poll of other than a second (demonstrations, tests) counts as one: the steady time
+    // runs that much faster.
+    SystemClock systemClock;
+    std::optional<FasterClock> fasterClock;
+    if (options.pollIntervalMs != 1000)
+        fasterClock.emplace(options.pollIntervalMs);
+    const Clock& clock = fasterClock ? static_cast<const Clock&>(*fasterClock) : systemClock;
     MainWindowServices services;
     services.dialUp = std::make_unique<TDialUp>(std::move(backend));
     services.database = LogDatabase::open(QString::fromLatin1(LogDatabase::defaultPath), error);

@@ -33,7 +33,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
     , m_services(std::move(services))
     , m_records(*m_services.database, m_state, *m_services.clock, m_services.locale)
-    , m_tracker(m_state, *m_services.dialUp, m_records)
+    , m_tracker(m_state, *m_services.dialUp, m_records, *m_services.clock)
     , m_plans(m_services.database->connection(), *m_services.clock, m_services.locale)
     , m_outside(m_services.database->connection())
 {

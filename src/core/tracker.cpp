@@ -9,11 +9,13 @@
 #include <utility>
 
 ConnectionTracker::ConnectionTracker(SharedState& state, TDialUp& dialUp,
-                                     ConnectionRecords& records, QObject* parent)
+                                     ConnectionRecords& records, const Clock& clock,
+                                     QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_dialUp(dialUp)
     , m_records(records)
+    , m_clock(clock)
 {
     m_dialUp.Language = TDialUp::English;
     m_dialUp.OnEntryGet = [this](TDialUp* sender, const TDialUp::EntryNameArray& name) {
@@ -91,6 +93,7 @@ void ConnectionTracker::poll()
     m_reports.clear();
     m_dialUp.GetActiveConnections();
     const bool firstPoll = std::exchange(m_firstPoll, false);
+    const qint64 steady = m_clock.steadyMsecs();
 
     // Connections that are no longer connected: their last rewrite, and their rows closed.
     bool wrote = false;
@@ -120,6 +123,7 @@ void ConnectionTracker::poll()
         if (session == m_sessions.end()) {
             Session fresh;
             fresh.handle = report.handle;
+            fresh.firstSeen = steady;
             // A connection that came up while the program runs has a new interface, whose
             // counters started at zero: all it carried counts. One already running when the
             // program started counts from its first reading.
@@ -130,6 +134,11 @@ void ConnectionTracker::poll()
         }
         Session& c = *session;
         c.now.entry = report.entry; // shown as listed now; the row keeps the name it began with
+        // The seconds gone by since it was first seen, to the nearest (a poll comes a little
+        // early or late); a poll later than the next second's is a stall.
+        const qint64 seconds = std::max<qint64>(0, (steady - c.firstSeen + 500) / 1000);
+        const bool stalled = c.recording && seconds > c.now.seconds;
+        c.now.seconds = seconds;
         countTraffic(c);
         c.rate.add(c.now.down, c.now.up);
         c.durationText = olahwaktu(c.now.seconds);
@@ -138,13 +147,15 @@ void ConnectionTracker::poll()
             m_records.write(c.handle, ConnectionRecords::Insert, c.now);
             c.recording = true;
             wrote = true;
-        } else if (c.now.seconds % 60 == 0 || m_records.hasPending()) {
-            // Every minute; and at every poll while the log could not be written, so that
-            // the row holds the full time as soon as it can.
+        } else if (seconds / 60 > c.minutes || stalled || m_records.hasPending()) {
+            // At each whole minute; after a stall, with every second; and at every poll
+            // while the log could not be written, so that the row holds the full time as
+            // soon as it can.
             m_records.write(c.handle, ConnectionRecords::Rewrite, c.now);
             wrote = true;
         }
-        ++c.now.seconds;
+        c.minutes = seconds / 60;
+        ++c.now.seconds; // the second under way, which the last rewrite at its end counts
     }
 
     // The one connected first is shown, as the program's one connection always was.

@@ -3,7 +3,13 @@
 // been "Connected" and has its row written while it lasts. Each connection (told apart by its
 // handle) is counted on its own, with its own row, seconds and traffic; the shared state
 // shows the first one connected, as the program always showed its one connection.
+//
+// A connection's seconds are the steady time gone by since the poll first saw it connected
+// (clock.h), not the polls counted: a poll held back (the program stopped, busy, a machine
+// suspended with the link up) loses no second of what the provider bills. The row is
+// rewritten at the first poll at or past each whole minute, and at once after such a stall.
 
+#include "clock.h"
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "sharedstate.h"
@@ -18,7 +24,7 @@ class ConnectionTracker : public QObject {
 public:
     // Binds the probe's two events to this tracker's handlers.
     ConnectionTracker(SharedState& state, TDialUp& dialUp, ConnectionRecords& records,
-                      QObject* parent = nullptr);
+                      const Clock& clock, QObject* parent = nullptr);
 
     void isilventry(TDialUp* Sender, const TDialUp::EntryNameArray& EntryName);
     void DialUpActiveConnection(TDialUp* Sender, std::int32_t Handle, ras::RASCONNSTATUSA Status,
@@ -60,11 +66,13 @@ private:
         bool recording = false; // once its row is in the log
         TrafficMeter traffic;
         TrafficRate rate; // its counts of the last minutes, for its speed
-        // What its row is written with: the entry as listed now, the connected polls counted
-        // (seconds), and the traffic.
+        // What its row is written with: the entry as listed now, the seconds it has been
+        // connected (one more than at the last poll: the second under way), and the traffic.
         ConnectionRecords::Figures now;
-        // The duration shown: that of the seconds counted before the last connected poll.
+        // The duration shown: that of the seconds at the last connected poll.
         QString durationText;
+        qint64 firstSeen = 0; // the steady time of the poll that first saw it connected
+        qint64 minutes = 0;   // the whole minutes its row was last rewritten at
     };
     // What one poll's probe reported of one connection.
     struct Report {
@@ -79,6 +87,7 @@ private:
     SharedState& m_state;
     TDialUp& m_dialUp;
     ConnectionRecords& m_records;
+    const Clock& m_clock;
     bool m_ended = false;
     bool m_firstPoll = true;         // connections seen then were running before the program
     std::vector<Report> m_reports;   // this poll's, in the probe's order

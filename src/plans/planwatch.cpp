@@ -22,7 +22,8 @@ void PlanWatcher::reload()
     m_watched.clear();
     StatementCache statements(m_db);
     for (const Plan& plan : readPlans(m_db)) {
-        std::optional<PlanStanding> standing = currentStanding(statements, plan, m_today);
+        std::optional<PlanStanding> standing =
+            currentStanding(statements, plan, followedDay(plan.entry));
         if (!standing)
             continue;
         Watched w;
@@ -123,12 +124,30 @@ void PlanWatcher::observe(const SharedState& state)
     m_online = {online ? state.OnlineEntry : QString(), seconds, bytes};
     m_liveKey = entryKey(m_online.entry);
     m_livePlan = indexOf(m_online.entry);
+    // A plan followed in the period of a connection now ended goes on with today's.
+    if (before >= 0 && before != m_livePlan &&
+        !m_watched[std::size_t(before)].logged.period.contains(m_today)) {
+        reload();
+        return;
+    }
     if (before >= 0)
         refresh(std::size_t(before));
     if (m_livePlan >= 0 && m_livePlan != before)
         refresh(std::size_t(m_livePlan));
     if (before >= 0 || m_livePlan >= 0)
         emit changed();
+}
+
+QDate PlanWatcher::followedDay(const QString& entry) const
+{
+    // The online connection counts toward the period its row began in (its row's day decides,
+    // as it decides for the row once written), whatever the clock says now: its plan is
+    // followed there until it ends, so that its warnings and limit act in its own period.
+    const auto newest = m_newestRow.find(m_liveKey);
+    if (!m_online.entry.isEmpty() && sameEntry(entry, m_online.entry) &&
+        newest != m_newestRow.end() && newest->second.day.isValid())
+        return newest->second.day;
+    return m_today;
 }
 
 int PlanWatcher::indexOf(const QString& entry) const

@@ -6,7 +6,10 @@
 // that a restart does not give them again. A plan's limit acts once per period likewise (table
 // planacted): a hang-up when a connection of its entry is online, else at once. A plan's
 // allowances by band warn likewise, each on its own (table planbandwarning); the online
-// connection's use since its row's last write counts in the band in force now.
+// connection's use since its row's last write counts in the band in force now. While a
+// connection is online, its plan is followed in the period the connection began in, whatever
+// the wall clock says (past midnight at a period's end, set back or on): its warnings and limit
+// act there; once it ends, the plan goes on with today's period.
 
 #include "clock.h"
 #include "logview.h"
@@ -69,6 +72,8 @@ private:
         QMap<QString, qint64> bandBytes;
     };
     int indexOf(const QString& entry) const; // -1: no plan
+    // The day whose period the plan of entry is followed in.
+    QDate followedDay(const QString& entry) const;
     void update();
     void refresh(std::size_t plan);
     void warnOfReached(std::size_t plan);

@@ -532,12 +532,14 @@ private slots:
     }
 
     // What the pending file beside the log holds at a start: a sound row is written once; a
-    // damaged file or a row no connection can have is said, left out and kept aside, never
-    // deleted; something that is not a file there is never opened (a FIFO would block).
+    // damaged or unreadable file or a row no connection can have is said, left out and kept
+    // aside, never deleted; something that is not a plain file there is never opened (a FIFO
+    // would block), written through (a link to another file) nor removed.
     void pendingFileIsCheckedAtTheStart_data()
     {
-        QTest::addColumn<QByteArray>("content"); // "fifo", "folder", or the file's bytes
-        QTest::addColumn<int>("rows");           // written to the log
+        // "fifo", "folder", "link" (to a file elsewhere), "unreadable", or the file's bytes
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("rows"); // written to the log
         QTest::addColumn<QString>("said");
         const auto record = [](qint64 seconds, const char* tanggal, bool seal) {
             QJsonObject o{{QStringLiteral("waktu"), QStringLiteral("10:00:00")},
@@ -570,8 +572,13 @@ private slots:
             << record(qint64(1) << 62, "3/7/26", true) << 0 << QStringLiteral("seconds");
         QTest::newRow("a date no one wrote")
             << record(42, "garbage", true) << 0 << QStringLiteral("the date \"garbage\"");
-        QTest::newRow("a folder") << QByteArray("folder") << 0 << QStringLiteral("is not a file");
-        QTest::newRow("a FIFO") << QByteArray("fifo") << 0 << QStringLiteral("is not a file");
+        QTest::newRow("a folder") << QByteArray("folder") << 0
+                                  << QStringLiteral("is not a plain file");
+        QTest::newRow("a FIFO") << QByteArray("fifo") << 0 << QStringLiteral("is not a plain file");
+        QTest::newRow("a symbolic link to another file")
+            << QByteArray("link") << 0 << QStringLiteral("is a symbolic link");
+        QTest::newRow("unreadable")
+            << QByteArray("unreadable") << 0 << QStringLiteral("cannot be read");
     }
     void pendingFileIsCheckedAtTheStart()
     {
@@ -580,12 +587,23 @@ private slots:
         QFETCH(QString, said);
         m_rig.reset();
         const QString pending = QStringLiteral("config/log.db.pending");
-        if (content == "folder")
+        const QString elsewhere = m_dir->file(QStringLiteral("someone else's file"));
+        const bool special = content == "folder" || content == "fifo" || content == "link";
+        if (content == "folder") {
             QVERIFY(QDir().mkpath(pending));
-        else if (content == "fifo")
+        } else if (content == "fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(pending).constData(), 0600), 0);
-        else
+        } else if (content == "link") {
+            writeFile(elsewhere, "not the program's");
+            QVERIFY(QFile::link(elsewhere, pending));
+        } else if (content == "unreadable") {
+            writeFile(pending, "rows no one may read");
+            QFile::setPermissions(pending, {});
+            if (QFile(pending).open(QIODevice::ReadOnly)) // root reads it all the same
+                QSKIP("this user reads a file that has no read permission (root)");
+        } else {
             writeFile(pending, content);
+        }
         QStringList warnings;
         static QStringList* sink = nullptr;
         sink = &warnings;
@@ -599,14 +617,16 @@ private slots:
             QCOMPARE(m_rig->rows(), (QList<QVariantList>{row("Home ISP", "0:0:42", 42)}));
         const QString all = warnings.join(QLatin1Char('\n'));
         QVERIFY2(said.isEmpty() ? warnings.isEmpty() : all.contains(said), qPrintable(all));
-        if (content != "folder" && content != "fifo" && !said.isEmpty()) {
+        if (!special && !said.isEmpty()) {
             // Kept aside as it was, for whoever wants to look.
             const QStringList aside = QDir(QStringLiteral("config"))
                                           .entryList({QStringLiteral("log.db.pending.damaged-*")});
             QCOMPARE(aside.size(), 1);
             QFile kept(QStringLiteral("config/") + aside.first());
+            if (content == "unreadable")
+                QVERIFY(kept.setPermissions(QFile::ReadOwner));
             QVERIFY(kept.open(QIODevice::ReadOnly));
-            QCOMPARE(kept.readAll(), content);
+            QCOMPARE(kept.readAll(), content == "unreadable" ? "rows no one may read" : content);
         }
         // A later connection that must wait (the log refuses it) is kept where it can be:
         // beside the log, else, with something else in the way there, in the state folder.
@@ -621,7 +641,7 @@ private slots:
         m_rig->polls(2);
         QVERIFY(m_rig->records->hasPending());
         const QString keptIn = m_rig->records->keptIn();
-        if (content == "folder" || content == "fifo")
+        if (special)
             QVERIFY2(keptIn.startsWith(m_dir->file(QStringLiteral("state/dialtally/pending-"))),
                      qPrintable(keptIn));
         else
@@ -630,6 +650,12 @@ private slots:
         m_rig->polls(1);
         QVERIFY(!m_rig->records->hasPending());
         QVERIFY(!QFile::exists(keptIn) || QFileInfo(keptIn).isDir() || !QFileInfo(keptIn).isFile());
+        if (content == "link") { // the link and what it points to, as they were
+            QVERIFY(QFileInfo(pending).isSymLink());
+            QFile other(elsewhere);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), QByteArray("not the program's"));
+        }
         q.finish();
         other.close();
         other = {};

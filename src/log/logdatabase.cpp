@@ -3,6 +3,8 @@
 // connection and its state.
 #include "logdatabase.h"
 
+#include "besidefile.h"
+
 #include "duration.h"
 
 #include "fileidentity.h"
@@ -13,7 +15,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -373,16 +374,18 @@ QString LogDatabase::checkedStampPath(const QString& logPath)
 
 void LogDatabase::keepCheckedStamp(const QByteArray& identity) const
 {
-    QSaveFile stamp(checkedStampPath(m_path));
-    if (!identity.isEmpty() && stamp.open(QIODevice::WriteOnly) && stamp.write(identity) >= 0)
-        stamp.commit();
+    QString error;
+    if (!identity.isEmpty() && !writeBesideFile(checkedStampPath(m_path), identity, error))
+        qWarning("dialtally: %s is not written: %s", qUtf8Printable(checkedStampPath(m_path)),
+                 qUtf8Printable(error));
 }
 
 bool LogDatabase::checkedAsItIs() const
 {
-    QFile stamp(checkedStampPath(m_path));
+    // A stamp that is not a plain file is never read (nor taken for one): the log is checked.
+    QString error;
     const QByteArray identity = fileIdentity(m_path);
-    return !identity.isEmpty() && stamp.open(QIODevice::ReadOnly) && stamp.read(256) == identity;
+    return !identity.isEmpty() && readBesideFile(checkedStampPath(m_path), 256, error) == identity;
 }
 
 std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, QString& error, Mode mode,

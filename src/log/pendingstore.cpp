@@ -1,6 +1,6 @@
 #include "pendingstore.h"
 
-#include "filesync.h"
+#include "besidefile.h"
 #include "storeddate.h"
 
 #include <QCryptographicHash>
@@ -10,29 +10,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
 const QString checkKey = QStringLiteral("check");
 
-// Writes content to path whole (a new file put in place), synced; false with the reason.
-bool writeWhole(const QString& path, const QByteArray& content, QString& error)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-        syncToDisk(file) && file.commit())
-        return true;
-    error = file.errorString();
-    return false;
-}
-
-// Something at path that is not a regular file (reading a FIFO would wait for a writer).
-bool special(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile();
-}
+// More than any number of rows that wait: a file that holds more is not theirs.
+constexpr qint64 largestFile = 64 << 20;
 
 } // namespace
 
@@ -60,10 +44,10 @@ QString PendingStore::defaultStateFolder()
 
 void PendingStore::reserve() const
 {
-    if (QFileInfo(m_reserve).size() >= reservedBytes || special(m_reserve))
-        return;
     QString error;
-    writeWhole(m_reserve, QByteArray(reservedBytes, '\0'), error); // real blocks, not a hole
+    if (!besideFileProblem(m_reserve).isEmpty() || QFileInfo(m_reserve).size() >= reservedBytes)
+        return;
+    writeBesideFile(m_reserve, QByteArray(reservedBytes, '\0'), error); // real blocks, not a hole
 }
 
 bool PendingStore::keep(const QList<QJsonObject>& records, bool ending, QString* where,
@@ -73,23 +57,22 @@ bool PendingStore::keep(const QList<QJsonObject>& records, bool ending, QString*
     for (const QJsonObject& record : records)
         rows.append(sealed(record));
     const QByteArray content = QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson();
-    QString why;
-    if (!special(m_primary)) { // never opened where something else is in the way
-        if (writeWhole(m_primary, content, why) ||
-            // A full disk: the reserved room makes way for the rows.
-            (ending && QFile::exists(m_reserve) && QFile::remove(m_reserve) &&
-             writeWhole(m_primary, content, why))) {
-            *where = m_primary;
-            if (!m_fallback.isEmpty())
-                QFile::remove(m_fallback); // what it held is in the newer file
-            return true;
-        }
-    } else {
-        why = QStringLiteral("something that is not a file is in the way");
+    QString why, ignored;
+    if (m_keptAsTheyAre.contains(m_primary)) {
+        why = QStringLiteral("it holds what could not be read, and is left as it is");
+    } else if (writeBesideFile(m_primary, content, why) ||
+               // A full disk: the reserved room makes way for the rows.
+               (ending && QFileInfo(m_reserve).isFile() && removeBesideFile(m_reserve, ignored) &&
+                writeBesideFile(m_primary, content, why))) {
+        *where = m_primary;
+        if (!m_fallback.isEmpty() && !m_keptAsTheyAre.contains(m_fallback))
+            removeBesideFile(m_fallback, ignored); // what it held is in the newer file
+        return true;
     }
     QString fallbackWhy;
-    if (!m_fallback.isEmpty() && QDir().mkpath(QFileInfo(m_fallback).path()) &&
-        writeWhole(m_fallback, content, fallbackWhy)) {
+    if (!m_fallback.isEmpty() && !m_keptAsTheyAre.contains(m_fallback) &&
+        QDir().mkpath(QFileInfo(m_fallback).path()) &&
+        writeBesideFile(m_fallback, content, fallbackWhy)) {
         *where = m_fallback;
         return true;
     }
@@ -102,8 +85,10 @@ bool PendingStore::keep(const QList<QJsonObject>& records, bool ending, QString*
 bool PendingStore::clear()
 {
     bool cleared = true;
+    QString ignored;
     for (const QString& path : {m_primary, m_fallback})
-        if (!path.isEmpty() && QFileInfo(path).isFile() && !QFile::remove(path))
+        if (!path.isEmpty() && !m_keptAsTheyAre.contains(path) && QFileInfo(path).isFile() &&
+            !removeBesideFile(path, ignored))
             cleared = false;
     return cleared;
 }
@@ -119,21 +104,23 @@ QList<QJsonObject> PendingStore::load(QStringList* problems)
 
 void PendingStore::readFile(const QString& path, QList<QJsonObject>* records, QStringList* problems)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (!info.isFile()) {
-        *problems << QStringLiteral("%1 is not a file (a folder, FIFO or device); it is not read")
-                         .arg(path);
+    QString why;
+    const std::optional<QByteArray> read = readBesideFile(path, largestFile + 1, why);
+    if (!read) {
+        if (why.isEmpty())
+            return; // nothing waits there
+        if (!besideFileProblem(path).isEmpty()) {
+            // Never opened, read nor written: whoever put it there may have meant harm.
+            *problems << QStringLiteral("%1 is not read: %2").arg(path, why);
+            m_keptAsTheyAre.insert(path);
+            return;
+        }
+        // The rows it may hold are not lost with it: kept aside, as a damaged file is.
+        *problems << QStringLiteral("%1 cannot be read (%2)").arg(path, why);
+        keepAside(path, problems);
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problems << QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-        return;
-    }
-    const QByteArray content = file.readAll();
-    file.close();
+    const QByteArray content = read->size() > largestFile ? QByteArray() : *read;
     QJsonParseError parsed;
     const QJsonDocument document = QJsonDocument::fromJson(content, &parsed);
     bool damaged = parsed.error != QJsonParseError::NoError ||
@@ -161,16 +148,22 @@ void PendingStore::readFile(const QString& path, QList<QJsonObject>* records, QS
                                       QJsonDocument(record).toJson(QJsonDocument::Compact)));
         }
     }
-    if (!damaged)
-        return;
+    if (damaged)
+        keepAside(path, problems);
+}
+
+void PendingStore::keepAside(const QString& path, QStringList* problems)
+{
     // Kept aside for whoever wants to look, never deleted; the good rows go on from memory.
     const QString aside =
         path + QStringLiteral(".damaged-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
-    if (QFile::rename(path, aside))
+    if (QFile::rename(path, aside)) {
         *problems << QStringLiteral("%1 is kept as %2").arg(path, aside);
-    else
-        *problems << QStringLiteral("%1 cannot be kept aside; it is left as it is").arg(path);
+        return;
+    }
+    *problems << QStringLiteral("%1 cannot be kept aside; it is left as it is").arg(path);
+    m_keptAsTheyAre.insert(path);
 }
 
 QJsonObject PendingStore::sealed(QJsonObject record)

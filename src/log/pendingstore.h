@@ -9,11 +9,13 @@
 //   place the program owns: the user's state folder, under a name made from the log's path.
 // Each record carries a checksum. On loading, a record that is damaged or holds what no
 // connection can (negative or absurd seconds, an unreadable date) is said with what it held and
-// left out, and its file is kept aside, never deleted. Something that is not a file at either
-// place (a FIFO, a device) is said and never opened.
+// left out, and its file is kept aside, never deleted, as is a file that cannot be read.
+// Something that is not a plain file at either place (a symbolic link, a FIFO, a device) is
+// said and never opened, written through nor removed (besidefile.h).
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,10 @@ public:
 
 private:
     void readFile(const QString& path, QList<QJsonObject>* records, QStringList* problems);
+    // A file that cannot be read or holds what is not rows is renamed aside, never deleted;
+    // where it cannot be, it is left as it is, and nothing writes or removes it.
+    void keepAside(const QString& path, QStringList* problems);
 
     QString m_primary, m_reserve, m_fallback;
+    QSet<QString> m_keptAsTheyAre; // of those two, the ones never written nor removed
 };

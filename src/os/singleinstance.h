@@ -17,9 +17,11 @@ public:
     ~SingleInstance() override;
 
     enum Result {
-        Acquired,   // no other copy runs; this one answers later ones
-        Running,    // another copy runs in this folder
-        Unavailable // the guard cannot be made (a read-only folder, say): errorString() says why
+        Acquired,    // no other copy runs; this one answers later ones
+        Running,     // another copy of this user's runs in this folder
+        Unavailable, // the guard cannot be made (a read-only folder, say): errorString() says why
+        Refused      // another user's copy runs here, or left a lock this user cannot take over:
+                     // errorString() says whose, and what to do
     };
     Result tryAcquire();
     QString errorString() const;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,18 @@ namespace {
 constexpr int notifyTimeoutMs = 3000;
 // Room for a socket's path on every Unix (sockaddr_un holds 104 to 108 bytes).
 constexpr int maxSocketPath = 100;
+
+// The user who owns path, as "name (uid N)"; empty when it cannot be told or it is this user.
+QString otherOwner(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid == ::geteuid())
+        return {};
+    const passwd* user = ::getpwuid(info.st_uid);
+    return QStringLiteral("%1 (uid %2)")
+        .arg(user ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("?"))
+        .arg(info.st_uid);
+}
 
 QString canonicalFolder(const QString& dataFolder)
 {
@@ -89,16 +102,43 @@ SingleInstance::Result SingleInstance::tryAcquire()
 {
     QDir(d->folder).mkpath(QStringLiteral("config"));
     const QByteArray config = QFile::encodeName(QDir(d->folder).filePath(QStringLiteral("config")));
+    const QString lockPath = QDir(d->folder).filePath(QStringLiteral("config/dialtally.lock"));
+    const QString lockName = QDir::toNativeSeparators(lockPath);
     d->folderLock = ::open(config.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d->folderLock >= 0 && ::flock(d->folderLock, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
         ::close(d->folderLock);
         d->folderLock = -1;
-        if (why == EWOULDBLOCK)
+        if (why == EWOULDBLOCK) {
+            // Another user's copy cannot be asked to show itself, nor may this one record.
+            if (const QString owner = otherOwner(lockPath); !owner.isEmpty()) {
+                d->error = QStringLiteral("a copy of the program started by the user %1 runs "
+                                          "in this folder and records its connections (%2); "
+                                          "use it, or end it and start again")
+                               .arg(owner, lockName);
+                return Refused;
+            }
             return Running;
+        }
     }
     d->lock.setStaleLockTime(0);
-    if (!d->lock.tryLock(0)) {
+    // The folder's own lock is free: no copy runs here, whatever a lock file left by a copy
+    // that was killed says. One this user may replace is taken over.
+    const bool folderHeld = d->folderLock >= 0;
+    if (!d->lock.tryLock(0) && folderHeld && d->lock.error() == QLockFile::LockFailedError) {
+        const QString owner = otherOwner(lockPath);
+        if (::unlink(QFile::encodeName(lockPath).constData()) != 0) {
+            d->error = QStringLiteral("%1 was left by a copy of the user %2 that no longer runs, "
+                                      "and this user cannot replace it: remove it (as %2) and "
+                                      "start again")
+                           .arg(lockName, owner.isEmpty() ? QStringLiteral("another user") : owner);
+            return Refused;
+        }
+        qWarning("dialtally: %s, left by a copy%s that no longer runs, is taken over",
+                 qUtf8Printable(lockName),
+                 owner.isEmpty() ? "" : qUtf8Printable(QStringLiteral(" of the user ") + owner));
+    }
+    if (!d->lock.isLocked() && !d->lock.tryLock(0)) {
         if (d->lock.error() == QLockFile::LockFailedError)
             return Running;
         d->error = d->lock.error() == QLockFile::PermissionError
@@ -109,7 +149,6 @@ SingleInstance::Result SingleInstance::tryAcquire()
     }
     // A lock file deleted while this copy runs is made again, and watched again; also when it
     // goes between its making and the start of the watch.
-    const QString lockPath = QDir(d->folder).filePath(QStringLiteral("config/dialtally.lock"));
     const auto remake = [this, lockPath] {
         struct stat info {};
         if (::stat(QFile::encodeName(lockPath).constData(), &info) == 0)

@@ -68,10 +68,10 @@ struct GeneratedLog {
             return;
         const auto price = perHour.find(fold(r.entry));
         if (const auto tariff = tariffs.find(fold(r.entry)); tariff != tariffs.end())
-            sum.add(connectionCharge(tariff->second,
-                                     price != perHour.end() ? std::optional<Money>(price->second)
-                                                            : std::nullopt,
-                                     r.start, r.seconds, r.bandBytes));
+            sum.add(*connectionCharge(tariff->second,
+                                      price != perHour.end() ? std::optional<Money>(price->second)
+                                                             : std::nullopt,
+                                      r.start, r.seconds, r.bandBytes));
         else if (price != perHour.end())
             sum.add(r.seconds, price->second);
         if (const auto price = perMegabyte.find(fold(r.entry)); price != perMegabyte.end())

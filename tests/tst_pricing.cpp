@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 std::optional<Money> money(const char* text)
@@ -267,7 +269,7 @@ private slots:
         QVERIFY(tariff);
         const qint64 expected = connectionCharge(*tariff, perHour, tuesdayNoon, seconds,
                                                  {{QStringLiteral("all"), bytes}})
-                                    .units();
+                                    ->units();
         const auto kept = [&] {
             Log log(path);
             QSqlQuery q(log.db());
@@ -314,6 +316,34 @@ private slots:
         QCOMPARE(cost(pricesOf(log.db(), QStringLiteral("Office")), Use{3600, 0, 0}).units(),
                  12000);
         QVERIFY(log.charge(office).isNull());
+    }
+
+    // A row that holds what no connection can (below zero, or beyond ten years) is not priced,
+    // at once, by no other rule: a row of 10^11 s no longer keeps a listing busy for minutes.
+    void rowsNoConnectionCanHaveAreNotPriced_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("below zero") << qint64(-36000);
+        QTest::newRow("10^11 s") << qint64(100'000'000'000);
+        QTest::newRow("the longest time") << qint64(std::numeric_limits<qint64>::max());
+    }
+    void rowsNoConnectionCanHaveAreNotPriced()
+    {
+        QFETCH(qint64, seconds);
+        TempWorkdir dir;
+        Log log(dir.file(QStringLiteral("log.db")));
+        log.run(QStringLiteral("INSERT INTO harga VALUES ('Home', 1.2)"));
+        log.run(
+            QStringLiteral("INSERT INTO tariff VALUES ('Home', 'unit 1\nband peak mon-fri "
+                           "08:00-18:00 3.00\nband night all 22:00-06:00 1.00')")); // 3 edges a day
+        const qint64 id = log.row(QStringLiteral("Home"), tuesdayNoon, seconds);
+        const qint64 sound = log.row(QStringLiteral("Home"), tuesdayNoon, 3600);
+        QString error;
+        QVERIFY2(ensurePricing(log.db(), error, true), qPrintable(error));
+        QVERIFY(log.charge(id).isNull());
+        QCOMPARE(log.charge(sound).toLongLong(), 30000);
+        QVERIFY(!connectionCharge(*parseTariff(QStringLiteral("unit 60"), error), {}, tuesdayNoon,
+                                  seconds));
     }
 
     // Made ready once, the prices are read again only when the log changed.

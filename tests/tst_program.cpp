@@ -444,6 +444,24 @@ private slots:
                      &out, &err),
                  2);
         QVERIFY2(err.contains("wrong.txt: line 2: \"8-18\" is not a time of day"), err.constData());
+        // A tariff is a plain file that sets something: an empty one (or one of comments), a
+        // FIFO (which would be waited on) or a device is refused, and nothing changes.
+        writeFile(m_dir->file(QStringLiteral("empty.txt")), "# nothing yet\n\n");
+        QCOMPARE(run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
+                      QStringLiteral("empty.txt")},
+                     &out, &err),
+                 2);
+        QVERIFY2(err.contains("empty.txt sets nothing; to remove the tariff of Home ISP, use "
+                              "--clear"),
+                 err.constData());
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir->file(QStringLiteral("fifo"))).constData(), 0600),
+                 0);
+        for (const QString& special : {QStringLiteral("fifo"), QStringLiteral("/dev/zero")}) {
+            QCOMPARE(
+                run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"), special}, &out, &err),
+                2);
+            QVERIFY2(err.contains(": not a plain file"), err.constData());
+        }
         // Per started minute at 6.00 an hour (0.10), and 0.10 a connection: 150 s cost 0.40.
         writeFile(m_dir->file(QStringLiteral("minute.txt")), "unit 60\nfee 0.1\n");
         QCOMPARE(run({QStringLiteral("--tariff"), QStringLiteral("home isp"),
@@ -585,6 +603,42 @@ private slots:
         }
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(!QFile::exists(m_dir->file(QStringLiteral("rows.json"))));
+    }
+
+    // What a command prints, where it cannot be written (a full disk): said, exit status 1;
+    // a script never takes an empty file for an answer.
+    void outputsSayWhenTheyCannotBeWritten_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+        QTest::newRow("--status") << QStringList{QStringLiteral("--status")};
+        QTest::newRow("--export -") << QStringList{QStringLiteral("--export"), QStringLiteral("-")};
+        QTest::newRow("--summary") << QStringList{QStringLiteral("--summary")};
+        QTest::newRow("--tariff --show") << QStringList{
+            QStringLiteral("--tariff"), QStringLiteral("Home ISP"), QStringLiteral("--show")};
+    }
+    void outputsSayWhenTheyCannotBeWritten()
+    {
+        QFETCH(QStringList, arguments);
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full to stand for a full disk");
+        m_sim.entry("Home ISP").rewrite();
+        QCOMPARE(
+            run({QStringLiteral("--plan"), QStringLiteral("Home ISP"), QStringLiteral("time=1h")}),
+            0);
+        writeFile(m_dir->file(QStringLiteral("t.txt")), "unit 60\n");
+        QCOMPARE(
+            run({QStringLiteral("--tariff"), QStringLiteral("Home ISP"), QStringLiteral("t.txt")}),
+            0);
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        launch(p, arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(
+            p.readAllStandardError().contains("cannot write \"standard output\": No space left"),
+            qPrintable(arguments.join(QLatin1Char(' '))));
     }
 
     // The program's own export beside it, stalled halfway on a pipe nobody reads: it holds

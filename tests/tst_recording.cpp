@@ -136,7 +136,7 @@ private:
             for (const QVariantList& band :
                  selectRows(db, QStringLiteral("SELECT band, bytes FROM rowband")))
                 bandBytes[band[0].toString()] += band[1].toLongLong();
-            sum.add(connectionCharge(*tariff, perHour, start, seconds, bandBytes));
+            sum.add(*connectionCharge(*tariff, perHour, start, seconds, bandBytes));
         } else if (perHour) {
             sum.add(seconds, *perHour);
         }

@@ -87,6 +87,9 @@ private slots:
     void serverCheckedUnlessWrittenOut_data();
     void serverCheckedUnlessWrittenOut();
     void tablesMadeOnceAndChecked();
+    void machineNamesAsGiven_data();
+    void machineNamesAsGiven();
+    void passwordSentAsTheServerKeepsIt();
     void foreignOrOtherDatabaseRefused_data();
     void foreignOrOtherDatabaseRefused();
     void rowsSentOnceAndAgainWhenWritten();
@@ -259,6 +262,8 @@ void TestSharedLog::serverCheckedUnlessWrittenOut_data()
                                << "verify-ca" << true;
     QTest::newRow("disable") << "postgresql://h/d?sslmode=disable"
                              << "disable" << true;
+    QTest::newRow("prefer") << "postgresql://h/d?sslmode=prefer"
+                            << "prefer" << true;
     QTest::newRow("socket, disable") << "postgresql:///d?host=/run/pg&sslmode=disable"
                                      << "disable" << false;
 }
@@ -275,6 +280,45 @@ void TestSharedLog::serverCheckedUnlessWrittenOut()
     QCOMPARE(!address->tlsWarning().isEmpty(), warned);
     if (warned)
         QVERIFY(address->tlsWarning().contains(QLatin1String("sslmode=") + sslmode));
+}
+
+void TestSharedLog::machineNamesAsGiven_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem"); // a part of it; empty: taken
+    QTest::newRow("plain") << "m1"
+                           << "";
+    QTest::newRow("a space inside") << "office pc"
+                                    << "";
+    QTest::newRow("a space after") << "m1 "
+                                   << "begins or ends with a space";
+    QTest::newRow("a space before") << " m1"
+                                    << "begins or ends with a space";
+    QTest::newRow("blank") << "  "
+                           << "is empty";
+    QTest::newRow("a control character") << "m\x01"
+                                         << "cannot be shown";
+}
+
+void TestSharedLog::machineNamesAsGiven()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    const QString said = machineNameProblem(name);
+    QVERIFY2(problem.isEmpty() ? said.isEmpty() : said.contains(problem), qPrintable(said));
+}
+
+// What PostgreSQL keeps of a password (RFC 7677's SCRAM-SHA-256), made here and sent in its
+// place: the vector computed apart (Python's hashlib and hmac) for the salt 0..15.
+void TestSharedLog::passwordSentAsTheServerKeepsIt()
+{
+    QByteArray salt;
+    for (char c = 0; c < 16; ++c)
+        salt.append(c);
+    QCOMPARE(scramVerifier(QStringLiteral("secret"), salt),
+             QStringLiteral("SCRAM-SHA-256$4096:AAECAwQFBgcICQoLDA0ODw==$"
+                            "THoPhoTAuqyoQsK4dUHncUzgfD8fdmhsgKZhWVqNP5U=:"
+                            "7YiHMMi2OcXGRogub03Ek06JRZ9bkhTOdCzHa5iPLiQ="));
 }
 
 void TestSharedLog::tablesMadeOnceAndChecked()
@@ -316,8 +360,8 @@ void TestSharedLog::foreignOrOtherDatabaseRefused_data()
     QTest::newRow("a column gone")
         << QStringList{QStringLiteral("ALTER TABLE traffic DROP COLUMN tx")}
         << "traffic has no column tx";
-    QTest::newRow("a table gone")
-        << QStringList{QStringLiteral("DROP TABLE rowstart")} << "rowstart has no column id";
+    QTest::newRow("a table gone") << QStringList{QStringLiteral("DROP TABLE rowstart")}
+                                  << "rowstart has no column id";
     QTest::newRow("a column of a table added later gone")
         << QStringList{QStringLiteral("ALTER TABLE rowband DROP COLUMN bytes")}
         << "rowband has no column bytes";

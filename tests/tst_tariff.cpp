@@ -143,7 +143,7 @@ private slots:
         std::optional<Money> price;
         if (!perHour.isEmpty())
             price = Money::fromDecimal(perHour);
-        const Money charged = connectionCharge(*parsed, price, at, seconds);
+        const Money charged = *connectionCharge(*parsed, price, at, seconds);
         QCOMPARE(charged, *Money::fromDecimal(bill));
     }
 
@@ -195,7 +195,7 @@ private slots:
             byBand[part.section(QLatin1Char('='), 0, 0)] =
                 part.section(QLatin1Char('='), 1).toLongLong();
         QCOMPARE(
-            connectionCharge(*parsed, {}, berlin(start.toLatin1().constData()), seconds, byBand),
+            *connectionCharge(*parsed, {}, berlin(start.toLatin1().constData()), seconds, byBand),
             *Money::fromDecimal(bill));
         // The price per MB reads back, in the text and in the window's fields.
         QCOMPARE(parseTariff(tariffText(*parsed), error), parsed);
@@ -213,7 +213,7 @@ private slots:
                 const Money perHour = *Money::fromDecimal(text(price));
                 CostSum linear;
                 linear.add(seconds, perHour);
-                QCOMPARE(connectionCharge(plain, perHour, at, seconds), linear.total());
+                QCOMPARE(*connectionCharge(plain, perHour, at, seconds), linear.total());
             }
     }
 
@@ -414,9 +414,9 @@ private slots:
         QVERIFY(phone.open(QIODevice::ReadOnly));
         QString error;
         const Tariff tariff = *parseTariff(QString::fromUtf8(phone.readAll()), error);
-        QCOMPARE(connectionCharge(tariff, {}, berlin("2026-12-24T17:59:00"), 120),
+        QCOMPARE(*connectionCharge(tariff, {}, berlin("2026-12-24T17:59:00"), 120),
                  *Money::fromDecimal(text("0.1700")));
-        QCOMPARE(connectionCharge(tariff, {}, berlin("2026-12-25T17:59:00"), 120),
+        QCOMPARE(*connectionCharge(tariff, {}, berlin("2026-12-25T17:59:00"), 120),
                  *Money::fromDecimal(text("0.1400")));
     }
 

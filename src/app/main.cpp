@@ -31,7 +31,9 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -49,6 +51,19 @@ int fail(const QString& message)
     return 1;
 }
 
+// Writes a command's output to standard output, whole: status when it all went out, else 1,
+// said (a full disk, a closed pipe: a script must not take an empty file for an answer).
+int printOutput(const QByteArray& output, int status)
+{
+    errno = 0;
+    if (std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout) ==
+            std::size_t(output.size()) &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    return fail(QStringLiteral("cannot write \"standard output\": %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
+}
+
 // --autostart on|off: sets or removes the start at login, then the program ends.
 int setAutostart(int argc, char* argv[], bool on)
 {
@@ -62,13 +77,23 @@ int setAutostart(int argc, char* argv[], bool on)
 
 // The shared log's address: the command line's, else the settings file's (url); nothing (and
 // no error) when neither names one.
+// The shared log's address read; a server that will not be checked is said on stderr, for the
+// program and every command alike, whatever gave the address.
+std::optional<SharedLogAddress> warnedAddress(const QString& url, QString& error)
+{
+    std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
+    if (address && !address->tlsWarning().isEmpty())
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(address->tlsWarning()));
+    return address;
+}
+
 std::optional<SharedLogAddress> sharedLogAddress(const QString& commandLineUrl,
                                                  const QString& settingsUrl, QString& error)
 {
     const QString url = commandLineUrl.isEmpty() ? settingsUrl : commandLineUrl;
     if (url.isEmpty())
         return std::nullopt;
-    return parseSharedLogAddress(url, error);
+    return warnedAddress(url, error);
 }
 
 // --report-pdf, --export, --chart: writes the file without a window or a display (the log is only
@@ -153,10 +178,9 @@ int runOnLog(int argc, char* argv[],
     QByteArray output;
     QString error;
     const int status = command(log->connection(), output, error);
-    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
     if (status != 0 && !error.isEmpty())
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error.simplified()));
-    return status;
+    return printOutput(output, status);
 }
 
 // --plan: sets or removes an entry's plan, then the program ends. The phone book's names are
@@ -191,18 +215,18 @@ int initSharedLog(int argc, char* argv[], const QString& url)
 {
     const QCoreApplication app(argc, argv);
     QString error;
-    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
+    const std::optional<SharedLogAddress> address = warnedAddress(url, error);
     if (!address)
         return failUsage(error);
     const QString name = QStringLiteral("SharedLogInit");
     bool made = false;
     if (const std::optional<QSqlDatabase> server = openSharedLog(*address, name, error))
-        made = prepareSharedLog(*server, true, error);
+        made = prepareSharedLog(*server, true, error) && refreshSharedLogGuards(*server, error);
     QSqlDatabase::removeDatabase(name);
     if (!made)
         return fail(error);
-    std::printf("dialtally: the shared log %s is ready\n", qUtf8Printable(address->text()));
-    return 0;
+    return printOutput(
+        QStringLiteral("dialtally: the shared log %1 is ready\n").arg(address->text()).toUtf8(), 0);
 }
 
 // --add-machine NAME --log URL: makes the role the machine records as, prints what to put on
@@ -211,7 +235,7 @@ int addMachine(int argc, char* argv[], const AddMachineRequest& request, const Q
 {
     const QCoreApplication app(argc, argv);
     QString error;
-    const std::optional<SharedLogAddress> address = parseSharedLogAddress(url, error);
+    const std::optional<SharedLogAddress> address = warnedAddress(url, error);
     if (!address)
         return failUsage(error);
     const QString name = QStringLiteral("SharedLogAddMachine");
@@ -233,17 +257,19 @@ int addMachine(int argc, char* argv[], const AddMachineRequest& request, const Q
         QStringList{field(address->host), QString::number(address->port), field(address->database),
                     field(made->role), made->password}
             .join(QLatin1Char(':'));
-    std::printf("dialtally: the machine \"%s\" records in the shared log as the role %s, which "
-                "may read %s.\n"
-                "On that machine, in config/config.ini:\n"
-                "[general]\nsharedlog=%s\nmachine=%s\n"
-                "and in the password file (~/.pgpass, mode 0600; on Windows "
-                "%%APPDATA%%\\postgresql\\pgpass.conf):\n%s\n",
-                qUtf8Printable(request.machine), qUtf8Printable(made->role),
-                request.readsAll ? "every machine's rows" : "its own rows only",
-                qUtf8Printable(there.text()), qUtf8Printable(request.machine),
-                qUtf8Printable(passwordLine));
-    return 0;
+    return printOutput(
+        QStringLiteral("dialtally: the machine \"%1\" records in the shared log as the role %2, "
+                       "which may read %3.\n"
+                       "On that machine, in config/config.ini:\n"
+                       "[general]\nsharedlog=%4\nmachine=%1\n"
+                       "and in the password file (~/.pgpass, mode 0600; on Windows "
+                       "%APPDATA%\\postgresql\\pgpass.conf):\n%5\n")
+            .arg(request.machine, made->role,
+                 request.readsAll ? QStringLiteral("every machine's rows")
+                                  : QStringLiteral("its own rows only"),
+                 there.text(), passwordLine)
+            .toUtf8(),
+        0);
 }
 
 // The program itself: its windows, the poll, the tray, until it is ended.
@@ -262,6 +288,13 @@ int run(QApplication& app, const StartupOptions& options)
         });
 
     // One copy per data folder records; a later one brings the first to the front.
+    MessageBoxPrompter prompter;
+    // Why the program cannot start: in a message, and on stderr for a start nobody watches.
+    const auto cannotStart = [&prompter](const QString& why) {
+        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(why));
+        prompter.error(nullptr, why);
+        return 1;
+    };
     SingleInstance instance(QDir::currentPath());
     switch (instance.tryAcquire()) {
     case SingleInstance::Acquired:
@@ -274,15 +307,10 @@ int run(QApplication& app, const StartupOptions& options)
         std::fprintf(stderr, "dialtally: no guard against a second copy: %s\n",
                      qUtf8Printable(instance.errorString()));
         break;
+    case SingleInstance::Refused:
+        return cannotStart(instance.errorString());
     }
 
-    MessageBoxPrompter prompter;
-    // Why the program cannot start: in a message, and on stderr for a start nobody watches.
-    const auto cannotStart = [&prompter](const QString& why) {
-        std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(why));
-        prompter.error(nullptr, why);
-        return 1;
-    };
     QString error;
     std::unique_ptr<ras::RasApi> backend = ras::createBackend(options.rasSpec, error);
     if (!backend)
@@ -319,8 +347,6 @@ int run(QApplication& app, const StartupOptions& options)
         std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(error));
         services.sharedLogProblem = error;
     } else if (address) {
-        if (!address->tlsWarning().isEmpty())
-            std::fprintf(stderr, "dialtally: %s\n", qUtf8Printable(address->tlsWarning()));
         // The copy is ready before the window lists it and the sync thread fills it.
         services.sharedCopy = LogDatabase::open(QString::fromLatin1(sharedMirrorPath), error);
         if (services.sharedCopy &&
@@ -381,10 +407,8 @@ int main(int argc, char* argv[])
     if (startup.options.report && startup.options.report->pdfPath != QLatin1String("-"))
         startup.options.report->pdfPath =
             QDir::current().absoluteFilePath(startup.options.report->pdfPath);
-    if (startup.helpRequested) {
-        std::fputs(qUtf8Printable(startup.helpText), stdout);
-        return 0;
-    }
+    if (startup.helpRequested)
+        return printOutput(startup.helpText.toUtf8(), 0);
     if (!startup.error.isEmpty())
         return failUsage(startup.error);
     QString error;

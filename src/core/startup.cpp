@@ -395,7 +395,8 @@ bool readOptions(const CommandLine& line, const QString& rasEnvironment, Startup
     options.sharedLog = line.value(options.initSharedLog ? line.initSharedLog : line.sharedLog);
     if (line.isSet(line.addMachine))
         options.addMachine =
-            AddMachineRequest{line.value(line.addMachine).trimmed(), line.isSet(line.readsAll)};
+            // As given: a name with spaces around it is refused, not taken for another one.
+            AddMachineRequest{line.value(line.addMachine), line.isSet(line.readsAll)};
     if (line.isSet(line.plan)) {
         if (line.value(line.plan).trimmed().isEmpty()) {
             error = QStringLiteral("--plan needs an entry name");

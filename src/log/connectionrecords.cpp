@@ -465,8 +465,12 @@ bool ConnectionRecords::readTariff(Row& row)
 
 bool ConnectionRecords::writeCharge(Row& row)
 {
-    const Money charge =
+    const std::optional<Money> charge =
         connectionCharge(*row.tariff, row.perHour, row.startTime, row.waktua, row.bandBytes);
+    if (!charge) {
+        m_failure = QStringLiteral("a connection of %1 s cannot be priced").arg(row.waktua);
+        return false;
+    }
     // What the row was charged until now, as the log holds it: the tariff may have been set
     // (and the row charged) by another copy since this one last wrote it.
     QSqlQuery* before = run(QStringLiteral("SELECT charge FROM rowcharge WHERE id = ?"), {row.id});
@@ -478,11 +482,11 @@ bool ConnectionRecords::writeCharge(Row& row)
     QSqlQuery* w =
         run(QStringLiteral("INSERT OR REPLACE INTO rowcharge (id, seconds, charge, basis, bytes) "
                            "VALUES (?, ?, ?, ?, (SELECT SUM(bytes) FROM rowband WHERE id = ?))"),
-            {row.id, row.waktua, charge.units(), row.basis, row.id});
+            {row.id, row.waktua, charge->units(), row.basis, row.id});
     if (!w)
         return false;
     w->finish();
-    row.charge = charge.units();
+    row.charge = charge->units();
     return true;
 }
 

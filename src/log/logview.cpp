@@ -67,6 +67,19 @@ QStringList pricingProblems(const QSqlDatabase& db, const LogFilter& filter)
         return {q.lastError().text()};
     while (q.next())
         problems << q.value(0).toString();
+    // And rows of a tariff that can be read which hold what no connection can (below zero, or
+    // years at once): not priced, rather than priced for ever.
+    if (!execWith(q,
+                  QStringLiteral("SELECT a.Entry, a.tanggal, a.waktua FROM temp.freshcharge f "
+                                 "JOIN log a ON a.id = f.id %1 %2 AND f.charge IS NULL AND "
+                                 "ep.problem IS NULL ORDER BY a.id LIMIT 3")
+                      .arg(pricesJoin(QStringLiteral("a")), where.text),
+                  where.values))
+        return {q.lastError().text()};
+    while (q.next())
+        problems << QStringLiteral("the row of %1 of %2 holds %3 s, which no connection can; it "
+                                   "is not priced")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     return problems;
 }
 

@@ -9,6 +9,7 @@
 #include "sqlrun.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -152,21 +153,34 @@ int runStatusCommand(const QSqlDatabase& db, const StatusRequest& request, QDate
 int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
                      const QStringList& phoneBook, QByteArray* output, QString& error)
 {
-    const std::optional<Tariff> existing = entryTariff(db, request.entry);
+    const std::optional<PriceList> prices = PriceList::read(db, error);
+    if (!prices)
+        return 1;
+    const EntryPricing* existing = prices->of(request.entry);
     if (request.show) {
-        if (!existing) {
+        if (existing && !existing->problem.isEmpty()) {
+            error = existing->problemText();
+            return 1;
+        }
+        if (!existing || !existing->tariff) {
             error = QStringLiteral("\"%1\" has no tariff").arg(request.entry);
             return 2;
         }
-        *output = tariffText(*existing).toUtf8();
+        *output = tariffText(*existing->tariff).toUtf8();
         return 0;
     }
     if (request.clear)
         return setEntryTariff(db, request.entry, std::nullopt, error) ? 0 : 1;
-    if (!existing && !(error = unknownEntryProblem(db, request.entry, phoneBook)).isEmpty())
+    if (!(existing && existing->prices.tariffed) &&
+        !(error = unknownEntryProblem(db, request.entry, phoneBook)).isEmpty())
         return 2;
+    // A tariff is a few lines of a plain file: a FIFO or a device would be waited on.
+    if (const QFileInfo info(request.file); info.exists() && !info.isFile()) {
+        error = QStringLiteral("%1: not a plain file").arg(request.file);
+        return 2;
+    }
     QFile file(request.file);
-    constexpr qint64 largest = 1 << 20; // a tariff is a few lines
+    constexpr qint64 largest = 1 << 20;
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("%1: %2").arg(request.file, file.errorString());
         return 2;
@@ -177,9 +191,16 @@ int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
         return 2;
     }
     QString why;
-    const std::optional<Tariff> tariff = parseTariff(QString::fromUtf8(bytes), why);
+    const QString text = QString::fromUtf8(bytes);
+    const std::optional<Tariff> tariff = parseTariff(text, why);
     if (!tariff) {
         error = QStringLiteral("%1: %2").arg(request.file, why);
+        return 2;
+    }
+    // An empty file (or one of comments) would silently put back the cost per hour.
+    if (!tariffHasSettings(text)) {
+        error = QStringLiteral("%1 sets nothing; to remove the tariff of %2, use --clear")
+                    .arg(request.file, request.entry);
         return 2;
     }
     return setEntryTariff(db, phoneBookSpelling(request.entry, phoneBook), tariff, error) ? 0 : 1;

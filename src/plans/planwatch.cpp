@@ -185,9 +185,9 @@ qint64 PlanWatcher::liveCharge(qint64 moreSeconds, qint64 moreBytes) const
     QMap<QString, qint64> bytes = w.bandBytes;
     if (moreBytes > 0)
         bytes[w.tariff->bandNameAt(m_clock.now())] += moreBytes;
-    return connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds, bytes)
-               .units() -
-           *w.charge;
+    const std::optional<Money> charge =
+        connectionCharge(*w.tariff, w.perHour, w.started, w.seconds + moreSeconds, bytes);
+    return charge ? charge->units() - *w.charge : 0;
 }
 
 void PlanWatcher::liveBandUse(PlanStanding& s, qint64 seconds, qint64 bytes) const

@@ -120,9 +120,10 @@ bool staleCharges(const QSqlDatabase& db, const PriceList& list, std::vector<Sta
             const QDateTime start =
                 rowStartTime(q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
                              q.value(6).toString(), q.value(7).toString());
-            row.charge = connectionCharge(*pricing->tariff, pricing->prices.perHour, start,
-                                          row.seconds, bandBytes)
-                             .units();
+            // (nothing for a row no connection can have: it is not priced, and said)
+            if (const std::optional<Money> charge = connectionCharge(
+                    *pricing->tariff, pricing->prices.perHour, start, row.seconds, bandBytes))
+                row.charge = charge->units();
             row.basis = pricing->basis();
         }
         stale.push_back(row);

@@ -241,6 +241,14 @@ std::optional<Tariff> parseTariff(const QString& text, QString& error)
     return tariff;
 }
 
+bool tariffHasSettings(const QString& text)
+{
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.section(QLatin1Char('#'), 0, 0).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 bool setTariffField(Tariff& tariff, const QString& name, const QString& value, QString& error)
 {
     const QString key = name.trimmed().toLower();
@@ -414,7 +422,7 @@ QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start
 {
     QMap<QString, qint64> bySeconds;
     const QDateTime local = start.toLocalTime();
-    if (seconds <= 0)
+    if (seconds <= 0 || seconds > Tariff::mostPricedSeconds)
         return bySeconds;
     if (tariff.bands.isEmpty() || !local.isValid()) {
         bySeconds[Tariff::noBand()] = seconds;
@@ -429,9 +437,12 @@ QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start
     return bySeconds;
 }
 
-Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,
-                       qint64 seconds, const QMap<QString, qint64>& bytesByBand)
+std::optional<Money> connectionCharge(const Tariff& tariff, std::optional<Money> perHour,
+                                      const QDateTime& start, qint64 seconds,
+                                      const QMap<QString, qint64>& bytesByBand)
 {
+    if (seconds < 0 || seconds > Tariff::mostPricedSeconds)
+        return std::nullopt;
     const qint64 unit = tariff.unitSeconds;
     const qint64 units = seconds > 0 ? (seconds + unit - 1) / unit : 0;
     CostSum sum;

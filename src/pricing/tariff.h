@@ -35,6 +35,9 @@ struct TariffBand {
 
 struct Tariff {
     static constexpr int maxUnitSeconds = 86400;
+    // The longest connection priced: ten years online at once is more than any connection (a
+    // row that says more was not written by one), and pricing it stays quick.
+    static constexpr qint64 mostPricedSeconds = 10LL * 366 * 86400;
     QList<TariffBand> bands;
     QList<QDate> holidays;
     int unitSeconds = 1;
@@ -61,6 +64,8 @@ struct Tariff {
 //   band NAME DAYS HH:MM-HH:MM PRICE_PER_HOUR [PRICE_PER_MB]
 // DAYS: mon..sun, ranges (mon-fri), "all", "holiday", joined by commas.
 std::optional<Tariff> parseTariff(const QString& text, QString& error);
+// Whether the text sets anything (a line that is not empty nor a comment).
+bool tariffHasSettings(const QString& text);
 // The same text back: parseTariff(tariffText(t)) == t.
 QString tariffText(const Tariff& tariff);
 // One of the connection's settings (unit, fee or minimum) from its value, as the text writes
@@ -80,11 +85,15 @@ TariffTexts tariffTexts(const Tariff& tariff);
 std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error);
 
 // Each of a connection's seconds belongs to the band in force at that local moment: the
-// seconds of each band, by name (Tariff::noBand(): no band's).
+// seconds of each band, by name (Tariff::noBand(): no band's); none for seconds below zero or
+// beyond Tariff::mostPricedSeconds.
 QMap<QString, qint64> secondsByBand(const Tariff& tariff, const QDateTime& start, qint64 seconds);
 
 // What the connection that began at start (local time) and lasted seconds is charged; moments
 // no band holds are priced at perHour (none: nothing). The bytes it carried in each band (by
-// name) add the band's price per MB, where it has one, before the one rounding.
-Money connectionCharge(const Tariff& tariff, std::optional<Money> perHour, const QDateTime& start,
-                       qint64 seconds, const QMap<QString, qint64>& bytesByBand = {});
+// name) add the band's price per MB, where it has one, before the one rounding. Its cost grows
+// with the days the connection spans (a few microseconds a day), never with its units.
+// Nothing for seconds below zero or beyond Tariff::mostPricedSeconds: no connection's.
+std::optional<Money> connectionCharge(const Tariff& tariff, std::optional<Money> perHour,
+                                      const QDateTime& start, qint64 seconds,
+                                      const QMap<QString, qint64>& bytesByBand = {});

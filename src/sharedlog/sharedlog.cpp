@@ -3,6 +3,8 @@
 #include "charges.h"
 #include "sqlrun.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,37 +54,9 @@ const ServerTable serverTables[] = {
 
 // A machine's bands kept beside its rows (rowband) may only grow, as its seconds and bytes: a
 // machine's role adds and extends the bands of its own rows and changes nothing else; a change
-// by anyone else to a row a machine records is kept in the history and marks the row. %S
-// stands for the schema the tables are in.
+// by anyone else to a row a machine records is kept in the history and marks the row (the
+// function, dialtally_rowband_guard, is among guardFunctions).
 const char* const rowbandGuard[] = {
-    R"(CREATE OR REPLACE FUNCTION dialtally_rowband_guard() RETURNS trigger LANGUAGE plpgsql
- SECURITY DEFINER SET search_path = %S, pg_temp AS $$
-DECLARE
-  own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
-BEGIN
-  IF TG_OP = 'DELETE' THEN
-    RETURN OLD;
-  END IF;
-  IF own IS NOT NULL THEN
-    IF TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.band IS DISTINCT FROM OLD.band
-                             OR NEW.seconds < OLD.seconds OR NEW.bytes < OLD.bytes) THEN
-      INSERT INTO loghistory (row_id, what, old_seconds, new_seconds, old_rx, new_rx)
-        VALUES (OLD.id, 'refused', OLD.seconds, NEW.seconds, OLD.bytes, NEW.bytes);
-      RETURN OLD;
-    END IF;
-    RETURN NEW;
-  END IF;
-  IF (TG_OP = 'INSERT' OR (NEW.id, NEW.band, NEW.seconds, NEW.bytes)
-                          IS DISTINCT FROM (OLD.id, OLD.band, OLD.seconds, OLD.bytes))
-     AND EXISTS (SELECT 1 FROM log l JOIN dialtally_machines m ON m.machine = l.machine
-                 WHERE l.id = NEW.id) THEN
-    INSERT INTO loghistory (row_id, what, old_seconds, new_seconds, old_rx, new_rx)
-      VALUES (NEW.id, 'band changed', CASE WHEN TG_OP = 'UPDATE' THEN OLD.seconds END,
-              NEW.seconds, CASE WHEN TG_OP = 'UPDATE' THEN OLD.bytes END, NEW.bytes);
-    UPDATE log SET altered = 1 WHERE id = NEW.id;
-  END IF;
-  RETURN NEW;
-END $$)",
     "CREATE TRIGGER dialtally_guard BEFORE INSERT OR UPDATE OR DELETE ON rowband"
     " FOR EACH ROW EXECUTE PROCEDURE dialtally_rowband_guard()",
     "ALTER TABLE rowband ENABLE ROW LEVEL SECURITY",
@@ -114,7 +88,7 @@ const LaterTable laterTables[] = {
     {"rowband",
      "(id BIGINT NOT NULL REFERENCES log (id) ON DELETE CASCADE, band TEXT NOT NULL,"
      " seconds BIGINT NOT NULL, bytes BIGINT NOT NULL, PRIMARY KEY (id, band))",
-     nullptr, "SELECT, INSERT, UPDATE", rowbandGuard},
+     nullptr, "SELECT, INSERT, UPDATE (seconds, bytes)", rowbandGuard},
     // The plans' allowances by band (a night allowance), the owner's like the plans.
     {"planband",
      "(entry TEXT NOT NULL, band TEXT NOT NULL, allowed_seconds BIGINT, allowed_bytes BIGINT,"
@@ -135,41 +109,25 @@ const char* const serverSetup[] = {
     "INSERT INTO logrevision (value) VALUES (0)",
 };
 
-// On PostgreSQL, what keeps the log a record no machine can rewrite. The owner of the tables
-// (who made them) erases, prices and plans; each machine logs in as a role of its own, listed
-// in dialtally_machines, which may add rows of its machine and let them grow (seconds and
-// bytes), and read its own rows (or everyone's, as the owner chose), and nothing else.
-// Triggers, running as the owner, number every write (so no machine touches the counter),
-// hold a machine's row to growing, and keep every other change in loghistory, which no
-// machine can write; a row changed by anyone but its own machine is marked altered.
-// %S stands for the schema the tables are in.
-const char* const serverGuard[] = {
-    "CREATE TABLE dialtally_machines (role TEXT PRIMARY KEY, machine TEXT NOT NULL UNIQUE,"
-    " reads_all BOOLEAN NOT NULL DEFAULT false)",
-    "CREATE TABLE loghistory (id BIGSERIAL PRIMARY KEY, at TIMESTAMPTZ NOT NULL DEFAULT now(),"
-    " by_role TEXT NOT NULL DEFAULT session_user, row_id BIGINT NOT NULL, machine TEXT,"
-    " local_log TEXT, local_id BIGINT, what TEXT NOT NULL, old_seconds BIGINT,"
-    " new_seconds BIGINT, old_rx BIGINT, new_rx BIGINT, old_tx BIGINT, new_tx BIGINT)",
-    "CREATE INDEX loghistory_erased ON loghistory (machine, local_log) WHERE what = 'erased'",
-    // The local ids of a machine's log that the owner erased: a machine's repair does not
-    // send them again. A machine's role asks for its own machine's only.
-    "CREATE FUNCTION dialtally_erased_of(of_machine TEXT, of_log TEXT) RETURNS SETOF BIGINT"
-    " LANGUAGE sql STABLE SECURITY DEFINER SET search_path = %S, pg_temp AS"
-    " $$ SELECT local_id FROM loghistory WHERE what = 'erased' AND local_log = of_log AND"
-    " machine = COALESCE((SELECT machine FROM dialtally_machines WHERE role = session_user),"
-    " of_machine) $$",
-    "CREATE FUNCTION dialtally_own_machine() RETURNS TEXT LANGUAGE sql STABLE SECURITY DEFINER"
-    " SET search_path = %S, pg_temp AS"
-    " $$ SELECT machine FROM dialtally_machines WHERE role = session_user $$",
-    "CREATE FUNCTION dialtally_reads_all() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER"
-    " SET search_path = %S, pg_temp AS"
-    " $$ SELECT COALESCE((SELECT reads_all FROM dialtally_machines WHERE role = session_user),"
-    " false) $$",
-    R"(CREATE FUNCTION dialtally_log_guard() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
- SET search_path = %S, pg_temp AS $$
+// What a machine's role may send, the same for every machine: a connection of at most 31
+// days, and at most a petabyte each way, none of it below zero, its duration text that of its
+// seconds. What lies outside is refused and kept in the history, never taken.
+constexpr const char* mostSeconds = "2678400";
+constexpr const char* mostBytes = "1000000000000000";
+
+// The guards' functions, running as the tables' owner: made with the log, and made again by
+// each --init-log (CREATE OR REPLACE), so that a log made by an older version gets the checks
+// of this one. %S stands for the schema the tables are in, %T and %B for the bounds above.
+const char* const guardFunctions[] = {
+    "CREATE OR REPLACE FUNCTION dialtally_duration(s BIGINT) RETURNS TEXT LANGUAGE sql IMMUTABLE"
+    " AS $$ SELECT (s / 3600) || ':' || (s / 60 % 60) || ':' || (s % 60) $$",
+    R"(CREATE OR REPLACE FUNCTION dialtally_log_guard() RETURNS trigger LANGUAGE plpgsql
+ SECURITY DEFINER SET search_path = %S, pg_temp AS $$
 DECLARE
   own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
   recorder TEXT;
+  kept_id BIGINT;
+  kept_seconds BIGINT;
 BEGIN
   IF TG_OP = 'DELETE' THEN
     INSERT INTO loghistory (row_id, machine, local_log, local_id, what, old_seconds)
@@ -181,13 +139,32 @@ BEGIN
       RAISE EXCEPTION 'the role % records the machine "%" only, not "%"',
         session_user, own, NEW.machine;
     END IF;
+    -- No connection has seconds below zero or beyond the bound, nor another duration text.
+    IF NEW.waktua IS NULL OR NEW.waktua < 0 OR NEW.waktua > %T
+       OR NEW.duration IS DISTINCT FROM dialtally_duration(NEW.waktua) THEN
+      IF TG_OP = 'UPDATE' THEN
+        kept_id := OLD.id;
+        kept_seconds := OLD.waktua;
+      ELSE -- the row it would have rewritten, where there is one
+        SELECT id, waktua INTO kept_id, kept_seconds FROM log
+          WHERE machine = NEW.machine AND local_log = NEW.local_log AND local_id = NEW.local_id;
+      END IF;
+      INSERT INTO loghistory (row_id, machine, local_log, local_id, what, old_seconds,
+                              new_seconds)
+        VALUES (COALESCE(kept_id, NEW.id), NEW.machine, NEW.local_log, NEW.local_id,
+                'refused', kept_seconds, NEW.waktua);
+      IF TG_OP = 'INSERT' THEN
+        RETURN NULL;
+      END IF;
+      RETURN OLD;
+    END IF;
     IF TG_OP = 'INSERT' THEN
       NEW.altered := 0;
     ELSIF (NEW.machine, NEW.local_log, NEW.local_id, NEW.waktu, NEW.usera, NEW.entry,
-           NEW.tanggal, NEW.bulan, NEW.tahun)
+           NEW.tanggal, NEW.bulan, NEW.tahun, NEW.speed)
           IS DISTINCT FROM (OLD.machine, OLD.local_log, OLD.local_id, OLD.waktu, OLD.usera,
-                            OLD.entry, OLD.tanggal, OLD.bulan, OLD.tahun)
-          OR NEW.waktua IS NULL OR NEW.waktua < OLD.waktua THEN
+                            OLD.entry, OLD.tanggal, OLD.bulan, OLD.tahun, OLD.speed)
+          OR NEW.waktua < OLD.waktua THEN
       INSERT INTO loghistory (row_id, machine, local_log, local_id, what, old_seconds,
                               new_seconds)
         VALUES (OLD.id, OLD.machine, OLD.local_log, OLD.local_id, 'refused', OLD.waktua,
@@ -224,7 +201,7 @@ BEGIN
   UPDATE logrevision SET value = value + 1 RETURNING value INTO NEW.revision;
   RETURN NEW;
 END $$)",
-    R"(CREATE FUNCTION dialtally_traffic_guard() RETURNS trigger LANGUAGE plpgsql
+    R"(CREATE OR REPLACE FUNCTION dialtally_traffic_guard() RETURNS trigger LANGUAGE plpgsql
  SECURITY DEFINER SET search_path = %S, pg_temp AS $$
 DECLARE
   own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
@@ -235,10 +212,16 @@ BEGIN
     RETURN OLD;
   END IF;
   IF own IS NOT NULL THEN
-    IF TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.rx IS NULL OR NEW.tx IS NULL
-                             OR NEW.rx < OLD.rx OR NEW.tx < OLD.tx) THEN
+    IF NEW.rx IS NULL OR NEW.tx IS NULL OR NEW.rx < 0 OR NEW.tx < 0 OR NEW.rx > %B
+       OR NEW.tx > %B OR (TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.rx < OLD.rx
+                                                OR NEW.tx < OLD.tx)) THEN
       INSERT INTO loghistory (row_id, what, old_rx, new_rx, old_tx, new_tx)
-        VALUES (OLD.id, 'refused', OLD.rx, NEW.rx, OLD.tx, NEW.tx);
+        VALUES (CASE WHEN TG_OP = 'UPDATE' THEN OLD.id ELSE NEW.id END, 'refused',
+                CASE WHEN TG_OP = 'UPDATE' THEN OLD.rx END, NEW.rx,
+                CASE WHEN TG_OP = 'UPDATE' THEN OLD.tx END, NEW.tx);
+      IF TG_OP = 'INSERT' THEN
+        RETURN NULL;
+      END IF;
       RETURN OLD;
     END IF;
     RETURN NEW;
@@ -256,6 +239,72 @@ BEGIN
   END IF;
   RETURN NEW;
 END $$)",
+    R"(CREATE OR REPLACE FUNCTION dialtally_rowband_guard() RETURNS trigger LANGUAGE plpgsql
+ SECURITY DEFINER SET search_path = %S, pg_temp AS $$
+DECLARE
+  own TEXT := (SELECT machine FROM dialtally_machines WHERE role = session_user);
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    RETURN OLD;
+  END IF;
+  IF own IS NOT NULL THEN
+    IF NEW.seconds < 0 OR NEW.seconds > %T OR NEW.bytes < 0 OR NEW.bytes > %B
+       OR (TG_OP = 'UPDATE' AND (NEW.id <> OLD.id OR NEW.band IS DISTINCT FROM OLD.band
+                                 OR NEW.seconds < OLD.seconds OR NEW.bytes < OLD.bytes)) THEN
+      INSERT INTO loghistory (row_id, what, old_seconds, new_seconds, old_rx, new_rx)
+        VALUES (CASE WHEN TG_OP = 'UPDATE' THEN OLD.id ELSE NEW.id END, 'refused',
+                CASE WHEN TG_OP = 'UPDATE' THEN OLD.seconds END, NEW.seconds,
+                CASE WHEN TG_OP = 'UPDATE' THEN OLD.bytes END, NEW.bytes);
+      IF TG_OP = 'INSERT' THEN
+        RETURN NULL;
+      END IF;
+      RETURN OLD;
+    END IF;
+    RETURN NEW;
+  END IF;
+  IF (TG_OP = 'INSERT' OR (NEW.id, NEW.band, NEW.seconds, NEW.bytes)
+                          IS DISTINCT FROM (OLD.id, OLD.band, OLD.seconds, OLD.bytes))
+     AND EXISTS (SELECT 1 FROM log l JOIN dialtally_machines m ON m.machine = l.machine
+                 WHERE l.id = NEW.id) THEN
+    INSERT INTO loghistory (row_id, what, old_seconds, new_seconds, old_rx, new_rx)
+      VALUES (NEW.id, 'band changed', CASE WHEN TG_OP = 'UPDATE' THEN OLD.seconds END,
+              NEW.seconds, CASE WHEN TG_OP = 'UPDATE' THEN OLD.bytes END, NEW.bytes);
+    UPDATE log SET altered = 1 WHERE id = NEW.id;
+  END IF;
+  RETURN NEW;
+END $$)",
+};
+
+// On PostgreSQL, what keeps the log a record no machine can rewrite. The owner of the tables
+// (who made them) erases, prices and plans; each machine logs in as a role of its own, listed
+// in dialtally_machines, which may add rows of its machine and let them grow (seconds and
+// bytes), and read its own rows (or everyone's, as the owner chose), and nothing else.
+// Triggers, running as the owner, number every write (so no machine touches the counter),
+// hold a machine's row to growing, and keep every other change in loghistory, which no
+// machine can write; a row changed by anyone but its own machine is marked altered.
+// %S stands for the schema the tables are in.
+const char* const serverGuard[] = {
+    "CREATE TABLE dialtally_machines (role TEXT PRIMARY KEY, machine TEXT NOT NULL UNIQUE,"
+    " reads_all BOOLEAN NOT NULL DEFAULT false)",
+    "CREATE TABLE loghistory (id BIGSERIAL PRIMARY KEY, at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+    " by_role TEXT NOT NULL DEFAULT session_user, row_id BIGINT NOT NULL, machine TEXT,"
+    " local_log TEXT, local_id BIGINT, what TEXT NOT NULL, old_seconds BIGINT,"
+    " new_seconds BIGINT, old_rx BIGINT, new_rx BIGINT, old_tx BIGINT, new_tx BIGINT)",
+    "CREATE INDEX loghistory_erased ON loghistory (machine, local_log) WHERE what = 'erased'",
+    // The local ids of a machine's log that the owner erased: a machine's repair does not
+    // send them again. A machine's role asks for its own machine's only.
+    "CREATE FUNCTION dialtally_erased_of(of_machine TEXT, of_log TEXT) RETURNS SETOF BIGINT"
+    " LANGUAGE sql STABLE SECURITY DEFINER SET search_path = %S, pg_temp AS"
+    " $$ SELECT local_id FROM loghistory WHERE what = 'erased' AND local_log = of_log AND"
+    " machine = COALESCE((SELECT machine FROM dialtally_machines WHERE role = session_user),"
+    " of_machine) $$",
+    "CREATE FUNCTION dialtally_own_machine() RETURNS TEXT LANGUAGE sql STABLE SECURITY DEFINER"
+    " SET search_path = %S, pg_temp AS"
+    " $$ SELECT machine FROM dialtally_machines WHERE role = session_user $$",
+    "CREATE FUNCTION dialtally_reads_all() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER"
+    " SET search_path = %S, pg_temp AS"
+    " $$ SELECT COALESCE((SELECT reads_all FROM dialtally_machines WHERE role = session_user),"
+    " false) $$",
     "CREATE TRIGGER dialtally_guard BEFORE INSERT OR UPDATE OR DELETE ON log"
     " FOR EACH ROW EXECUTE PROCEDURE dialtally_log_guard()",
     "CREATE TRIGGER dialtally_guard BEFORE INSERT OR UPDATE OR DELETE ON traffic"
@@ -363,7 +412,60 @@ QString guard(QSqlQuery& q, std::span<const char* const> statements)
         return failed(q.lastError());
     const QString schema = q.value(0).toString();
     q.finish();
-    return runEach(q, statementsOf(statements).replaceInStrings(QStringLiteral("%S"), schema));
+    return runEach(q, statementsOf(statements)
+                          .replaceInStrings(QStringLiteral("%S"), schema)
+                          .replaceInStrings(QStringLiteral("%T"), QLatin1String(mostSeconds))
+                          .replaceInStrings(QStringLiteral("%B"), QLatin1String(mostBytes)));
+}
+
+// What a machine's role (quoted) may do: read what the policies let it; add its rows and let
+// them grow through the columns named here alone, so that no machine chooses a row's id and
+// none may lock a table whole (that needs a table's UPDATE); and how long its statements and
+// its open transactions may hold the others (the session may shorten them).
+QStringList machineGrants(const QSqlDatabase& server, const QString& role)
+{
+    QStringList statements = {
+        QStringLiteral("REVOKE ALL ON log, traffic, rowstart FROM %1"),
+        QStringLiteral("GRANT SELECT, INSERT (machine, local_log, local_id, waktu, usera, entry, "
+                       "duration, tanggal, speed, bulan, tahun, waktua, revision), UPDATE (waktu, "
+                       "usera, entry, duration, tanggal, speed, bulan, tahun, waktua, revision) "
+                       "ON log TO %1"),
+        QStringLiteral("GRANT SELECT, INSERT (id, rx, tx), UPDATE (rx, tx) ON traffic TO %1"),
+        QStringLiteral("GRANT SELECT, INSERT ON rowstart TO %1"),
+        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %2 TO %1")
+            .arg(QStringLiteral("%1"), QLatin1String(formatTable)),
+        QStringLiteral("GRANT USAGE ON SEQUENCE log_id_seq TO %1"),
+        QStringLiteral("ALTER ROLE %1 SET statement_timeout = '60s'"),
+        QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '60s'"),
+    };
+    for (const LaterTable& table : laterTables)
+        if (hasTable(server, QLatin1String(table.name)))
+            statements << QStringLiteral("REVOKE ALL ON %1 FROM %2")
+                              .arg(QLatin1String(table.name), QStringLiteral("%1"))
+                       << QStringLiteral("GRANT %1 ON %2 TO %3")
+                              .arg(QLatin1String(table.machineRights), QLatin1String(table.name),
+                                   QStringLiteral("%1"));
+    return statements.replaceInStrings(QStringLiteral("%1"), role);
+}
+
+// The guards' functions made again, and every machine's role given what machineGrants says:
+// a log made by an older version gets this one's checks (--init-log, by the tables' owner).
+QString refreshGuards(const QSqlDatabase& server)
+{
+    return inOneTransaction(server, [&](QSqlQuery& q) {
+        if (QString problem = guard(q, guardFunctions); !problem.isEmpty())
+            return problem;
+        if (!q.exec(QStringLiteral("SELECT quote_ident(role) FROM dialtally_machines")))
+            return failed(q.lastError());
+        QStringList roles;
+        while (q.next())
+            roles << q.value(0).toString();
+        q.finish();
+        for (const QString& role : std::as_const(roles))
+            if (QString problem = runEach(q, machineGrants(server, role)); !problem.isEmpty())
+                return problem;
+        return QString();
+    });
 }
 
 // The statements that make a later table (its guard, on PostgreSQL, is made apart).
@@ -381,6 +483,8 @@ QString upgrade(const QSqlDatabase& server)
 {
     return inOneTransaction(server, [](QSqlQuery& q) {
         QString problem = runEach(q, statementsOf(fromFormat1));
+        if (problem.isEmpty())
+            problem = guard(q, guardFunctions);
         if (problem.isEmpty())
             problem = guard(q, serverGuard);
         if (problem.isEmpty() &&
@@ -414,9 +518,13 @@ QString addLaterTables(const QSqlDatabase& server, const std::vector<const Later
                                        QLatin1String(table->name), role);
             if (QString problem = runEach(q, statements); !problem.isEmpty())
                 return problem;
-            if (isPostgres(server) && !table->guards.empty())
-                if (QString problem = guard(q, table->guards); !problem.isEmpty())
+            if (isPostgres(server) && !table->guards.empty()) {
+                QString problem = guard(q, guardFunctions);
+                if (problem.isEmpty())
+                    problem = guard(q, table->guards);
+                if (!problem.isEmpty())
                     return problem;
+            }
         }
         return QString();
     });
@@ -454,6 +562,7 @@ QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
             return QStringLiteral("the tables added since it was made cannot be added: ") + problem;
         tables = server.tables();
     }
+
     for (const auto& [table, columns] : requiredColumns) {
         const bool later =
             std::any_of(std::begin(laterTables), std::end(laterTables),
@@ -461,6 +570,13 @@ QString checkFormat(const QSqlDatabase& server, bool mayUpgrade)
         if (later && !tables.contains(QLatin1String(table), Qt::CaseInsensitive))
             continue; // added since the log was made, and not yet there: done without
         const QSqlRecord record = server.record(QLatin1String(table));
+        // A table there that another session holds locked cannot be looked at.
+        if (record.isEmpty() && tables.contains(QLatin1String(table), Qt::CaseInsensitive))
+            return QStringLiteral("its table %1 cannot be read now (%2)")
+                .arg(QLatin1String(table),
+                     server.lastError().isValid()
+                         ? failed(server.lastError())
+                         : QStringLiteral("another session may hold it locked"));
         for (const QString& column : QString::fromLatin1(columns).split(QLatin1Char(' ')))
             if (!record.contains(column))
                 return QStringLiteral("its table %1 has no column %2; it is left as it is")
@@ -484,6 +600,8 @@ QString create(const QSqlDatabase& server)
     statements << statementsOf(serverSetup);
     return inOneTransaction(server, [&](QSqlQuery& q) {
         QString problem = runEach(q, statements);
+        if (problem.isEmpty() && isPostgres(server))
+            problem = guard(q, guardFunctions);
         if (problem.isEmpty() && isPostgres(server))
             problem = guard(q, serverGuard);
         for (const LaterTable& table : laterTables)
@@ -518,11 +636,38 @@ std::optional<qint64> takeRevisions(const QSqlDatabase& db, qint64 count, QStrin
 
 } // namespace
 
+QString scramVerifier(const QString& password, const QByteArray& salt)
+{
+    // RFC 7677 as PostgreSQL keeps it: PBKDF2-HMAC-SHA-256 of the password (4096 rounds; one
+    // block, the size of the hash), then the client's stored key and the server's key.
+    constexpr int rounds = 4096;
+    const QByteArray key = password.toUtf8();
+    const auto hmac = [&](const QByteArray& secret, const QByteArray& message) {
+        return QMessageAuthenticationCode::hash(message, secret, QCryptographicHash::Sha256);
+    };
+    QByteArray u = hmac(key, salt + QByteArray("\0\0\0\1", 4));
+    QByteArray salted = u;
+    for (int i = 1; i < rounds; ++i) {
+        u = hmac(key, u);
+        for (qsizetype b = 0; b < salted.size(); ++b)
+            salted[b] = char(salted[b] ^ u[b]);
+    }
+    const QByteArray storedKey =
+        QCryptographicHash::hash(hmac(salted, "Client Key"), QCryptographicHash::Sha256);
+    const QByteArray serverKey = hmac(salted, "Server Key");
+    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
+        .arg(rounds)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+             QString::fromLatin1(serverKey.toBase64()));
+}
+
 QString machineNameProblem(const QString& name)
 {
     constexpr qsizetype longest = 64;
     if (name.trimmed().isEmpty())
         return QStringLiteral("the machine's name is empty");
+    if (name != name.trimmed())
+        return QStringLiteral("the machine's name \"%1\" begins or ends with a space").arg(name);
     if (name.size() > longest)
         return QStringLiteral("the machine's name is longer than %1 characters").arg(longest);
     for (const QChar c : name)
@@ -564,15 +709,19 @@ addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsA
         db.rollback();
         return refuse(failed(e));
     };
-    // Names and the password go into the statements as the server quotes them.
+    // Names go into the statements as the server quotes them; the password never does, only
+    // what the server keeps of it (a server that logs statements keeps no password).
+    QByteArray salt(16, '\0');
+    for (char& c : salt)
+        c = char(QRandomGenerator::system()->bounded(256));
     if (!execWith(q,
                   QStringLiteral("SELECT quote_ident(?), quote_literal(?), "
                                  "EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?), "
                                  "EXISTS (SELECT 1 FROM dialtally_machines WHERE role = ?)"),
-                  {made.role, made.password, made.role, made.role}) ||
+                  {made.role, scramVerifier(made.password, salt), made.role, made.role}) ||
         !q.next())
         return give(q.lastError());
-    const QString role = q.value(0).toString(), password = q.value(1).toString();
+    const QString role = q.value(0).toString(), verifier = q.value(1).toString();
     const bool exists = q.value(2).toBool(), ours = q.value(3).toBool();
     q.finish();
     if (exists && !ours) {
@@ -583,18 +732,8 @@ addSharedMachine(const QSqlDatabase& server, const QString& machine, bool readsA
     }
     QStringList statements = {
         QStringLiteral("%1 ROLE %2 LOGIN PASSWORD %3")
-            .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, password),
-        QStringLiteral("GRANT SELECT, INSERT, UPDATE ON log, traffic TO %1").arg(role),
-        QStringLiteral("GRANT SELECT, INSERT ON rowstart TO %1").arg(role),
-        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %1 TO %2")
-            .arg(QLatin1String(formatTable), role),
-        QStringLiteral("GRANT USAGE ON SEQUENCE log_id_seq TO %1").arg(role),
-    };
-    for (const LaterTable& table : laterTables)
-        if (hasTable(server, QLatin1String(table.name)))
-            statements << QStringLiteral("GRANT %1 ON %2 TO %3")
-                              .arg(QLatin1String(table.machineRights), QLatin1String(table.name),
-                                   role);
+            .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, verifier)};
+    statements << machineGrants(server, role);
     for (const QString& statement : statements)
         if (!q.exec(statement))
             return give(q.lastError());
@@ -680,10 +819,26 @@ bool prepareSharedLog(const QSqlDatabase& server, bool mayCreate, QString& error
         else if (const QString made = create(server); !made.isEmpty())
             problem = QStringLiteral("its tables cannot be made: ") + made;
     }
-    if (!problem.isEmpty())
+    if (problem.contains(QLatin1String("cannot be read now")))
+        error = QStringLiteral("the shared log in the database %1 cannot be checked now: %2")
+                    .arg(server.databaseName(), problem);
+    else if (!problem.isEmpty())
         error = QStringLiteral("the database %1 is not a shared log: %2")
                     .arg(server.databaseName(), problem);
     return problem.isEmpty();
+}
+
+bool refreshSharedLogGuards(const QSqlDatabase& server, QString& error)
+{
+    if (!isPostgres(server))
+        return true;
+    if (const QString problem = refreshGuards(server); !problem.isEmpty()) {
+        error = QStringLiteral("the shared log's guards cannot be brought up to date (as the "
+                               "owner of its tables they can): ") +
+                problem;
+        return false;
+    }
+    return true;
 }
 
 SharedLogSender::SharedLogSender(const QSqlDatabase& local, const QString& machine,
@@ -856,8 +1011,20 @@ bool SharedLogSender::writePending(const QSqlDatabase& server,
         for (int column = 0; column < 10; ++column)
             row.addBindValue(values[column]);
         row.addBindValue(isPostgres(server) ? 0 : ++revision);
-        if (!row.exec() || !row.next())
+        if (!row.exec())
             return giveUp(row.lastError());
+        if (!row.next()) {
+            // Refused by the server's guard (what no connection can hold) and kept in its
+            // history: said, and the batch goes on; sent again only once it changes here.
+            if (row.lastError().isValid())
+                return giveUp(row.lastError());
+            qWarning("dialtally: the shared log refuses the row %lld of this log (%lld s, "
+                     "\"%s\"); its owner finds it in the history",
+                     values[0].toLongLong(), values[9].toLongLong(),
+                     qUtf8Printable(values[4].toString()));
+            row.finish();
+            continue;
+        }
         const QVariant serverId = row.value(0);
         row.finish();
         if (!values[10].isNull() || !values[11].isNull()) {

@@ -17,11 +17,18 @@
 // Why name cannot be a machine's name in the shared log (it is at most 64 printable
 // characters, not all blank); empty when it can.
 QString machineNameProblem(const QString& name);
+// What a PostgreSQL server keeps of a password (SCRAM-SHA-256, with salt): sent in its place,
+// so that the password itself never crosses to the server nor lands in its statement log.
+QString scramVerifier(const QString& password, const QByteArray& salt);
 
 // The server's tables: made when there are none of them, checked when they are there. A
 // database holding another program's tables of the same names, or tables of another format
 // of this one, is refused and left as it is. create false: only checked.
 bool prepareSharedLog(const QSqlDatabase& server, bool create, QString& error);
+// On PostgreSQL, the guards' functions made again as this version writes them (the checks of
+// what a machine may send) and every machine's role given this version's privileges and time
+// limits: --init-log, by the tables' owner, brings a log made by an older version up to date.
+bool refreshSharedLogGuards(const QSqlDatabase& server, QString& error);
 
 // A machine's role in the shared log (PostgreSQL), made by the owner of its tables.
 struct SharedMachineRole {

@@ -147,7 +147,11 @@ std::optional<QSqlDatabase> openSharedLog(const SharedLogAddress& address,
                             .arg(address.text(), db.lastError().text().simplified());
             } else {
                 QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SET statement_timeout = %1").arg(sharedLogStatementMs)))
+                // A lock another session holds (a machine's transaction left open) is waited
+                // for a while, then said, never waited on for ever.
+                if (q.exec(
+                        QStringLiteral("SET statement_timeout = %1").arg(sharedLogStatementMs)) &&
+                    q.exec(QStringLiteral("SET lock_timeout = %1").arg(sharedLogStatementMs / 2)))
                     opened = db;
                 else
                     error = QStringLiteral("the shared log %1 cannot be used: %2")

@@ -25,7 +25,8 @@ E2E_LOGS="$work/pg/server.log $work/m1.log $work/m2.log $work/m3.log"
 pg_init
 mkdir pgsock
 [[ ${#as_server[@]} -eq 0 ]] || chown nobody pgsock
-server_start() { pg_start "-c listen_addresses='' -k $work/pgsock"; }
+# Every statement logged, as a careful administrator's server does: no password may be in it.
+server_start() { pg_start "-c listen_addresses='' -k $work/pgsock -c log_statement=all"; }
 server_stop() { pg_stop; }
 server_start
 trap 'server_stop 2>/dev/null; e2e_leave_workdir' EXIT
@@ -80,8 +81,15 @@ start_copy() { # start_copy NAME URL
     eval "pid_$name=$!"
     pids+=($!)
 }
-online() { printf 'entry\tHome\nconn\t%s\t8192\t0\tHome\tmodem\tttyS0\n' "$2" >"$work/$1.sim"; }
-offline() { printf 'entry\tHome\n' >"$work/$1.sim"; }
+# A machine's simulated service, read at every poll: each change put in place whole (a file
+# read half written is a hang-up).
+service() { # service MACHINE FORMAT ARGS...
+    local file=$work/$1.sim
+    shift
+    printf "$@" >"$file.new" && mv "$file.new" "$file"
+}
+online() { service "$1" 'entry\tHome\nconn\t%s\t8192\t0\tHome\tmodem\tttyS0\n' "$2"; }
+offline() { service "$1" 'entry\tHome\n'; }
 stop_copy() {
     local pid_var=pid_$1
     kill -TERM "${!pid_var}"
@@ -220,7 +228,7 @@ sql "INSERT INTO tariff (entry, body) VALUES ('Mobile', '$(cat "$work/mobile-tar
 printf 'entry\tHome\nentry\tMobile\n' >"$work/m1.sim"
 "$program" --data "$work/m1" --ras "sim:$work/m1.sim" --tariff Mobile "$work/mobile-tariff.txt" \
     >/dev/null || e2e_fail "m1's mobile tariff was not set"
-mobile() { printf 'entry\tHome\nentry\tMobile\nconn\t3\t8192\t0\tMobile\tmodem\tttyS0\t%s\t%s\n' "$1" "$2" >"$work/m1.sim"; }
+mobile() { service m1 'entry\tHome\nentry\tMobile\nconn\t3\t8192\t0\tMobile\tmodem\tttyS0\t%s\t%s\n' "$1" "$2"; }
 mobile 0 0
 start_copy m1 "$(url_of_machine m1)"
 wait_until 20 eval 'test "$(sql "SELECT COUNT(*) FROM log WHERE machine = '"'m1'"'")" = 3' ||
@@ -265,6 +273,63 @@ e2e_check "the bands after the machines' attacks" "$(server_bands)" "$bands_befo
 e2e_check "the plans' bands after them" "$(sql "SELECT COUNT(*) FROM planband")" 0
 (($(refusal_count) > refusals)) || e2e_fail "m1's change to its bands was not refused and kept"
 echo "ok: a row's bands go to the server with it, and only grow"
+
+# What a machine's password could be used for to skew or stall the others: a row of
+# -36,000 s, one of 10^11 s, one whose duration text says more than its seconds, one at an id
+# of its choosing (which would keep the next ids from the other machines), its own row's
+# duration text or speed changed, negative traffic and bands, a lock on a whole table. Each
+# is refused: the log's count, seconds and rows as they were, every value refused kept in the
+# history, the rest refused by the server's privileges.
+count_seconds() { sql "SELECT COUNT(*) || ' ' || SUM(waktua) FROM log"; }
+rows_before=$(snapshot)
+counted_before=$(count_seconds)
+speeds_before=$(sql "SELECT string_agg(speed || duration, ',' ORDER BY id) FROM log")
+refusals=$(refusal_count)
+m1_row=$(sql "SELECT id FROM log WHERE machine = 'm1' ORDER BY id LIMIT 1")
+next_id=$(sql "SELECT max(id) + 1 FROM log")
+skew_attacks=(
+    "INSERT INTO log (machine, local_log, local_id, waktua, duration, revision) VALUES ('m1', 'skew', 1, -36000, '-10:0:0', 0)"
+    "INSERT INTO log (machine, local_log, local_id, waktua, duration, revision) VALUES ('m1', 'skew', 2, 100000000000, '27777777:46:40', 0)"
+    "INSERT INTO log (machine, local_log, local_id, waktua, duration, revision) VALUES ('m1', 'skew', 3, 60, '9:0:0', 0)"
+    "INSERT INTO log (id, machine, local_log, local_id, waktua, duration, revision) VALUES ($next_id, 'm1', 'skew', 4, 60, '0:1:0', 0)"
+    "UPDATE log SET duration = '99:0:0' WHERE id = $m1_row"
+    "UPDATE log SET speed = 56000 WHERE id = $m1_row"
+    "INSERT INTO traffic (id, rx, tx) VALUES ($m1_row, -5000000000, 0) ON CONFLICT (id) DO UPDATE SET rx = excluded.rx"
+    "INSERT INTO rowband (id, band, seconds, bytes) VALUES ($m1_row, 'forged', 10, -5000000000)"
+    "BEGIN; LOCK TABLE log IN ACCESS EXCLUSIVE MODE; COMMIT"
+    "BEGIN; LOCK TABLE traffic IN SHARE MODE; COMMIT"
+    "BEGIN; LOCK TABLE rowband IN EXCLUSIVE MODE; COMMIT"
+)
+for attack in "${skew_attacks[@]}"; do
+    out=$(as_role m1 "$attack") || true
+    echo "$attack: $out" >>"$work/attacks.log"
+    case $attack in
+    *LOCK* | *"(id, machine"*)
+        [[ $out == *"permission denied"* ]] || e2e_fail "not refused by the privileges: $attack: $out" ;;
+    esac
+done
+e2e_check "the log's count and seconds after m1's attempts" "$(count_seconds)" "$counted_before"
+e2e_check "every machine's rows after them" "$(snapshot)" "$rows_before"
+e2e_check "the rows' speeds and duration texts after them" \
+    "$(sql "SELECT string_agg(speed || duration, ',' ORDER BY id) FROM log")" "$speeds_before"
+e2e_check "the values refused and kept" "$(($(refusal_count) - refusals))" 7
+e2e_check "how long m1's statements and idle transactions may hold the others" \
+    "$(sql "SELECT array_to_string(rolconfig, ' ') FROM pg_roles WHERE rolname = 'dialtally_m1'")" \
+    "statement_timeout=60s idle_in_transaction_session_timeout=60s"
+echo "ok: a machine's role cannot skew the log (values no connection has, ids of its choosing) nor lock a table"
+# The machines' passwords: kept by the server as SCRAM verifiers, never sent, never logged.
+e2e_check "the machines' passwords as the server keeps them" \
+    "$(sql "SELECT DISTINCT left(rolpassword, 14) FROM pg_authid WHERE rolname LIKE 'dialtally_%'")" \
+    "SCRAM-SHA-256$"
+while IFS=: read -r _ _ _ role password; do
+    [[ $role == dialtally_* ]] || continue
+    ! grep -qF -- "$password" "$work/pg/server.log" ||
+        e2e_fail "the password of $role is in the server's statement log"
+done <pgpass
+echo "ok: the machines' passwords never reach the server's statement log"
+status=0
+out=$("$program" --add-machine 'm1 ' --log "$(url_of owner)" 2>&1) || status=$?
+e2e_check "--add-machine 'm1 '" "$status $(grep -c 'begins or ends with a space' <<<"$out")" "1 1"
 
 # A fourth machine, the owner's, lists all three, and one of them, from the shared log: the
 # same rows and totals as their own logs.
@@ -320,6 +385,29 @@ echo "ok: the shared listing bills every row by the owner's tariff"
     e2e_fail "the report of machine m3 failed"
 pdftotext "$work/m4.pdf" - | grep -q "Machine" || e2e_fail "the report does not name the machine"
 echo "ok: a fourth machine lists all three"
+
+# A row no connection has, put on the server by its owner: the owner's listing of All says it
+# cannot price it, at once, instead of pricing it for minutes.
+absurd=$(sql "INSERT INTO log (machine, local_log, local_id, waktu, usera, entry, duration,
+    tanggal, speed, bulan, tahun, waktua, revision) SELECT 'm3', 'absurd', 1, waktu, usera, entry,
+    '27777777:46:40', tanggal, speed, bulan, tahun, 100000000000, 0 FROM log
+    WHERE machine = 'm3' ORDER BY id LIMIT 1 RETURNING id")
+started=$SECONDS
+status=0
+out=$(timeout 60 "$program" --data "$work/m4" --summary --machine All 2>&1) || status=$?
+e2e_check "the owner's summary of All with a row of 10^11 s: its exit status" "$status" 1
+grep -q 'holds 100000000000 s, which no connection can' <<<"$out" ||
+    e2e_fail "the row no connection has was not said: $out"
+((SECONDS - started <= 20)) || e2e_fail "the summary took $((SECONDS - started)) s"
+echo "ok: a row of 10^11 s on the server is said, in $((SECONDS - started)) s, not priced for minutes"
+erase_ids() { # the owner erases as the program does: the copies learn of it
+    sql "WITH r AS (UPDATE logrevision SET value = value + 1 RETURNING value)
+         INSERT INTO erasedrows (id, revision) SELECT $1, value FROM r"
+    sql "DELETE FROM log WHERE id = $1"
+}
+erase_ids "$absurd"
+"$program" --data "$work/m4" --summary --machine All >/dev/null ||
+    e2e_fail "the summary of All failed once the row was erased"
 
 # On a real desktop, the fourth machine picks m2 in its machine list with the mouse and
 # clears what is listed: exactly m2's rows go from the server, and every machine's own log

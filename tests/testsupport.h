@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,7 +87,15 @@ struct SimFile {
         return *this;
     }
     void clear() { lines.clear(); }
-    void rewrite() const { writeFile(path, lines.join('\n') + '\n'); }
+    // Replaced whole: a running program polls the file while it is written.
+    void rewrite() const
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile f(path);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+        f.write(lines.join('\n') + '\n');
+        QVERIFY2(f.commit(), qPrintable(path));
+    }
 };
 
 // A desktop of its own: the XDG folders point into a temporary directory, where a small script

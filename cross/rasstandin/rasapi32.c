@@ -12,6 +12,8 @@
  *   RASSTANDIN_CONNECTED   status answers "Connected" before it hangs up (default 5)
  *   RASSTANDIN_CONNSIZE    the only RASCONNA size accepted (default: every size Windows knows)
  *   RASSTANDIN_HANGUP_LOG  a file RasHangUpA appends a line to: "RasHangUpA HANDLE after N"
+ *   RASSTANDIN_GONE_LOG    a file that gets "gone after N" once the connection is first
+ *                          listed no more (N status answers were given)
  * The connection is listed until its last "Connected" answer has been given, or until it is
  * hung up; after that it is gone and its handle is invalid. Every answer counts, so one poll that asks once per second
  * sees it connected for RASSTANDIN_CONNECTED seconds. */
@@ -28,6 +30,7 @@
 
 static LONG status_answers = 0;
 static LONG hung_up = 0;
+static LONG gone_said = 0;
 
 static long setting(const char* name, long fallback)
 {
@@ -106,6 +109,19 @@ DWORD WINAPI RasEnumEntriesA(LPCSTR reserved, LPCSTR phonebook, LPRASENTRYNAMEA 
     return ERROR_SUCCESS;
 }
 
+static void say_gone(void)
+{
+    char path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("RASSTANDIN_GONE_LOG", path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return;
+    FILE* log = fopen(path, "a");
+    if (log) {
+        fprintf(log, "gone after %ld\n", (long)status_answers);
+        fclose(log);
+    }
+}
+
 DWORD WINAPI RasEnumConnectionsA(LPRASCONNA connections, LPDWORD lpcb, LPDWORD lpcConnections)
 {
     if (!lpcb || !lpcConnections || (!connections && *lpcb))
@@ -114,6 +130,8 @@ DWORD WINAPI RasEnumConnectionsA(LPRASCONNA connections, LPDWORD lpcb, LPDWORD l
     if (connections && !known_conn_size(record))
         return ERROR_INVALID_SIZE;
     DWORD count = connection_listed() ? 1 : 0;
+    if (!count && status_answers > 0 && !InterlockedExchange(&gone_said, 1))
+        say_gone();
     if (*lpcb < count * record) {
         *lpcb = count * record;
         *lpcConnections = 0;

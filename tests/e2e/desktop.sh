@@ -176,7 +176,7 @@ blue=$(convert "$work/promotion.png" -crop "501x90+9+$((bar + 66))" -depth 8 txt
 echo "ok: the promotion text shows ($blue blue pixels)"
 
 # Online, the line under the summary counts the connection in green.
-printf 'entry\tLive\nconn\t1\t8192\t0\tLive\tmodem\tttyS0\n' >dialup.sim
+sim_put dialup.sim 'entry\tLive\nconn\t1\t8192\t0\tLive\tmodem\tttyS0\n'
 wait_logged "the log while online" "Home Spare Home Spare Live"
 sleep 2.5 # a few seconds counted
 import -window "$main" "$work/online.png"
@@ -250,7 +250,7 @@ wait_until 5 gone config || e2e_fail "the configuration dialog did not close"
 # An entry's tariff, from the configuration's "plan..." and "tariff...": a band added and
 # typed with the keyboard alone, from cell to cell with Tab, then its name changed with a
 # double click of the mouse; "save " keeps what the table shows.
-printf 'entry\tHome\n' >dialup.sim # the phone book's entry the configuration shows first
+sim_put dialup.sim 'entry\tHome\n' # the phone book's entry the configuration shows first
 ok_box() { # the program's message (titled as its main window): answered with Return
     local box=""
     find_box() { box=$(xdotool search --onlyvisible --name '^Dialtally$' | grep -vx "$main" | head -1); [[ -n $box ]]; }

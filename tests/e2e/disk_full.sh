@@ -39,7 +39,7 @@ sleep 1
 
 printf 'kept\n' >config/old.csv # an earlier export, for the outputs below
 dd if=/dev/zero of=config/filler bs=4k 2>/dev/null || true # until the disk is full
-printf 'conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
+sim_put dialup.sim 'conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n'
 told() { grep -q "the usage log cannot be written" "$work/program.log"; }
 wait_until 10 told || e2e_fail "nothing said the log cannot be written"
 sleep 2
@@ -99,7 +99,7 @@ end_while() { # end_while full|read-only ID: a connection online, ended in that 
     "${as[@]}" "$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
     program_pid=$!
     sleep 1
-    printf 'conn\t%s\t8192\t0\tHome ISP\tmodem\tCOM1\n' "$id" >dialup.sim
+    sim_put dialup.sim 'conn\t%s\t8192\t0\tHome ISP\tmodem\tCOM1\n' "$id"
     inserted() { [[ -n $(seconds_of "$id") ]]; }
     wait_until 10 inserted || e2e_fail "$state: the connection's row was not inserted"
     if [[ $state == full ]]; then

@@ -28,6 +28,15 @@ e2e_check() { # e2e_check DESCRIPTION ACTUAL EXPECTED
     echo "ok: $1 ($2)"
 }
 
+# The simulated service's file, replaced whole (a program polls it while it is written):
+#   sim_put FILE FORMAT [ARG...]
+sim_put() {
+    local file=$1
+    shift
+    # shellcheck disable=SC2059
+    printf "$@" >"$file.new" && mv -f "$file.new" "$file"
+}
+
 # wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
 wait_until() {
     local deadline=$((SECONDS + $1))

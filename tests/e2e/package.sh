@@ -48,7 +48,7 @@ echo "ok: installed"
 home="$work/home"
 mkdir -p "$home" "$work/elsewhere"
 cd "$work/elsewhere"
-printf 'conn\t1\t8192\t0\tHome ISP\tmodem\tUSB Modem\n' >"$work/dialup.sim"
+sim_put "$work/dialup.sim" 'conn\t1\t8192\t0\tHome ISP\tmodem\tUSB Modem\n'
 env -i HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen DIALTALLY_POLL_MS=50 \
     LC_ALL=C.UTF-8 /usr/bin/dialtally --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
 program_pid=$!

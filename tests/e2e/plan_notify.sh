@@ -40,7 +40,7 @@ wait_until 10 service_up || e2e_fail "the notification service did not start"
 # Hidden in the tray from the start; a poll every 50 ms stands for a second.
 cp "$source_dir/config/tip.cfg" "$source_dir/config/iklan.cfg" config/
 printf '[general]\nstartminimized=1\ntipoftheday=0\n' >config/config.ini
-printf 'entry\tHome ISP\n' >dialup.sim
+sim_put dialup.sim 'entry\tHome ISP\n'
 export DIALTALLY_RAS=sim:$work/dialup.sim DIALTALLY_POLL_MS=50
 "$program" --plan "Home ISP" time=100s warn=80,100 || e2e_fail "--plan was refused"
 
@@ -62,7 +62,7 @@ main_window_shown() { xdotool search --onlyvisible --name '^Dialtally$' >/dev/nu
 
 start_program
 wait_until 10 test -s config/log.db || e2e_fail "the program did not open its log"
-printf 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
+sim_put dialup.sim 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n'
 wait_until 20 notified_at_least 1 || e2e_fail "no notification at 80 %"
 main_window_shown && e2e_fail "the main window is shown; it should be in the tray"
 e2e_check "one notification at 80 %" "$(notified)" 1

@@ -21,7 +21,7 @@ expect() { # expect WHAT OUTPUT LINE...: every line must be in the output
     echo "ok: $what"
 }
 
-printf 'entry\tHome ISP\nentry\tWork\nconn\t7\t8192\t0\tHome ISP\tmodem\tUSB Modem\nconn\t9\t3\t691\tWork\tmodem\tCOM1\nerrortext\t691\tAccess denied.\n' >"$work/dialup.sim"
+sim_put "$work/dialup.sim" 'entry\tHome ISP\nentry\tWork\nconn\t7\t8192\t0\tHome ISP\tmodem\tUSB Modem\nconn\t9\t3\t691\tWork\tmodem\tCOM1\nerrortext\t691\tAccess denied.\n'
 expect "probe over sim:" "$("$probe" "sim:$work/dialup.sim")" \
     "records: RASENTRYNAMEA 264 bytes, RASCONNA 412 bytes, RASCONNSTATUSA 160 bytes" \
     "RasEnumEntriesA(dwSize 264, cb 26400) = 0: 2 entries" \
@@ -30,7 +30,7 @@ expect "probe over sim:" "$("$probe" "sim:$work/dialup.sim")" \
     'connection: handle 7, state 8192 "Connected", error 0, entry "Home ISP", device "modem" "USB Modem"' \
     'connection: handle 9, state 3 "Access denied.", error 691, entry "Work", device "modem" "COM1"' \
     'the program records: "Home ISP" (handle 7)'
-printf 'fail\tconnections\t668\nerrortext\t668\tThe connection was terminated.\n' >"$work/fail.sim"
+sim_put "$work/fail.sim" 'fail\tconnections\t668\nerrortext\t668\tThe connection was terminated.\n'
 output=$("$probe" "sim:$work/fail.sim") && status=0 || status=$?
 e2e_check "exit status when the service answers an error" "$status" 1
 expect "an error from the service" "$output" \

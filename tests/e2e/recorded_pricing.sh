@@ -17,7 +17,7 @@ E2E_LOGS="$work/program.log"
 export DIALTALLY_POLL_MS=50
 
 entry='Home ISP'
-printf 'entry\t%s\n' "$entry" >dialup.sim
+sim_put dialup.sim 'entry\t%s\n' "$entry"
 "$program" --ras "sim:$work/dialup.sim" --plan "$entry" unit=60 fee=0.10 minimum=0.50 \
     >program.log 2>&1 || e2e_fail "--plan refused the README's tariff without bands"
 sqlite3 config/log.db "INSERT INTO harga (entry, harga) VALUES ('$entry', 30)"

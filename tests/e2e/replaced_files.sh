@@ -33,7 +33,7 @@ one_row() { [[ $(rows 'COUNT(*)') == 1 ]]; }
 first=$!
 pids+=("$first")
 wait_until 10 test -s config/log.db || e2e_fail "the program did not create its log"
-printf 'conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
+sim_put dialup.sim 'conn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n'
 wait_until 10 one_row || e2e_fail "the connection's row was not written"
 cp -a config config.copy
 rm config.copy/dialtally.lock # as a copy made while the program was not running has none

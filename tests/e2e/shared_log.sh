@@ -225,7 +225,7 @@ sqlite3 "$work/m1/config/log.db" "UPDATE log SET waktua = 1 WHERE id = 1"
 # by the owner's tariff whose band prices each MB: its seconds and bytes by band go with it.
 printf 'band flat all 00:00-00:00 1.50 2.00\n' >"$work/mobile-tariff.txt"
 sql "INSERT INTO tariff (entry, body) VALUES ('Mobile', '$(cat "$work/mobile-tariff.txt")')"
-printf 'entry\tHome\nentry\tMobile\n' >"$work/m1.sim"
+sim_put "$work/m1.sim" 'entry\tHome\nentry\tMobile\n'
 "$program" --data "$work/m1" --ras "sim:$work/m1.sim" --tariff Mobile "$work/mobile-tariff.txt" \
     >/dev/null || e2e_fail "m1's mobile tariff was not set"
 mobile() { service m1 'entry\tHome\nentry\tMobile\nconn\t3\t8192\t0\tMobile\tmodem\tttyS0\t%s\t%s\n' "$1" "$2"; }

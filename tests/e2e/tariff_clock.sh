@@ -28,7 +28,7 @@ export TZ=Europe/Berlin
 [[ $(date -d '2026-03-02 12:00' +%z) == +0100 ]] ||
     e2e_skip "this machine has no time zone data for Europe/Berlin (tzdata)"
 
-printf 'entry\tHome\n' >dialup.sim
+sim_put dialup.sim 'entry\tHome\n'
 cat >tariff.txt <<'TARIFF'
 unit 60
 fee 0.10
@@ -44,7 +44,7 @@ TARIFF
 faked=$(LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:50' date +%H:%M 2>/dev/null || true)
 [[ $faked == 17:59 ]] || e2e_skip "libfaketime does not set the clock here (date says \"$faked\")"
 
-online() { printf 'entry\tHome\nconn\t1\t8192\t0\tHome\tmodem\tCOM1\t%s\t%s\n' "$1" "$2" >dialup.sim; }
+online() { sim_put dialup.sim 'entry\tHome\nconn\t1\t8192\t0\tHome\tmodem\tCOM1\t%s\t%s\n' "$1" "$2"; }
 online 0 0
 LD_PRELOAD=$fake_lib FAKETIME='@2026-03-02 17:59:00 x10' "$program" --ras "sim:$work/dialup.sim" \
     >>program.log 2>&1 &
@@ -60,7 +60,7 @@ online 1000 200
 wait_until 30 reached 60 || e2e_fail "the connection's row did not reach a minute"
 online 5000 1000
 wait_until 30 reached 120 || e2e_fail "the connection's row did not reach two minutes"
-printf 'entry\tHome\n' >dialup.sim # hang up
+sim_put dialup.sim 'entry\tHome\n' # hang up
 stopped() {
     local first
     first=$(rows 'SELECT waktua FROM log')

@@ -38,7 +38,7 @@ try_installer() { # try_installer BITS LABEL SETUP
     # data in the user's profile.
     local data
     data=$(ls -d "$prefix"/drive_c/users/*/AppData/Local 2>/dev/null | head -1)/dialtally
-    printf 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >"$work/dialup.sim"
+    sim_put "$work/dialup.sim" 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n'
     (cd "$work" && DIALTALLY_POLL_MS=100 wine_run "$bits" "$prefix" "$program" \
         --ras "sim:$(windows_path "$work/dialup.sim")" >"$work/program.log" 2>&1) &
     pids+=($!)

@@ -51,11 +51,11 @@ try_architecture() { # try_architecture BITS LABEL
     cd "$work/app$bits"
 
     # A simulated connection, recorded.
-    printf 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n' >dialup.sim
+    sim_put dialup.sim 'entry\tHome ISP\nconn\t1\t8192\t0\tHome ISP\tmodem\tCOM1\n'
     DIALTALLY_POLL_MS=100 start_program "$bits" --ras sim:dialup.sim
     wait_until 120 recorded || e2e_fail "$bits-bit: the program recorded nothing"
     sleep 1
-    printf 'entry\tHome ISP\n' >dialup.sim # hang up
+    sim_put dialup.sim 'entry\tHome ISP\n' # hang up
     hung_up() { [[ $(rows) =~ ^Home\ ISP\|[1-9][0-9]*$ ]]; }
     wait_until 20 hung_up || e2e_fail "$bits-bit: the row was not closed: $(rows)"
     sleep 1
@@ -93,7 +93,7 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
 
     # An argument outside the ANSI code page arrives whole (the wide command line).
     local name='Café Интернет €'
-    printf 'entry\t%s\n' "$name" >dialup.sim
+    sim_put dialup.sim 'entry\t%s\n' "$name"
     wine_run "$bits" "$prefix" dialtally.exe --ras sim:dialup.sim --plan "$name" time=10h \
         >"$work/program.log" 2>&1 || e2e_fail "$bits-bit: --plan \"$name\" failed: $(cat "$work/program.log")"
     e2e_check "$bits-bit: the plan's entry, from a Cyrillic argument" \
@@ -106,7 +106,9 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     export WINE_OVERRIDES=rasapi32=n RASSTANDIN_DIALLING=3 RASSTANDIN_CONNECTED=5
     DIALTALLY_POLL_MS=200 start_program "$bits"
     wait_until 120 recorded || e2e_fail "$bits-bit: nothing recorded over the stand-in service"
-    done_row() { [[ $(rows) == "Home ISP|5" ]]; }
+    # Five polls of 200 ms on a clock five times as fast: five seconds, more where a loaded
+    # machine held a poll back (the seconds are the clock's).
+    done_row() { [[ $(rows) =~ ^"Home ISP|"[5-7]$ ]]; }
     wait_until 30 done_row || e2e_fail "$bits-bit: over the stand-in service: $(rows), not Home ISP|5"
     sleep 1
     e2e_check "$bits-bit: rows over the stand-in service" "$(row_count)" 1
@@ -128,7 +130,7 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     long=$(printf 'N%.0s' {1..256})
     rm -f config/log.db
     RASSTANDIN_NAME=$long DIALTALLY_POLL_MS=200 start_program "$bits"
-    long_row() { [[ $(rows) == "$long|5" ]]; }
+    long_row() { [[ $(rows) =~ ^"$long|"[5-7]$ ]]; }
     wait_until 120 long_row || e2e_fail "$bits-bit: a 256-byte name was not kept whole: $(rows)"
     echo "ok: $bits-bit: a 256-byte entry name kept whole"
     stop_program

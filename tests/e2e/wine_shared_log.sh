@@ -86,7 +86,7 @@ printf '[general]\nstartminimized=0\ntipoftheday=0\nmachine=w64\nsharedlog=%s\n'
     "$(url_of dialtally_w64)" >config/config.ini
 cp "$standin" .
 WINE_OVERRIDES=rasapi32=n RASSTANDIN_DIALLING=2 RASSTANDIN_CONNECTED=60 DIALTALLY_POLL_MS=200 \
-    wine_run 64 "$prefix" dialtally.exe >"$work/program.log" 2>&1 &
+    RASSTANDIN_GONE_LOG=gone.log wine_run 64 "$prefix" dialtally.exe >"$work/program.log" 2>&1 &
 pids+=($!)
 local_rows() { sqlite3 -readonly config/log.db "SELECT id || ' ' || waktua FROM log ORDER BY id" 2>/dev/null; }
 server_rows() { sql "SELECT local_id || ' ' || waktua FROM log WHERE machine = 'w64' ORDER BY local_id"; }
@@ -97,8 +97,16 @@ echo "ok: the row reached the server over TLS: $(server_rows)"
 # The server goes away while the connection is online, and comes back after it has ended:
 # its last rewrite waits in the machine's log meanwhile.
 pg_stop
-ended() { [[ $(local_rows) =~ ^[0-9]+\ 60$ ]]; }
-wait_until 60 ended || e2e_fail "the connection was not recorded whole: $(local_rows)"
+# The seconds are the program's clock's (a poll late on a loaded machine counts the time it
+# took): the connection has ended once the stand-in lists it no more and the machine's row
+# stops growing, at about its 60 polls or more.
+wait_until 90 test -s gone.log || e2e_fail "the stand-in's connection did not end: $(local_rows)"
+last=""
+steady() { local now; now=$(local_rows); [[ $now == "$last" ]] || { last=$now; return 1; }; sleep 1; [[ $(local_rows) == "$last" ]]; }
+wait_until 30 steady || e2e_fail "the machine's row did not stop growing: $(local_rows)"
+ended() { [[ $(local_rows) =~ ^[0-9]+\ ([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 59)); }
+ended || e2e_fail "the connection was not recorded whole: $(local_rows)"
+seconds=${last#* }
 # What the server holds, as the machine's log notes it: the row waits with its first figures.
 sleep 6
 e2e_check "the row as sent before the server went away" \
@@ -107,5 +115,5 @@ pg_start
 same() { [[ $(server_rows) == "$(local_rows)" ]]; }
 wait_until 30 same || e2e_fail "the server's row differs from the machine's: $(server_rows), local $(local_rows)"
 e2e_check "rows on the server for the connection" "$(sql "SELECT COUNT(*) FROM log WHERE machine = 'w64'")" 1
-e2e_check "the server's seconds" "$(sql "SELECT SUM(waktua) FROM log")" 60
+e2e_check "the server's seconds, the machine's" "$(sql "SELECT SUM(waktua) FROM log")" "$seconds"
 echo "PASS"

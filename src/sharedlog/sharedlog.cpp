@@ -432,7 +432,7 @@ QStringList machineGrants(const QSqlDatabase& server, const QString& role)
                        "ON log TO %1"),
         QStringLiteral("GRANT SELECT, INSERT (id, rx, tx), UPDATE (rx, tx) ON traffic TO %1"),
         QStringLiteral("GRANT SELECT, INSERT ON rowstart TO %1"),
-        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, %2 TO %1")
+        QStringLiteral("GRANT SELECT ON harga, plan, erasedrows, logrevision, %2 TO %1")
             .arg(QStringLiteral("%1"), QLatin1String(formatTable)),
         QStringLiteral("GRANT USAGE ON SEQUENCE log_id_seq TO %1"),
         QStringLiteral("ALTER ROLE %1 SET statement_timeout = '60s'"),

@@ -396,17 +396,20 @@ private slots:
         QVERIFY(used);
         QCOMPARE(used->seconds, qint64(60 + 3600 + 1 + 10 + 20 + 30));
         QCOMPARE(used->bytes, qint64(2'000'000 + 3));
-        // Four of them without counted traffic: the period's traffic is not known, said as
-        // null in the status, as the export says it of their rows.
+        // Four of them without counted traffic: the period's traffic is at least the bytes
+        // counted, which the allowance measures, and the status says how many were not.
         QCOMPARE(used->uncounted, qint64(4));
-        plan.allowedBytes = 5'000'000;
+        plan.allowedBytes = 1'000'000;
         PlanStanding standing{plan, period, QDate(2026, 4, 1), *used};
         const QByteArray json = statusJson({standing});
-        QVERIFY2(json.contains("\"used_bytes\": null,") && json.contains("\"percent\": 0,") &&
-                     json.contains("\"projected_bytes\": null,"),
+        QVERIFY2(json.contains("\"used_bytes\": 2000003,") &&
+                     json.contains("\"uncounted_connections\": 4,") &&
+                     json.contains("\"percent\": 200,") && json.contains("\"exceeded\": true"),
                  json.constData());
-        QVERIFY(
-            statusText({standing}, QLocale::c()).contains(QLatin1String("traffic not counted")));
+        const QString text = statusText({standing}, QLocale::c());
+        QVERIFY2(text.contains(QLatin1String("at least 2.0 MB of 1.0 MB (200 %), exceeded")) &&
+                     text.contains(QLatin1String("(4 connections without counted traffic)")),
+                 qPrintable(text));
         // 3721 s at 3.6 an hour = 3.721; 2,000,003 bytes at 1 a MB = 2.000003.
         QCOMPARE(used->cost.total().units(), qint64(37'210 + 20'000));
     }
@@ -517,13 +520,13 @@ private slots:
         QTest::addColumn<qint64>("uncounted"); // connections whose traffic is not counted
         QTest::newRow("nothing used") << qint64(3600) << qint64(-1) << qint64(0) << qint64(0) << 0.0
                                       << QList<int>{} << false << qint64(0);
-        // Traffic not counted: a traffic allowance is not measured, the others are.
-        QTest::newRow("traffic not counted, time counts")
-            << qint64(3600) << qint64(1000) << qint64(2880) << qint64(0) << 80.0 << QList<int>{80}
+        // Traffic some connections did not count: the allowance measures the bytes counted.
+        QTest::newRow("traffic partly counted, time higher")
+            << qint64(3600) << qint64(1000) << qint64(2880) << qint64(500) << 80.0 << QList<int>{80}
             << false << qint64(1);
-        QTest::newRow("traffic not counted, nothing else")
-            << qint64(-1) << qint64(1000) << qint64(2880) << qint64(0) << 0.0 << QList<int>{}
-            << false << qint64(2);
+        QTest::newRow("traffic partly counted, over")
+            << qint64(-1) << qint64(1000) << qint64(2880) << qint64(1580) << 158.0
+            << QList<int>{80, 90, 100} << true << qint64(2);
         QTest::newRow("just at 80") << qint64(3600) << qint64(-1) << qint64(2880) << qint64(0)
                                     << 80.0 << QList<int>{80} << false << qint64(0);
         QTest::newRow("80 and 90 at once")
@@ -564,8 +567,8 @@ private slots:
         s.used.bytes = usedBytes;
         s.used.uncounted = uncounted;
         QCOMPARE(s.percent(), percent);
-        QCOMPARE(standingUse(s, QLocale::c()).endsWith(QLatin1String("; traffic not counted")),
-                 uncounted > 0);
+        QCOMPARE(standingUse(s, QLocale::c()).startsWith(QLatin1String("at least ")),
+                 uncounted > 0 && allowedSeconds < 0); // where traffic is the measure shown
         QCOMPARE(s.reached(), reached);
         QCOMPARE(s.exceeded(), exceeded);
         // Ten days of thirty so far: the period ends at three times the pace.

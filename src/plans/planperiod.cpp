@@ -180,16 +180,16 @@ qint64 PlanStanding::usedIn(Measure measure, int band) const
 
 std::optional<qint64> PlanStanding::allowedIn(Measure measure, int band) const
 {
-    const bool counted = used.trafficCounted();
+    // A traffic allowance measures the bytes counted, also where some connections had no
+    // counters: the use is then at least that, and an allowance passed is passed.
     if (band >= 0) {
         const BandAllowance& b = plan.bands[std::size_t(band)];
-        return inMeasure<std::optional<qint64>>(measure, b.seconds, std::nullopt,
-                                                counted ? b.bytes : std::nullopt);
+        return inMeasure<std::optional<qint64>>(measure, b.seconds, std::nullopt, b.bytes);
     }
     return inMeasure(measure, plan.allowedSeconds,
                      plan.allowedMoney ? std::optional<qint64>(plan.allowedMoney->units())
                                        : std::nullopt,
-                     counted ? plan.allowedBytes : std::nullopt);
+                     plan.allowedBytes);
 }
 
 qint64 PlanStanding::projectedIn(Measure measure, int band) const

@@ -26,8 +26,8 @@ struct PeriodUsage {
     qint64 seconds = 0;
     qint64 bytes = 0; // both ways, where counted
     // The connections whose traffic is not counted (their backend keeps no counters): while
-    // there is one, the period's traffic is not known, and a traffic allowance cannot be
-    // measured.
+    // there is one, the period's traffic is at least the bytes counted, and a traffic
+    // allowance measures those.
     qint64 uncounted = 0;
     bool trafficCounted() const { return uncounted == 0; }
     CostSum cost; // what it costs at the entry's prices, by the one rule (cost.h)
@@ -74,8 +74,8 @@ struct PlanStanding {
     QList<int> reached(int band = -1) const;
     qint64 daysLeft() const; // today included
 
-    // In a measure: the period's use, its allowance (none where the plan sets none, or where
-    // the use is not counted: traffic that is not), and the use at the period's end at the
+    // In a measure: the period's use (of traffic, the bytes counted), its allowance (none where
+    // the plan sets none), and the use at the period's end at the
     // pace of its days so far. The main allowances count the bands' use in the measures the
     // bands have an allowance in only where the plan says so (mainCountsAll). A band has no
     // allowance in cost.

@@ -35,7 +35,9 @@ std::optional<Measure> binding(const PlanStanding& s, int band = -1)
 
 QString percentText(double percent)
 {
-    return QString::number(std::floor(percent)) + QStringLiteral(" %");
+    // To the nearest; but "100 %" only once reached.
+    const double shown = percent < 100 ? std::min(99.0, std::round(percent)) : std::round(percent);
+    return QString::number(shown) + QStringLiteral(" %");
 }
 
 QString dayText(QDate day, const QLocale& locale)
@@ -86,25 +88,16 @@ std::vector<PlanStanding> currentStandings(const QSqlDatabase& db, QDate today)
 QString standingUse(const PlanStanding& s, const QLocale& locale, int band)
 {
     const std::optional<Measure> kind = binding(s, band);
-    const bool bytesAllowed = band < 0 ? s.plan.allowedBytes.has_value()
-                                       : s.plan.bands[std::size_t(band)].bytes.has_value();
-    // A traffic allowance whose traffic is not counted is said so, never read as 0 %.
-    const QString uncounted = bytesAllowed && !s.used.trafficCounted()
-                                  ? QStringLiteral("; %1").arg(trafficNotCountedText())
-                                  : QString();
     if (!kind)
-        return QStringLiteral("%1, %2 since %3%4")
+        return QStringLiteral("%1, %2 since %3")
             .arg(olahwaktu(s.used.seconds), s.used.cost.total().display(locale),
-                 dayText(s.period.start, locale), uncounted);
-    return QStringLiteral("%1 of %2 (%3)%4")
-        .arg(measureText(s.usedIn(*kind, band), *kind, locale),
-             measureText(*s.allowedIn(*kind, band), *kind, locale), percentText(s.percent(band)),
-             uncounted);
-}
-
-QString trafficNotCountedText()
-{
-    return QStringLiteral("traffic not counted");
+                 dayText(s.period.start, locale));
+    // Traffic some of whose connections had no counters is at least what was counted.
+    const bool atLeast = *kind == Measure::Traffic && !s.used.trafficCounted();
+    return QStringLiteral("%1%2 of %3 (%4)")
+        .arg(atLeast ? QStringLiteral("at least ") : QString(),
+             measureText(s.usedIn(*kind, band), *kind, locale),
+             measureText(*s.allowedIn(*kind, band), *kind, locale), percentText(s.percent(band)));
 }
 
 QString standingHeadline(const PlanStanding& s, const QLocale& locale)
@@ -170,11 +163,15 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
         text += QStringLiteral("%1: %2 to %3\n")
                     .arg(s.plan.entry, s.period.start.toString(Qt::ISODate),
                          s.period.end.toString(Qt::ISODate));
-        text += QStringLiteral("  used: %1, %2, %3\n")
-                    .arg(olahwaktu(s.used.seconds),
-                         s.used.trafficCounted() ? trafficText(std::uint64_t(s.used.bytes))
-                                                 : trafficNotCountedText(),
-                         s.used.cost.total().display(locale));
+        text +=
+            QStringLiteral("  used: %1, %2%3, %4\n")
+                .arg(olahwaktu(s.used.seconds),
+                     s.used.trafficCounted() ? QString() : QStringLiteral("at least "),
+                     trafficText(std::uint64_t(s.used.bytes)), s.used.cost.total().display(locale));
+        if (!s.used.trafficCounted())
+            text += QStringLiteral("  (%1 connection%2 without counted traffic)\n")
+                        .arg(s.used.uncounted)
+                        .arg(s.used.uncounted == 1 ? QString() : QStringLiteral("s"));
         QStringList allowances;
         if (s.plan.allowedSeconds)
             allowances << QStringLiteral("time %1").arg(planSecondsText(*s.plan.allowedSeconds));
@@ -245,28 +242,25 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         field("period_end", text(s.period.end.toString(Qt::ISODate)));
         field("days_left", QByteArray::number(days));
         field("used_seconds", QByteArray::number(s.used.seconds));
-        // Traffic that is not counted is null, as in the export.
-        const bool counted = s.used.trafficCounted();
-        const auto bytes = [counted](std::optional<qint64> v) {
-            return counted ? v : std::nullopt;
-        };
-        field("used_bytes", number(bytes(s.used.bytes)));
+        // The bytes counted; where some connections had no counters, the traffic is at least
+        // that, and uncounted_connections says how many.
+        field("used_bytes", QByteArray::number(s.used.bytes));
+        field("uncounted_connections", QByteArray::number(s.used.uncounted));
         field("used_cost", money(s.used.cost.total()));
         // What the main allowances count: all of it, or the rest of the bands' use.
         field("main_used_seconds", QByteArray::number(s.usedIn(Measure::Time)));
-        field("main_used_bytes", number(bytes(s.usedIn(Measure::Traffic))));
+        field("main_used_bytes", number(s.usedIn(Measure::Traffic)));
         field("allowance_seconds", number(s.plan.allowedSeconds));
         field("allowance_bytes", number(s.plan.allowedBytes));
         field("allowance_cost", money(s.plan.allowedMoney));
         field("percent", percent(s.percent()));
         field("projected_percent", percent(s.projectedPercent()));
         field("projected_seconds", QByteArray::number(s.projectedIn(Measure::Time)));
-        field("projected_bytes", number(bytes(s.projectedIn(Measure::Traffic))));
+        field("projected_bytes", number(s.projectedIn(Measure::Traffic)));
         field("projected_cost", money(Money::fromUnits(s.projectedIn(Measure::Cost))));
         field("per_day_left",
               "{\"seconds\": " + number(perDayLeft(s.plan.allowedSeconds, s.used.seconds, days)) +
-                  ", \"bytes\": " +
-                  number(bytes(perDayLeft(s.plan.allowedBytes, s.used.bytes, days))) +
+                  ", \"bytes\": " + number(perDayLeft(s.plan.allowedBytes, s.used.bytes, days)) +
                   ", \"cost\": " + money(moneyLeft) + "}");
         field("act_at", s.plan.actAt ? QByteArray::number(*s.plan.actAt) : QByteArray("null"));
         field("act", s.plan.actAt ? text(planActionText(s.plan.act)) : QByteArray("null"));
@@ -276,7 +270,7 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
             const int i = int(b);
             bands += (b ? ", {" : "{") + QByteArray("\"band\": ") + text(band.band) +
                      ", \"used_seconds\": " + QByteArray::number(s.usedIn(Measure::Time, i)) +
-                     ", \"used_bytes\": " + number(bytes(s.usedIn(Measure::Traffic, i))) +
+                     ", \"used_bytes\": " + number(s.usedIn(Measure::Traffic, i)) +
                      ", \"allowance_seconds\": " + number(band.seconds) +
                      ", \"allowance_bytes\": " + number(band.bytes) +
                      ", \"percent\": " + percent(s.percent(i)) +

@@ -20,8 +20,6 @@ std::optional<PlanStanding> currentStanding(StatementCache& statements, const Pl
 // "4.1 GB of 5.0 GB (82 %)": the allowance that counts most, used and allowed (band -1: of
 // the main allowances, else of that band's).
 QString standingUse(const PlanStanding& standing, const QLocale& locale, int band = -1);
-// What a plan says of traffic that is not counted: "traffic not counted".
-QString trafficNotCountedText();
 // The same after the entry's name: "Home: 4.1 GB of 5.0 GB (82 %)".
 QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
 // "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".

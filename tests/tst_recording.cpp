@@ -3,6 +3,7 @@
 // alone gives, in the log and after a restart.
 #include "charges.h"
 #include "connectionrecords.h"
+#include "duration.h"
 #include "entryprice.h"
 #include "logdatabase.h"
 #include "logview.h"
@@ -228,6 +229,10 @@ private slots:
             watcher.observe(recorder.state);
             clock.at = clock.at.addSecs(1);
         }
+        // The cost the live line and the tray's tip showed at the last poll online, of the
+        // seconds shown then (the second under way is counted at the end).
+        const qint64 shownCost = recorder.state.RunningCost;
+        QCOMPARE(recorder.state.DurationText, olahwaktu(pollsOnline - 1));
         recorder.pollOffline();
         recorder.tracker.finish();
 
@@ -248,8 +253,16 @@ private slots:
                                           "sum(band IS NULL) FROM rowband"));
         if (bandSums[0][0].toInt() > 0)
             QCOMPARE(bandSums[0].mid(1), (QVariantList{pollsOnline, bytes, 0}));
-        if (pricing.damaged)
-            return; // recorded in full; what it costs is not known
+        const bool priced = !pricing.perHour.isEmpty() ||
+                            !pricing.plan.filter(QStringLiteral("per-mb")).isEmpty() ||
+                            !pricing.tariff.isEmpty() || !pricing.midwayTariff.isEmpty();
+        if (pricing.damaged || !priced) {
+            QCOMPARE(shownCost, qint64(-1)); // no cost shown where none is known
+            if (pricing.damaged)
+                return; // recorded in full; what it costs is not known
+        } else {
+            QCOMPARE(shownCost, expectedCost(db, started, pollsOnline - 1, bytes).units());
+        }
         const Money cost = expectedCost(db, started, pollsOnline, bytes);
         const std::optional<LogTotals> totals = queryTotals(db, LogFilter{});
         QVERIFY(totals);

@@ -768,10 +768,7 @@ private slots:
             m_rig->sim.raw(line).rewrite();
             m_rig->polls(1);
         }
-        QCOMPARE(trayTipText(m_rig->state.OnlineEntry, m_rig->state.DurationText,
-                             m_rig->state.TrafficDown, m_rig->state.TrafficUp, {},
-                             m_rig->state.SpeedDown, m_rig->state.SpeedUp),
-                 tip);
+        QCOMPARE(trayTipText(m_rig->state, {}, QLocale::c()), tip);
         m_rig->offline();
         m_rig->polls(1);
         QCOMPARE(m_rig->state.TrafficDown, -1);
@@ -844,6 +841,40 @@ private slots:
         QFETCH(qulonglong, bytes);
         QFETCH(QString, text);
         QCOMPARE(::trafficText(bytes), text);
+    }
+
+    // The live line and the tray's tip: the cost so far, rounded as every cost is shown, and
+    // none where the entry has no price.
+    void costOnTheLiveLine_data()
+    {
+        QTest::addColumn<qint64>("cost");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no price") << qint64(-1)
+                                  << QStringLiteral("Home 0:1:5, 1.5 kB down, 500 B up");
+        QTest::newRow("nothing yet")
+            << qint64(0) << QStringLiteral("Home 0:1:5, 1.5 kB down, 500 B up, cost 0.00");
+        QTest::newRow("half a cent rounds up")
+            << qint64(12350) << QStringLiteral("Home 0:1:5, 1.5 kB down, 500 B up, cost 1.24");
+        QTest::newRow("grouped") << qint64(12345670000)
+                                 << QStringLiteral(
+                                        "Home 0:1:5, 1.5 kB down, 500 B up, cost 1,234,567.00");
+    }
+    void costOnTheLiveLine()
+    {
+        QFETCH(qint64, cost);
+        QFETCH(QString, line);
+        SharedState state;
+        state.Recording = 1;
+        state.OnlineEntry = QStringLiteral("Home");
+        state.DurationText = QStringLiteral("0:1:5");
+        state.TrafficDown = 1500;
+        state.TrafficUp = 500;
+        state.RunningCost = cost;
+        QCOMPARE(onlineText(state, QLocale::c()), line);
+        QCOMPARE(trayTipText(state, {}, QLocale::c()), QStringLiteral("Dialtally \u2014 ") + line);
+        state.Recording = 0;
+        QCOMPARE(trayTipText(state, QStringLiteral("p"), QLocale::c()),
+                 QStringLiteral("Dialtally\np"));
     }
 
     void entryNamesCollectThroughTheProbe()

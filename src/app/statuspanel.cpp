@@ -74,9 +74,7 @@ void StatusPanel::showOnline(const SharedState& state)
 {
     const bool online = state.Recording == 1;
     if (online) {
-        LiveLine->setText(QStringLiteral("Online: ") +
-                          onlineText(state.OnlineEntry, state.DurationText, state.TrafficDown,
-                                     state.TrafficUp, state.SpeedDown, state.SpeedUp));
+        LiveLine->setText(QStringLiteral("Online: ") + onlineText(state, m_locale));
     }
     LiveLine->setVisible(online);
     if (m_graph && m_graph->isVisible())

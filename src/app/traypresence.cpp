@@ -8,8 +8,9 @@
 
 #include <utility>
 
-TrayPresence::TrayPresence(QMenu* menu, QObject* parent)
+TrayPresence::TrayPresence(QMenu* menu, QLocale locale, QObject* parent)
     : QObject(parent)
+    , m_locale(std::move(locale))
 {
     tray = new QSystemTrayIcon(programIcon(), parent);
     tray->setObjectName(QStringLiteral("tray"));
@@ -33,13 +34,14 @@ void TrayPresence::update(const SharedState& state, const QString& logProblem, c
                      state.TrafficDown,
                      state.TrafficUp,
                      state.SpeedDown,
-                     state.SpeedUp};
+                     state.SpeedUp,
+                     state.RunningCost};
     if (inputs != m_tipInputs) { // every second while online
         QString tip = trayTipText(
-            inputs.entry, inputs.duration, inputs.down, inputs.up,
+            state,
             logProblem.isEmpty() ? QString()
                                  : QStringLiteral("The usage log cannot be written: ") + logProblem,
-            inputs.downRate, inputs.upRate);
+            m_locale);
         if (!plan.isEmpty())
             tip += QLatin1Char('\n') + plan;
         tray->setToolTip(tip.left(127));

@@ -2,6 +2,7 @@
 // The program in the notification area: its icon, with a green light while online, the tip
 // that tells the online connection and a log problem, and the menu.
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -14,8 +15,9 @@ struct SharedState;
 class TrayPresence : public QObject {
     Q_OBJECT
 public:
-    // Shows the icon with menu as its context menu; parent owns it.
-    TrayPresence(QMenu* menu, QObject* parent);
+    // Shows the icon with menu as its context menu; parent owns it. Costs are shown in
+    // locale's way.
+    TrayPresence(QMenu* menu, QLocale locale, QObject* parent);
 
     // The tip and the light for the state, the log's problem and the online entry's plan
     // (empty: none).
@@ -35,10 +37,12 @@ private:
         QString entry, duration, logProblem, plan;
         std::int64_t down = -1, up = -1;
         std::int64_t downRate = -1, upRate = -1;
+        std::int64_t cost = -1;
         bool operator==(const TipInputs&) const = default;
     };
 
     QSystemTrayIcon* tray = nullptr;
+    QLocale m_locale;
     bool m_showsOnline = false;
     TipInputs m_tipInputs;
 };

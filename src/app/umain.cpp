@@ -88,7 +88,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     connect(&m_tracker, &ConnectionTracker::promotionReloadRequested, this, &TFmain::loadiklan);
 
     if (m_services.useTray) {
-        m_tray = new TrayPresence(PopupMenu1, this);
+        m_tray = new TrayPresence(PopupMenu1, m_services.locale, this);
         connect(m_tray, &TrayPresence::restoreRequested, this, &TFmain::trayRestore);
     }
     // A plan's limit acts on this machine's connections.

@@ -70,6 +70,7 @@ void ConnectionTracker::showSession(const Session* shown)
         s.PromoLoaded = 0;
         s.TrafficDown = s.TrafficUp = -1;
         s.SpeedDown = s.SpeedUp = -1;
+        s.RunningCost = -1;
         return;
     }
     s.OnlineStatus = connectedText();
@@ -81,6 +82,7 @@ void ConnectionTracker::showSession(const Session* shown)
     s.TrafficUp = shown->now.up;
     s.SpeedDown = shown->rate.downPerSecond();
     s.SpeedUp = shown->rate.upPerSecond();
+    s.RunningCost = shown->cost;
 }
 
 void ConnectionTracker::poll()
@@ -155,6 +157,8 @@ void ConnectionTracker::poll()
             wrote = true;
         }
         c.minutes = seconds / 60;
+        const std::optional<Money> cost = m_records.runningCost(c.handle, c.now);
+        c.cost = cost ? cost->units() : -1;
         ++c.now.seconds; // the second under way, which the last rewrite at its end counts
     }
 

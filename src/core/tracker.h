@@ -69,8 +69,10 @@ private:
         // What its row is written with: the entry as listed now, the seconds it has been
         // connected (one more than at the last poll: the second under way), and the traffic.
         ConnectionRecords::Figures now;
-        // The duration shown: that of the seconds at the last connected poll.
+        // The duration shown: that of the seconds at the last connected poll; and what they
+        // cost (ten-thousandths; -1 without a price).
         QString durationText;
+        std::int64_t cost = -1;
         qint64 firstSeen = 0; // the steady time of the poll that first saw it connected
         qint64 minutes = 0;   // the whole minutes its row was last rewritten at
     };

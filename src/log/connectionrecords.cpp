@@ -146,6 +146,22 @@ void ConnectionRecords::sample(std::int32_t key, const Figures& figures)
     row.sampledBytes = bytes;
 }
 
+std::optional<Money> ConnectionRecords::runningCost(std::int32_t key, const Figures& figures) const
+{
+    const auto open = m_open.find(key);
+    if (open == m_open.end() || !open->second.priced)
+        return std::nullopt;
+    const Row& row = open->second;
+    std::optional<Money> charge;
+    if (row.tariff)
+        charge = connectionCharge(*row.tariff, row.perHour, row.startTime, figures.seconds,
+                                  row.bandBytes);
+    if (!hasCost(row.prices, charge.has_value()))
+        return std::nullopt;
+    const qint64 bytes = figures.down >= 0 && figures.up >= 0 ? figures.down + figures.up : 0;
+    return cost(row.prices, Use{figures.seconds, bytes, charge ? charge->units() : 0});
+}
+
 void ConnectionRecords::close(std::int32_t key)
 {
     const auto open = m_open.find(key);
@@ -451,6 +467,8 @@ bool ConnectionRecords::readTariff(Row& row)
     row.charge.reset();
     row.tariff.reset();
     const EntryPricing* pricing = list->of(row.entry);
+    row.prices = pricing ? pricing->prices : EntryPrices{};
+    row.priced = true;
     // Without a tariff, priced by the hour; a tariff that cannot be read is said where the
     // rows are listed, and the row waits for it to be set again.
     if (!pricing || !pricing->tariff)

@@ -10,6 +10,7 @@
 
 #include "charges.h"
 #include "clock.h"
+#include "cost.h"
 #include "logview.h"
 #include "pendingstore.h"
 #include "sharedstate.h"
@@ -52,6 +53,10 @@ public:
     // The connection's traffic at a poll, between writes: with a tariff in force, the bytes
     // carried since the last poll belong to the band of this moment.
     void sample(std::int32_t key, const Figures& figures);
+    // What the connection of key has cost so far with figures, at its entry's prices as its
+    // row's last write found them (pricing/cost.h, the tariff's charge from its start and
+    // bytes by band); nothing where the entry has no price, or before its row's first write.
+    std::optional<Money> runningCost(std::int32_t key, const Figures& figures) const;
     // The connection of key has ended (after its last write): a row the log has not taken
     // yet waits with the others.
     void close(std::int32_t key);
@@ -110,6 +115,8 @@ private:
         qint64 inLogCharge = 0;
         std::optional<Tariff> tariff;    // the entry's, as last written
         std::optional<Money> perHour;    // and its cost per hour
+        EntryPrices prices;              // the entry's prices, as last written
+        bool priced = false;             // read at least once
         QString basis;                   // what the charge is computed from
         QDateTime startTime;             // when the connection began, local time
         QMap<QString, qint64> bandBytes; // the bytes seen at the polls, by band

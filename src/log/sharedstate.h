@@ -22,4 +22,7 @@ struct SharedState {
     // How fast it goes now: bytes a second each way over the last few polls, -1 until known.
     std::int64_t SpeedDown = -1;
     std::int64_t SpeedUp = -1;
+    // What it has cost so far (DurationText's seconds and its bytes at its entry's prices, by
+    // the one rule), in ten-thousandths; -1 where its entry has no price.
+    std::int64_t RunningCost = -1;
 };

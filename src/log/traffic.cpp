@@ -1,5 +1,7 @@
 #include "traffic.h"
 
+#include "money.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -151,32 +153,24 @@ QString trafficText(std::uint64_t bytes)
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                   std::int64_t up, std::int64_t downPerSecond, std::int64_t upPerSecond)
+QString onlineText(const SharedState& state, const QLocale& locale)
 {
     QString text;
-    text.reserve(onlineEntry.size() + duration.size() + 48);
-    text.append(onlineEntry).append(QLatin1Char(' ')).append(duration);
-    if (down >= 0 && up >= 0)
-        appendTraffic(text, down, up, downPerSecond, upPerSecond);
+    text.reserve(state.OnlineEntry.size() + state.DurationText.size() + 64);
+    text.append(state.OnlineEntry).append(QLatin1Char(' ')).append(state.DurationText);
+    if (state.TrafficDown >= 0 && state.TrafficUp >= 0)
+        appendTraffic(text, state.TrafficDown, state.TrafficUp, state.SpeedDown, state.SpeedUp);
+    if (state.RunningCost >= 0)
+        text.append(QLatin1StringView(", cost "))
+            .append(Money::fromUnits(state.RunningCost).display(locale));
     return text;
 }
 
-QString trayTipText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                    std::int64_t up, const QString& problem, std::int64_t downPerSecond,
-                    std::int64_t upPerSecond)
+QString trayTipText(const SharedState& state, const QString& problem, const QLocale& locale)
 {
-    QString text;
-    text.reserve(onlineEntry.size() + duration.size() + problem.size() + 64);
-    text.append(QLatin1StringView("Dialtally"));
-    if (!onlineEntry.isEmpty()) {
-        text.append(QStringView(u" \u2014 "))
-            .append(onlineEntry)
-            .append(QLatin1Char(' '))
-            .append(duration);
-        if (down >= 0 && up >= 0)
-            appendTraffic(text, down, up, downPerSecond, upPerSecond);
-    }
+    QString text = QStringLiteral("Dialtally");
+    if (!state.OnlineEntry.isEmpty() && state.Recording == 1)
+        text.append(QStringView(u" \u2014 ")).append(onlineText(state, locale));
     if (!problem.isEmpty())
         text.append(QLatin1Char('\n')).append(problem);
     return text;

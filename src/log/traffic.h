@@ -2,7 +2,10 @@
 // The bytes each connection carries: counted from the interface's own counters, which the
 // service reads once a second, and shown as "12.3 MB".
 
+#include <QLocale>
 #include <QString>
+
+#include "sharedstate.h"
 
 #include <array>
 #include <cstdint>
@@ -69,15 +72,13 @@ private:
 // decimal, rounded half up).
 QString trafficText(std::uint64_t bytes);
 
-// The online connection as people read it: "NAME 0:12:3, 12.3 MB down, 1.1 MB up", the
-// traffic left out where it is not counted (down and up -1); with its speed where it is known
-// ("12.3 MB down (4.5 kB/s), 1.1 MB up (300 B/s)").
-QString onlineText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                   std::int64_t up, std::int64_t downPerSecond = -1, std::int64_t upPerSecond = -1);
+// The online connection as people read it, from what the tracker shows of it:
+// "NAME 0:12:3, 12.3 MB down, 1.1 MB up, cost 0.25", the traffic left out where it is not
+// counted, with its speed where it is known ("12.3 MB down (4.5 kB/s), 1.1 MB up (300 B/s)"),
+// and the cost so far where its entry has a price (in locale's way, as every cost is shown).
+QString onlineText(const SharedState& state, const QLocale& locale);
 
-// The tray icon's tip: the program's name, then while online the entry, its duration and,
-// when counted, its traffic ("Dialtally — NAME 0:12:3, 12.3 MB down, 1.1 MB up"); down and
-// up are -1 when not counted. A log problem follows on its own line.
-QString trayTipText(const QString& onlineEntry, const QString& duration, std::int64_t down,
-                    std::int64_t up, const QString& problem, std::int64_t downPerSecond = -1,
-                    std::int64_t upPerSecond = -1);
+// The tray icon's tip: the program's name, then while online the connection as onlineText
+// gives it ("Dialtally — NAME 0:12:3, 12.3 MB down, 1.1 MB up, cost 0.25"). A log problem
+// follows on its own line.
+QString trayTipText(const SharedState& state, const QString& problem, const QLocale& locale);

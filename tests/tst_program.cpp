@@ -73,6 +73,26 @@ private slots:
         QTest::newRow("filter without report")
             << QStringList{QStringLiteral("--month"), QStringLiteral("3")} << QString()
             << QStringLiteral("go with --report-pdf");
+        const QStringList summary{QStringLiteral("--summary")};
+        QTest::newRow("--from without --to")
+            << summary + QStringList{QStringLiteral("--from"), QStringLiteral("2026-03-01")}
+            << QString() << QStringLiteral("--from and --to go together");
+        QTest::newRow("--to before --from")
+            << summary + QStringList{QStringLiteral("--from"), QStringLiteral("2026-03-02"),
+                                     QStringLiteral("--to"), QStringLiteral("2026-03-01")}
+            << QString() << QStringLiteral("--to is a day before --from");
+        QTest::newRow("--from not a day")
+            << summary + QStringList{QStringLiteral("--from"), QStringLiteral("March"),
+                                     QStringLiteral("--to"), QStringLiteral("2026-03-01")}
+            << QString() << QStringLiteral("--from must be a day, YYYY-MM-DD, not \"March\"");
+        QTest::newRow("--range unknown")
+            << summary + QStringList{QStringLiteral("--range"), QStringLiteral("lastyear")}
+            << QString()
+            << QStringLiteral("--range must be today, week, 7days, 30days, period, not");
+        QTest::newRow("--range with --month")
+            << summary + QStringList{QStringLiteral("--range"), QStringLiteral("week"),
+                                     QStringLiteral("--month"), QStringLiteral("3")}
+            << QString() << QStringLiteral("go in place of --month and --year");
         QTest::newRow("export to a spreadsheet's name")
             << QStringList{QStringLiteral("--export"), QStringLiteral("x.xlsx")} << QString()
             << QStringLiteral("names neither; add --format csv or --format json");
@@ -96,7 +116,7 @@ private slots:
         QTest::newRow("summary by no known period")
             << QStringList{QStringLiteral("--summary"), QStringLiteral("--by"),
                            QStringLiteral("week")}
-            << QString() << QStringLiteral("--by must be day, month or year, not \"week\"");
+            << QString() << QStringLiteral("--by must be hour, day, month or year, not \"week\"");
         QTest::newRow("by without a summary")
             << QStringList{QStringLiteral("--by"), QStringLiteral("day")} << QString()
             << QStringLiteral("--by goes with --summary");
@@ -228,7 +248,9 @@ private slots:
             selectRows(db, QStringLiteral("SELECT waktua FROM log")).value(0).value(0).toInt() > 0,
             30000);
         QCOMPARE(rowCount(), 1); // the second copy recorded nothing
-        m_sim.conn(1, 8192, "Home ISP").rewrite();
+        // Another handle: a poll held back on a loaded machine rewrites the row before it sees
+        // the hang-up, and may not see the gap at all.
+        m_sim.conn(2, 8192, "Home ISP").rewrite();
         QTRY_COMPARE_WITH_TIMEOUT(rowCount(), 2, 30000);
 
         // A report from the command line meanwhile: it reads the log and leaves the copy running.
@@ -424,6 +446,106 @@ private slots:
     // A tariff set from the command line charges the entry's rows: the export, the summary and
     // --status say the same charge; --show gives the file's settings back, a wrong line is
     // refused with its number.
+    // The days a command lists, as the window's filter offers them: from one day to another, or
+    // counted back from today; and the use by hour of the day.
+    void daysOnTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<QString>("summary"); // its totals line
+        const QDate today = QDate::currentDate();
+        const auto iso = [](QDate d) { return d.toString(Qt::ISODate); };
+        QTest::newRow("--from today --to today")
+            << QStringList{QStringLiteral("--from"), iso(today), QStringLiteral("--to"), iso(today)}
+            << QStringLiteral("2,150");
+        QTest::newRow("--from yesterday --to today")
+            << QStringList{QStringLiteral("--from"), iso(today.addDays(-1)), QStringLiteral("--to"),
+                           iso(today)}
+            << QStringLiteral("3,450");
+        QTest::newRow("--range today")
+            << QStringList{QStringLiteral("--range"), QStringLiteral("today")}
+            << QStringLiteral("2,150");
+        QTest::newRow("--range 7days")
+            << QStringList{QStringLiteral("--range"), QStringLiteral("7days")}
+            << QStringLiteral("3,450");
+        QTest::newRow("--range 30days")
+            << QStringList{QStringLiteral("--range"), QStringLiteral("30days")}
+            << QStringLiteral("3,450");
+    }
+    void daysOnTheCommandLine()
+    {
+        QFETCH(QStringList, days);
+        QFETCH(QString, summary);
+        QVERIFY(insertRowOf(QStringLiteral("Home ISP"), 100, QDate::currentDate(),
+                            QStringLiteral("09:15:00")) > 0);
+        QVERIFY(insertRowOf(QStringLiteral("Home ISP"), 50, QDate::currentDate(),
+                            QStringLiteral("21:40:00")) > 0);
+        QVERIFY(insertRowOf(QStringLiteral("Home ISP"), 300, QDate::currentDate().addDays(-1),
+                            QStringLiteral("09:05:00")) > 0);
+        QVERIFY(insertRowOf(QStringLiteral("Home ISP"), 7000, QDate::currentDate().addDays(-40),
+                            QStringLiteral("10:00:00")) > 0);
+        QByteArray out, err;
+        QCOMPARE(run(QStringList{QStringLiteral("--summary"), QStringLiteral("--format"),
+                                 QStringLiteral("json")} +
+                         days,
+                     &out, &err),
+                 0);
+        const QJsonObject totals =
+            QJsonDocument::fromJson(out).object()[QStringLiteral("totals")].toObject();
+        QCOMPARE(QStringLiteral("%1,%2")
+                     .arg(totals[QStringLiteral("count")].toInt())
+                     .arg(totals[QStringLiteral("seconds")].toInt()),
+                 summary);
+        QCOMPARE(run(QStringList{QStringLiteral("--export"), QStringLiteral("-"),
+                                 QStringLiteral("--format"), QStringLiteral("json")} +
+                         days,
+                     &out, &err),
+                 0);
+        QCOMPARE(
+            QString::number(
+                QJsonDocument::fromJson(out).object()[QStringLiteral("rows")].toArray().size()),
+            summary.section(QLatin1Char(','), 0, 0));
+        // By the hour the connections began, whatever their day.
+        QCOMPARE(run(QStringList{QStringLiteral("--summary"), QStringLiteral("--by"),
+                                 QStringLiteral("hour")} +
+                         days,
+                     &out, &err),
+                 0);
+        QVERIFY2(out.startsWith("period,count,seconds,bytes,cost\r\n09:00,"), out.constData());
+        QVERIFY2(out.contains("\r\n21:00,1,50,"), out.constData());
+    }
+
+    // Six MB counted against an allowance of five, and one more connection whose traffic was
+    // not counted: the use is at least the six, and the allowance is exceeded.
+    void trafficPartlyCountedIsAtLeastWhatWasCounted()
+    {
+        m_sim.entry("Home ISP").rewrite();
+        QByteArray out;
+        QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("Home ISP"),
+                      QStringLiteral("traffic=5MB")}),
+                 0);
+        const qint64 counted = insertTodaysRow(QStringLiteral("Home ISP"), 600);
+        QVERIFY(insertTodaysRow(QStringLiteral("Home ISP"), 300) > 0); // no counters
+        {
+            auto log =
+                LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
+            QSqlQuery q(log->connection());
+            QVERIFY(execWith(q, QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (?, ?, ?)"),
+                             {counted, 5'000'000, 1'000'000}));
+        }
+        QCOMPARE(
+            run({QStringLiteral("--status"), QStringLiteral("--format"), QStringLiteral("json")},
+                &out),
+            3);
+        const QJsonObject entry =
+            QJsonDocument::fromJson(out).object().value(QStringLiteral("entries"))[0].toObject();
+        QCOMPARE(entry.value(QStringLiteral("used_bytes")).toDouble(), 6e6);
+        QCOMPARE(entry.value(QStringLiteral("uncounted_connections")).toInt(), 1);
+        QCOMPARE(entry.value(QStringLiteral("percent")).toDouble(), 120.0);
+        QCOMPARE(entry.value(QStringLiteral("exceeded")).toBool(), true);
+        QCOMPARE(run({QStringLiteral("--status")}, &out), 3);
+        QVERIFY2(out.contains("at least 6.0 MB of 5.0 MB (120 %), exceeded"), out.constData());
+    }
+
     void tariffsFromTheCommandLine()
     {
         m_sim.entry("Home ISP").rewrite();
@@ -707,10 +829,15 @@ private slots:
         QVERIFY(LogDatabase::open(data + QStringLiteral("/config/log.db"), IgnoredError{}));
         const QString caller = m_dir->file(QStringLiteral("docs"));
         QVERIFY(QDir().mkpath(caller));
+        // A tariff read from the caller's folder too, however the data folder is named.
+        writeFile(caller + QStringLiteral("/t/t.txt"), "unit 60\n");
+        m_sim.entry("Home ISP").rewrite();
         for (const QStringList& command :
              {QStringList{QStringLiteral("--export"), QStringLiteral("usage.out"),
                           QStringLiteral("--format"), QStringLiteral("csv")},
-              QStringList{QStringLiteral("--report-pdf"), QStringLiteral("usage.pdf")}}) {
+              QStringList{QStringLiteral("--report-pdf"), QStringLiteral("usage.pdf")},
+              QStringList{QStringLiteral("--tariff"), QStringLiteral("Home ISP"),
+                          QStringLiteral("t/t.txt")}}) {
             QProcess p;
             p.setProcessEnvironment(programEnvironment(m_sim.path));
             p.setWorkingDirectory(caller);
@@ -722,6 +849,8 @@ private slots:
         QVERIFY(QFileInfo::exists(caller + QStringLiteral("/usage.out")));
         QVERIFY(QFileInfo::exists(caller + QStringLiteral("/usage.pdf")));
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/usage.out")));
+        auto log = LogDatabase::open(data + QStringLiteral("/config/log.db"), IgnoredError{});
+        QCOMPARE(entryTariff(log->connection(), QStringLiteral("Home ISP"))->unitSeconds, 60);
     }
 
     // Where an export goes: "-" is standard output; a FIFO is written to and stays a FIFO; a
@@ -985,6 +1114,23 @@ private:
             *err = p.readAllStandardError();
         return p.exitCode();
     }
+    // A row of entry of day at time, as another program may write it (no start kept): its id.
+    qint64 insertRowOf(const QString& entry, int seconds, QDate day, const QString& time)
+    {
+        auto log = LogDatabase::open(m_dir->file(QStringLiteral("config/log.db")), IgnoredError{});
+        if (!log)
+            return -1;
+        QSqlQuery q(log->connection());
+        if (!execWith(q,
+                      QStringLiteral("INSERT INTO log (Usera, Entry, waktu, tanggal, bulan, tahun, "
+                                     "waktua, Duration) VALUES ('Local', ?, ?, ?, ?, ?, ?, ?)"),
+                      {entry, time, day.toString(QStringLiteral("M/d/yy")),
+                       day.toString(QStringLiteral("MM")), day.toString(QStringLiteral("yy")),
+                       seconds, olahwaktu(seconds)}))
+            return -1;
+        return q.lastInsertId().toLongLong();
+    }
+
     // A row of entry today, of seconds, as another program may write it (no start kept): its
     // id.
     qint64 insertTodaysRow(const QString& entry, int seconds)

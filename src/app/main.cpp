@@ -407,6 +407,9 @@ int main(int argc, char* argv[])
     if (startup.options.report && startup.options.report->pdfPath != QLatin1String("-"))
         startup.options.report->pdfPath =
             QDir::current().absoluteFilePath(startup.options.report->pdfPath);
+    if (startup.options.tariff && !startup.options.tariff->file.isEmpty())
+        startup.options.tariff->file =
+            QDir::current().absoluteFilePath(startup.options.tariff->file);
     if (startup.helpRequested)
         return printOutput(startup.helpText.toUtf8(), 0);
     if (!startup.error.isEmpty())

@@ -53,9 +53,10 @@ struct CommandLine {
         QStringLiteral("summary"),
         QStringLiteral("Print the listed rows summed by period (--by): a line per period with "
                        "its connections, seconds, bytes and cost, and exit.")};
-    QCommandLineOption by{QStringLiteral("by"),
-                          QStringLiteral("With --summary: day, month or year (default: month)."),
-                          QStringLiteral("PERIOD")};
+    QCommandLineOption by{
+        QStringLiteral("by"),
+        QStringLiteral("With --summary: hour (of the day), day, month or year (default: month)."),
+        QStringLiteral("PERIOD")};
     QCommandLineOption measure{
         QStringLiteral("measure"),
         QStringLiteral("With --chart: time, cost or traffic (default: time)."),
@@ -103,6 +104,20 @@ struct CommandLine {
         QStringLiteral(
             "With --report-pdf, --export, --chart or --summary: the year, such as 2026."),
         QStringLiteral("YYYY")};
+    QCommandLineOption from{
+        QStringLiteral("from"),
+        QStringLiteral("With --report-pdf, --export, --chart or --summary: the first day, "
+                       "YYYY-MM-DD (with --to, in place of --month and --year)."),
+        QStringLiteral("DATE")};
+    QCommandLineOption to{QStringLiteral("to"),
+                          QStringLiteral("With --from: the last day, YYYY-MM-DD."),
+                          QStringLiteral("DATE")};
+    QCommandLineOption range{
+        QStringLiteral("range"),
+        QStringLiteral("With --report-pdf, --export, --chart or --summary: the days counted back "
+                       "from today, as the window's filter offers them: today, week, 7days, "
+                       "30days, or period (the --entry's billing period)."),
+        QStringLiteral("RANGE")};
     QCommandLineOption entry{
         QStringLiteral("entry"),
         QStringLiteral("With --report-pdf, --export, --chart or --summary: the dial-up entry."),
@@ -116,9 +131,9 @@ struct CommandLine {
     // Every option --help lists after --help itself, in its order.
     QList<QCommandLineOption> listed() const
     {
-        return {ras,       reportPdf,     exportFile, chart,    summary, by,
-                measure,   format,        month,      year,     entry,   data,
-                autostart, plan,          tariff,     show,     clear,   status,
+        return {ras,       reportPdf,     exportFile, chart,    summary, by,     measure,
+                format,    month,         year,       from,     to,      range,  entry,
+                data,      autostart,     plan,       tariff,   show,    clear,  status,
                 sharedLog, initSharedLog, addMachine, readsAll, machine, version};
     }
     QCommandLineOption sharedLog{
@@ -234,9 +249,9 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString& err
         request.pdfPath = QStringLiteral("-");
         if (line.isSet(line.by)) {
             request.by = line.value(line.by).trimmed().toLower();
-            if (request.by != QLatin1String("day") && request.by != QLatin1String("month") &&
-                request.by != QLatin1String("year")) {
-                error = QStringLiteral("--by must be day, month or year, not \"%1\"")
+            if (request.by != QLatin1String("hour") && request.by != QLatin1String("day") &&
+                request.by != QLatin1String("month") && request.by != QLatin1String("year")) {
+                error = QStringLiteral("--by must be hour, day, month or year, not \"%1\"")
                             .arg(line.value(line.by));
                 return std::nullopt;
             }
@@ -287,6 +302,47 @@ std::optional<ReportRequest> reportRequest(const CommandLine& line, QString& err
     if (line.isSet(line.year) &&
         !(request.year = numberOf(line, line.year, 2000, 2099, "a year", error)))
         return std::nullopt;
+    // Days instead of a month and a year: from one day to another, or counted back from today.
+    const bool days = line.isSet(line.from) || line.isSet(line.to) || line.isSet(line.range);
+    if (days && (line.isSet(line.month) || line.isSet(line.year))) {
+        error = QStringLiteral("--from, --to and --range go in place of --month and --year");
+        return std::nullopt;
+    }
+    if (line.isSet(line.range) && (line.isSet(line.from) || line.isSet(line.to))) {
+        error = QStringLiteral("--range goes in place of --from and --to");
+        return std::nullopt;
+    }
+    if (line.isSet(line.from) != line.isSet(line.to)) {
+        error = QStringLiteral("--from and --to go together");
+        return std::nullopt;
+    }
+    if (line.isSet(line.from)) {
+        const auto day = [&](const QCommandLineOption& option) {
+            const QDate date = QDate::fromString(line.value(option).trimmed(), Qt::ISODate);
+            if (!date.isValid())
+                error = QStringLiteral("--%1 must be a day, YYYY-MM-DD, not \"%2\"")
+                            .arg(option.names().constFirst(), line.value(option));
+            return date;
+        };
+        request.from = day(line.from);
+        request.to = day(line.to);
+        if (!error.isEmpty())
+            return std::nullopt;
+        if (*request.to < *request.from) {
+            error = QStringLiteral("--to is a day before --from");
+            return std::nullopt;
+        }
+    }
+    if (line.isSet(line.range)) {
+        const QString name = line.value(line.range).trimmed().toLower();
+        const QStringList names = reportRangeNames();
+        if (!names.contains(name)) {
+            error = QStringLiteral("--range must be %1, not \"%2\"")
+                        .arg(names.join(QStringLiteral(", ")), line.value(line.range));
+            return std::nullopt;
+        }
+        request.range = name;
+    }
     if (line.isSet(line.machine)) {
         if (line.value(line.machine).trimmed().isEmpty()) {
             error = QStringLiteral("--machine needs a machine's name, or All");
@@ -352,10 +408,11 @@ QString combinationError(const CommandLine& line)
     if (line.isSet(line.format) && !exporting && !status && !summing)
         return QStringLiteral("--format goes with --export, --summary or --status");
     if (!report && !exporting &&
-        (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.entry) ||
+        (line.isSet(line.month) || line.isSet(line.year) || line.isSet(line.from) ||
+         line.isSet(line.to) || line.isSet(line.range) || line.isSet(line.entry) ||
          line.isSet(line.machine)))
-        return QStringLiteral("--month, --year, --entry and --machine go with --report-pdf, "
-                              "--export, --chart or --summary");
+        return QStringLiteral("--month, --year, --from, --to, --range, --entry and --machine go "
+                              "with --report-pdf, --export, --chart or --summary");
     return {};
 }
 

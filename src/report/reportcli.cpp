@@ -5,6 +5,8 @@
 #include "logdatabase.h"
 #include "logview.h"
 #include "outputfile.h"
+#include "plan.h"
+#include "pricebook.h"
 #include "reportcommand.h"
 #include "reportpdf.h"
 #include "summary.h"
@@ -30,6 +32,29 @@ int writeRequestedReport(const ReportRequest& request, const QString& logPath, Q
     if (request.entry) {
         filter.entry = *request.entry;
         heading.entry = *request.entry;
+    }
+    // Days: from one to another, or counted back from today as the window's filter counts
+    // them (a billing period: the entry's plan's).
+    if (request.range) {
+        const int billingDay =
+            request.entry ? readPlan(log->connection(), *request.entry).value_or(Plan{}).billingDay
+                          : 1;
+        std::tie(filter.from, filter.to) = dayRangeDays(
+            DayRange(reportRangeNames().indexOf(*request.range)), QDate::currentDate(), billingDay);
+    } else if (request.from) {
+        filter.from = *request.from;
+        filter.to = *request.to;
+    }
+    if (filter.isRange()) {
+        heading.month = filter.from == filter.to ? filter.from.toString(Qt::ISODate)
+                                                 : QStringLiteral("%1 to %2")
+                                                       .arg(filter.from.toString(Qt::ISODate),
+                                                            filter.to.toString(Qt::ISODate));
+        if (QString why; !ensurePricing(log->connection(), why) ||
+                         !resolveDatedTexts(log->connection(), filter)) {
+            error = QStringLiteral("the usage log \"%1\" cannot be read").arg(logPath);
+            return 1;
+        }
     }
     if (request.machine) {
         heading.machine = *request.machine;

@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "charges.h"
 #include "exportrows.h"
 #include "logview.h"
 
@@ -12,6 +13,8 @@
 std::optional<SummaryPeriod> summaryPeriodNamed(const QString& name)
 {
     const QString word = name.trimmed().toLower();
+    if (word == QLatin1String("hour"))
+        return SummaryPeriod::Hour;
     if (word == QLatin1String("day"))
         return SummaryPeriod::Day;
     if (word == QLatin1String("month"))
@@ -46,7 +49,13 @@ std::optional<Summary> querySummary(const QSqlDatabase& db, const ListedRows& li
     while (rows->next(row)) {
         const QString year = QStringLiteral("20") + QString::fromUtf8(row.year);
         QString period;
-        if (by == SummaryPeriod::Year) {
+        if (by == SummaryPeriod::Hour) {
+            const QDateTime start = rowStartTime(
+                QString::fromUtf8(row.started), QString::fromUtf8(row.date),
+                QString::fromUtf8(row.time), QString::fromUtf8(row.month), year.right(2));
+            if (start.isValid())
+                period = QStringLiteral("%1:00").arg(start.time().hour(), 2, 10, QLatin1Char('0'));
+        } else if (by == SummaryPeriod::Year) {
             period = year;
         } else if (by == SummaryPeriod::Month) {
             period = year + QLatin1Char('-') + QString::fromUtf8(row.month);

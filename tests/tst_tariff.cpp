@@ -268,14 +268,26 @@ private slots:
         QTest::newRow("one name, two prices per MB")
             << text("band n mon 00:00-12:00 1 0.01\nband n tue 00:00-12:00 1 0.02")
             << text("line 2: the bands named n have one price per MB");
+        // Typed by the user (a file for --tariff, the window), and not only then: a kept
+        // tariff is read as it was kept.
+        QTest::newRow("unit twice")
+            << text("unit 60\nfee 1\nunit 30") << text("line 3: unit is given twice (line 1");
+        QTest::newRow("fee twice, in capitals")
+            << text("fee 1\nFEE 2") << text("line 2: fee is given twice (line 1");
+        QTest::newRow("holidays without a band for them")
+            << text("band day all 08:00-20:00 3\nholiday 2026-12-25\nholiday 2026-12-26")
+            << text("line 2: a holiday is priced by the bands for holidays, and no band");
     }
     void mistakesAreNamedWithTheirLine()
     {
         QFETCH(QString, tariff);
         QFETCH(QString, error);
         QString said;
-        QVERIFY(!parseTariff(tariff, said));
+        QVERIFY(!parseTariff(tariff, said, true));
         QVERIFY2(said.startsWith(error), qPrintable(said));
+        const QLatin1StringView tag(QTest::currentDataTag());
+        if (tag.contains(QLatin1String("twice")) || tag.startsWith(QLatin1String("holidays")))
+            QVERIFY(parseTariff(tariff, said)); // as kept by an older version: still read
     }
 
     // The window's fields: what it shows reads back as the same tariff, and a mistake names

@@ -192,7 +192,7 @@ int runTariffCommand(const QSqlDatabase& db, const TariffRequest& request,
     }
     QString why;
     const QString text = QString::fromUtf8(bytes);
-    const std::optional<Tariff> tariff = parseTariff(text, why);
+    const std::optional<Tariff> tariff = parseTariff(text, why, true);
     if (!tariff) {
         error = QStringLiteral("%1: %2").arg(request.file, why);
         return 2;

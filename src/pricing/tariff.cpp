@@ -162,9 +162,11 @@ QString Tariff::bandNameAt(const QDateTime& moment) const
     return band >= 0 ? bands[band].name : noBand();
 }
 
-std::optional<Tariff> parseTariff(const QString& text, QString& error)
+std::optional<Tariff> parseTariff(const QString& text, QString& error, bool typed)
 {
     Tariff tariff;
+    QMap<QString, qsizetype> setOn; // the line each setting was given on
+    qsizetype firstHoliday = -1;
     const QStringList lines = text.split(QLatin1Char('\n'));
     static const QRegularExpression space(QStringLiteral("\\s+"));
     for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -184,6 +186,14 @@ std::optional<Tariff> parseTariff(const QString& text, QString& error)
             return fail(band ? QStringLiteral("a band is: band NAME DAYS HH:MM-HH:MM PRICE "
                                               "[PRICE_PER_MB]")
                              : QStringLiteral("\"%1\" takes one value").arg(words.first()));
+        if (typed && key != QLatin1String("band") && key != QLatin1String("holiday") &&
+            setOn.contains(key))
+            return fail(QStringLiteral("%1 is given twice (line %2 gives it too)")
+                            .arg(key)
+                            .arg(setOn.value(key) + 1));
+        setOn.insert(key, n);
+        if (key == QLatin1String("holiday") && firstHoliday < 0)
+            firstHoliday = n;
         if (key == QLatin1String("unit")) {
             bool ok = false;
             const int unit = words[1].toInt(&ok);
@@ -236,6 +246,14 @@ std::optional<Tariff> parseTariff(const QString& text, QString& error)
                                        "band)")
                             .arg(words.first()));
         }
+    }
+    if (typed && firstHoliday >= 0 &&
+        std::none_of(tariff.bands.cbegin(), tariff.bands.cend(),
+                     [](const TariffBand& band) { return band.days & TariffBand::Holiday; })) {
+        error = QStringLiteral("line %1: a holiday is priced by the bands for holidays, and no "
+                               "band has \"holiday\" in its days")
+                    .arg(firstHoliday + 1);
+        return std::nullopt;
     }
     std::sort(tariff.holidays.begin(), tariff.holidays.end());
     return tariff;
@@ -375,7 +393,7 @@ std::optional<Tariff> tariffFromTexts(const TariffTexts& texts, QString& error)
             return std::nullopt;
         }
     QString why;
-    std::optional<Tariff> tariff = parseTariff(lines.join(QLatin1Char('\n')), why);
+    std::optional<Tariff> tariff = parseTariff(lines.join(QLatin1Char('\n')), why, true);
     if (!tariff) {
         // "line N: ..." names the field instead.
         static const QRegularExpression line(QStringLiteral("^line (\\d+): "));

@@ -63,7 +63,10 @@ struct Tariff {
 //   holiday YYYY-MM-DD    a day priced by the bands for holidays
 //   band NAME DAYS HH:MM-HH:MM PRICE_PER_HOUR [PRICE_PER_MB]
 // DAYS: mon..sun, ranges (mon-fri), "all", "holiday", joined by commas.
-std::optional<Tariff> parseTariff(const QString& text, QString& error);
+// A tariff the user types (typed) is also refused where a setting is given twice (one would
+// be lost) or holidays are listed without a band for holidays (they would price nothing
+// apart); a stored tariff is read as it was kept.
+std::optional<Tariff> parseTariff(const QString& text, QString& error, bool typed = false);
 // Whether the text sets anything (a line that is not empty nor a comment).
 bool tariffHasSettings(const QString& text);
 // The same text back: parseTariff(tariffText(t)) == t.
@@ -78,6 +81,7 @@ struct TariffTexts {
     QString unit, fee, minimum;
     QString holidays; // dates separated by commas or spaces
     QList<QStringList> bands;
+    bool operator==(const TariffTexts&) const = default;
 };
 TariffTexts tariffTexts(const Tariff& tariff);
 // The tariff the texts give (empty ones are the defaults; a band of empty cells is left out);

@@ -291,5 +291,11 @@ public:
     void message(QWidget*, const QString& text) override { messages << text; }
     void error(QWidget*, const QString& text) override { messages << text; }
     void notice(QWidget*, const QString& text) override { messages << text; }
+    void warning(QWidget*, const QString& text) override
+    {
+        messages << text;
+        warnings << text;
+    }
+    QStringList warnings; // of the messages, those given as warnings
 };
 #endif

@@ -191,6 +191,12 @@ private slots:
         QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
         tariff->BandTable->setCurrentCell(1, 0);
         tariff->removeBand();
+        // Holidays need a band for holidays, else they would price nothing apart.
+        QVERIFY(!tariff->save());
+        QVERIFY2(m_prompter.warnings.last().startsWith(
+                     QStringLiteral("The holidays: a holiday is priced by the bands for holidays")),
+                 qPrintable(m_prompter.messages.last()));
+        tariff->BandTable->item(0, 1)->setText(QStringLiteral("mon-fri,holiday"));
         QVERIFY(tariff->save());
         const std::optional<Tariff> keptTariff =
             entryTariff(m_window->database(), QStringLiteral("Home"));
@@ -211,6 +217,41 @@ private slots:
         QCOMPARE(
             readPlan(m_window->database(), QStringLiteral("Home"))->bands,
             (std::vector<BandAllowance>{{QStringLiteral("Peak"), std::nullopt, 1'000'000'000}}));
+        // By keyboard alone: Tab leaves the table for the buttons; a cell typed in is saved
+        // with Ctrl+Enter; closing with an edit not saved asks first, and keeps the window.
+        tariff->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tariff));
+        tariff->BandTable->setFocus();
+        tariff->BandTable->setCurrentCell(0, 4);
+        QTest::keyClick(tariff->BandTable, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != tariff->BandTable);
+        QCOMPARE(tariff->BandTable->currentColumn(), 4);
+        tariff->BandTable->setFocus();
+        tariff->BandTable->editItem(tariff->BandTable->item(0, 4));
+        auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(cell);
+        cell->selectAll();
+        QTest::keyClicks(cell, QStringLiteral("4.5"));
+        QTest::keyClick(cell, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(m_prompter.messages.last(), QStringLiteral("Configuration has been saved"));
+        QCOMPARE(entryTariff(m_window->database(), QStringLiteral("Home"))->bands[0].perHour,
+                 *Money::fromDecimal(u"4.5"));
+        QCOMPARE(tariff->BandTable->item(0, 4)->text(), QStringLiteral("4.50"));
+        tariff->EditFee->setText(QStringLiteral("0.2"));
+        m_prompter.answer = false;
+        tariff->reject();
+        QVERIFY(tariff->isVisible());
+        QCOMPARE(m_prompter.asked.last(),
+                 QStringLiteral("Close without saving the tariff of Home?"));
+        tariff->EditFee->setText(QStringLiteral("0.10")); // as kept: closes without asking
+        tariff->reject();
+        QVERIFY(!tariff->isVisible());
+        plan->editTariff();
+        QVERIFY(tariff->isVisible());
+        tariff->EditUnit->setText(QStringLiteral("x"));
+        QVERIFY(!tariff->save());
+        QCOMPARE(m_prompter.warnings.last(), m_prompter.messages.last()); // a warning box
+
         QVERIFY(tariff->remove());
         QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
         QCOMPARE(tariff->BandTable->rowCount(), 0);

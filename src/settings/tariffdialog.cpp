@@ -5,8 +5,10 @@
 #include "formstyle.h"
 #include "tariff.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -52,6 +54,16 @@ TariffDialog::TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
                                          "MB: the band's bytes, beside the plan's price (may "
                                          "be empty)."));
 
+    // By keyboard alone: Tab leaves the table for the buttons (cells are walked with the arrow
+    // keys, edited with F2 or by typing), Ctrl+Enter saves from anywhere in the window.
+    BandTable->setTabKeyNavigation(false);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            keepTypedCell();
+            save();
+        });
+
     const auto button = [this](const char* name, const QString& text, int x) {
         return addButton(this, QString::fromLatin1(name), text, {x, 298, 76, 25}, false);
     };
@@ -83,6 +95,40 @@ void TariffDialog::edit(const QString& entry)
         for (int column = 0; column < band.size(); ++column)
             BandTable->setItem(row, column, new QTableWidgetItem(band[column]));
     }
+    m_shown = typed();
+}
+
+TariffTexts TariffDialog::typed() const
+{
+    TariffTexts texts{
+        EditUnit->text(), EditFee->text(), EditMinimum->text(), EditHolidays->text(), {}};
+    for (int row = 0; row < BandTable->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < BandTable->columnCount(); ++column) {
+            const QTableWidgetItem* item = BandTable->item(row, column);
+            cells << (item ? item->text() : QString());
+        }
+        texts.bands << cells;
+    }
+    return texts;
+}
+
+void TariffDialog::keepTypedCell()
+{
+    // A cell's editor keeps what was typed in it when it loses the focus.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != BandTable && BandTable->isAncestorOf(focus))
+        BandTable->setFocus();
+}
+
+void TariffDialog::reject()
+{
+    keepTypedCell();
+    if (!m_entry.isEmpty() && typed() != m_shown &&
+        !m_prompter.confirm(this,
+                            QStringLiteral("Close without saving the tariff of %1?").arg(m_entry)))
+        return;
+    QDialog::reject();
 }
 
 void TariffDialog::addBand()
@@ -110,25 +156,15 @@ void TariffDialog::removeBand()
 bool TariffDialog::save()
 {
     if (m_entry.isEmpty() || (entryNames && !entryNames().contains(m_entry))) {
-        m_prompter.notice(this, QStringLiteral("The entry \"%1\" is no longer in the phone "
-                                               "book")
-                                    .arg(m_entry));
+        m_prompter.warning(this, QStringLiteral("The entry \"%1\" is no longer in the phone "
+                                                "book")
+                                     .arg(m_entry));
         return false;
     }
-    TariffTexts texts{
-        EditUnit->text(), EditFee->text(), EditMinimum->text(), EditHolidays->text(), {}};
-    for (int row = 0; row < BandTable->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < BandTable->columnCount(); ++column) {
-            const QTableWidgetItem* item = BandTable->item(row, column);
-            cells << (item ? item->text() : QString());
-        }
-        texts.bands << cells;
-    }
     QString error;
-    const std::optional<Tariff> tariff = tariffFromTexts(texts, error);
+    const std::optional<Tariff> tariff = tariffFromTexts(typed(), error);
     if (!tariff) {
-        m_prompter.notice(this, error);
+        m_prompter.warning(this, error);
         return false;
     }
     if (!setEntryTariff(m_db, m_entry, tariff->isPlain() ? std::nullopt : tariff, error)) {

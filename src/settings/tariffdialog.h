@@ -3,6 +3,8 @@
 // and minimum per connection, the holidays and the time bands (a table), checked as --tariff
 // checks its file.
 
+#include "tariff.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 
@@ -25,6 +27,8 @@ public:
     bool save();
     // Removes the entry's tariff: its rows are priced by the hour again.
     bool remove();
+    // Closing (Esc, "close", the title bar) with edits not saved asks first.
+    void reject() override;
     // A band more at the end of the table; the selected band's row removed.
     void addBand();
     void removeBand();
@@ -44,7 +48,13 @@ signals:
     void tariffChanged();
 
 private:
+    // What the fields and the table hold now (a cell being typed in, as typed so far).
+    TariffTexts typed() const;
+    // The cell being typed in, if any, is given what was typed.
+    void keepTypedCell();
+
     QSqlDatabase m_db;
+    TariffTexts m_shown; // as edit() showed it
     Prompter& m_prompter;
     QString m_entry;
 };

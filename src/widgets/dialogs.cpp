@@ -49,3 +49,8 @@ void MessageBoxPrompter::notice(QWidget* parent, const QString& text)
 {
     showWithOk(parent, QMessageBox::Question, QStringLiteral("Confirm"), text);
 }
+
+void MessageBoxPrompter::warning(QWidget* parent, const QString& text)
+{
+    showWithOk(parent, QMessageBox::Warning, applicationTitle(), text);
+}

@@ -20,6 +20,8 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // Caption "Confirm", question icon, one "OK" button.
     virtual void notice(QWidget* parent, const QString& text) = 0;
+    // As message, with the warning icon: a value the user typed is refused.
+    virtual void warning(QWidget* parent, const QString& text) = 0;
 };
 
 class MessageBoxPrompter final : public Prompter {
@@ -28,4 +30,5 @@ public:
     void message(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     void notice(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
 };

@@ -440,8 +440,7 @@ private slots:
 
                         // The chart of the same days.
                         const std::optional<UsageChart> chart =
-                            queryUsageChart(db, view.FilterAliased(), usLocale, QDate(2026, 3, 31),
-                                            ChartDays::Calendar);
+                            queryUsageChart(db, view.FilterAliased(), usLocale, QDate(2026, 3, 31));
                         QVERIFY(chart);
                         qint64 chartSeconds = 0, chartBytes = 0;
                         CostSum chartCost;

@@ -445,9 +445,9 @@ private slots:
         QVERIFY(!chart->allowanceADay(Measure::Time));
     }
 
-    // An entry whose period begins on the 15th: its month is charted as the period that
-    // begins in it, whose bars add up to what the plan counts; the report's chart keeps the
-    // month's own days, which add up to the listing's totals. Across a year's end too.
+    // An entry whose period begins on the 15th: its month is charted by the month's own days,
+    // as the list and its totals count them; its billing period, a range of days of the filter,
+    // by the period's days, whose bars add up to what the plan counts. Across a year's end too.
     void chartOfABillingPeriod()
     {
         TempWorkdir dir;
@@ -480,28 +480,35 @@ private slots:
 
         std::optional<UsageChart> chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 20));
         QVERIFY(chart);
+        QCOMPARE(chart->heading, QStringLiteral("Home, March 2026"));
+        QCOMPARE(chart->bars.size(), std::size_t(31));
+        QCOMPARE(sum(*chart), queryTotals(db, filter)->seconds);
+        QCOMPARE(sum(*chart), qint64(600 + 1200 + 60));
+
+        // The period, as "This period" lists it.
+        const BillingPeriod period = billingPeriod(15, QDate(2026, 3, 20));
+        LogFilter inPeriod = filter;
+        inPeriod.month = inPeriod.year = QString();
+        inPeriod.from = period.start;
+        inPeriod.to = period.end;
+        chart = queryUsageChart(db, inPeriod, locale, QDate(2026, 3, 20));
+        QVERIFY(chart);
         QCOMPARE(chart->heading, QStringLiteral("Home, 15 Mar \u2013 14 Apr 2026"));
         QCOMPARE(chart->bars.size(), std::size_t(31));
         QCOMPARE(chart->bars.front().title, QStringLiteral("15 Mar 2026"));
         QCOMPARE(chart->bars.front().seconds, qint64(1200));
         QCOMPARE(chart->bars[16].seconds, qint64(60)); // 31 Mar
-        QCOMPARE(chart->bars[17].label, QStringLiteral("1"));
         QCOMPARE(chart->bars[17].seconds, qint64(30));
         QCOMPARE(chart->bars.back().title, QStringLiteral("14 Apr 2026"));
         QCOMPARE(chart->bars.back().seconds, qint64(300));
-        const BillingPeriod period = billingPeriod(15, QDate(2026, 3, 20));
         QCOMPARE(sum(*chart), queryPeriodUsage(db, plan, period)->seconds);
         QCOMPARE(chart->allowanceADay(Measure::Time), std::optional<qint64>(3600));
         QCOMPARE(chart->daysSoFar, 6); // 15 to 20 March
         QCOMPARE(chart->paceADay(Measure::Time), std::optional<qint64>(1200 / 6));
 
-        chart = queryUsageChart(db, filter, locale, QDate(2026, 3, 20), ChartDays::Calendar);
-        QCOMPARE(chart->heading, QStringLiteral("Home, March 2026"));
-        QCOMPARE(chart->bars.size(), std::size_t(31));
-        QCOMPARE(sum(*chart), queryTotals(db, filter)->seconds);
-
-        filter.month = QStringLiteral("12");
-        chart = queryUsageChart(db, filter, locale, QDate(2027, 2, 1));
+        inPeriod.from = QDate(2026, 12, 15);
+        inPeriod.to = QDate(2027, 1, 14);
+        chart = queryUsageChart(db, inPeriod, locale, QDate(2027, 2, 1));
         QCOMPARE(chart->heading, QStringLiteral("Home, 15 Dec 2026 \u2013 14 Jan 2027"));
         QCOMPARE(sum(*chart), qint64(70 + 80));
         QCOMPARE(chart->daysSoFar, 31); // all of a past period

@@ -96,14 +96,13 @@ struct ChartRange {
     UsageChart::Span span = UsageChart::Days;
     int month = -1, year = -1;
     std::optional<Plan> plan; // of the one entry charted by days, when it has one
-    bool billing = false;     // the days are the plan's billing period
     bool dates = false;       // the days are a range of the filter's (today, last 7 days, ...)
     QDate first, last;
     std::vector<LogFilter> parts; // the filter, month by month for days
     bool days() const { return span == UsageChart::Days; }
 };
 
-ChartRange chartRange(const QSqlDatabase& db, const LogFilter& filter, ChartDays chartDays)
+ChartRange chartRange(const QSqlDatabase& db, const LogFilter& filter)
 {
     ChartRange range;
     if (filter.isRange()) {
@@ -135,21 +134,12 @@ ChartRange chartRange(const QSqlDatabase& db, const LogFilter& filter, ChartDays
         range.parts = {filter};
         return range;
     }
-    // The days charted: the month's, or for one entry with a plan the billing period that
-    // begins in it (15 Mar to 14 Apr for a billing day of 15).
+    // The days charted: the month's, as listed (a plan's billing period is a range of days of
+    // its own in the filter).
     if (!filter.entry.isEmpty())
         range.plan = readPlan(db, filter.entry);
     range.first = QDate(range.year, range.month, 1);
     range.last = range.first.addMonths(1).addDays(-1);
-    range.billing = range.plan && chartDays == ChartDays::BillingPeriod;
-    if (range.billing) {
-        const BillingPeriod period =
-            billingPeriod(range.plan->billingDay,
-                          QDate(range.year, range.month,
-                                std::min(range.plan->billingDay, range.first.daysInMonth())));
-        range.first = period.start;
-        range.last = period.end;
-    }
     for (QDate m(range.first.year(), range.first.month(), 1); m <= range.last; m = m.addMonths(1)) {
         LogFilter part = filter;
         part.month = m.toString(QStringLiteral("MM"));
@@ -217,8 +207,7 @@ std::optional<SumsByKey> readSums(const QSqlDatabase& db, const ChartRange& rang
     const auto addSeconds = [&](const QSqlQuery& q, int at, const EntryPrices& prices) {
         const qint64 seconds = q.value(5).toLongLong();
         if (at < 0) {
-            // A row of the month that is in no day charted: undated, or (in a billing period)
-            // a day of the month outside it.
+            // A row of the month that is in no day charted: undated.
             // (A range of days lists no row without a day: none to tell of.)
             undated += !range.dates && !groupDay(q).isValid() && seconds > 0 ? 1 : 0;
             return;
@@ -302,12 +291,12 @@ std::vector<ChartBar> placeBars(const ChartRange& range, const SumsByKey& byKey,
     return bars;
 }
 
-// What is charted: "Home ISP, March 2026", "All, 2026", a billing period's dates.
+// What is charted: "Home ISP, March 2026", "All, 2026", a range's dates.
 QString chartHeading(const ChartRange& range, const QString& filterEntry, const QLocale& locale)
 {
     const QString entry = filterEntry.isEmpty() ? QStringLiteral("All") : filterEntry;
     const QDate first = range.first, last = range.last;
-    if ((range.billing && first.day() != 1) || (range.dates && first != last))
+    if (range.dates && first != last)
         return QStringLiteral("%1, %2 \u2013 %3")
             .arg(entry,
                  locale.toString(first, first.year() == last.year() ? QStringLiteral("d MMM")
@@ -331,8 +320,7 @@ void addAllowance(UsageChart& chart, const ChartRange& range, QDate today)
 {
     const Plan& plan = *range.plan;
     const QDate first = range.first, last = range.last;
-    const qint64 periodDays =
-        range.billing ? first.daysTo(last) + 1 : billingPeriod(plan.billingDay, first).days();
+    const qint64 periodDays = billingPeriod(plan.billingDay, first).days();
     if (plan.allowedSeconds)
         chart.allowedSecondsADay = *plan.allowedSeconds / periodDays;
     if (plan.allowedBytes)
@@ -347,13 +335,13 @@ void addAllowance(UsageChart& chart, const ChartRange& range, QDate today)
 } // namespace
 
 std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
-                                          const QLocale& locale, QDate today, ChartDays chartDays)
+                                          const QLocale& locale, QDate today)
 {
     if (QString error; !ensurePricing(db, error)) {
         qWarning("dialtally: the chart cannot be priced: %s", qUtf8Printable(error));
         return std::nullopt;
     }
-    const ChartRange range = chartRange(db, filter, chartDays);
+    const ChartRange range = chartRange(db, filter);
     UsageChart chart;
     chart.span = range.span;
     const std::optional<SumsByKey> sums = readSums(db, range, chart.undated);

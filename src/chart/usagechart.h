@@ -1,7 +1,7 @@
 #pragma once
-// The usage chart's figures for what the filter lists: a bar per day of a month (of the
-// billing period beginning in it, for one entry with a plan), per month of a year ("All"
-// months), per year ("All" years), each with its connection time, traffic (received and sent)
+// The usage chart's figures for what the filter lists: a bar per day of a month or of a range
+// of days (a plan's billing period among them), per month of a year ("All" months), per year
+// ("All" years), each with its connection time, traffic (received and sent)
 // and exact cost. Read in a few grouped queries, whatever the number of bars.
 
 #include "logfilter.h"
@@ -59,13 +59,8 @@ struct UsageChart {
 bool followWrite(UsageChart& chart, const LogFilter& filter, const LogWrite& write,
                  const QSqlDatabase& db);
 
-// Which days a month of one entry with a plan is charted by: its billing period that begins
-// in the month (15 Mar to 14 Apr for a billing day of 15: what its plan counts), or the
-// month's own days (what the listing and its totals count, as the report prints them).
-enum class ChartDays { BillingPeriod, Calendar };
-
 // The chart of the filter's rows; nothing when the log cannot be read. today decides how
 // many of the days charted have passed.
 std::optional<UsageChart> queryUsageChart(const QSqlDatabase& db, const LogFilter& filter,
-                                          const QLocale& locale, QDate today = QDate::currentDate(),
-                                          ChartDays days = ChartDays::BillingPeriod);
+                                          const QLocale& locale,
+                                          QDate today = QDate::currentDate());

@@ -80,9 +80,8 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
 
     // The chart of the same rows: their time by day, month or year.
     form.QuickRep1.chart.drawing = nullptr;
-    // The days the report lists (the month's), not a plan's billing period.
-    if (const std::optional<UsageChart> chart =
-            queryUsageChart(db, rows.filter, locale, QDate::currentDate(), ChartDays::Calendar))
+    // The days the report lists.
+    if (const std::optional<UsageChart> chart = queryUsageChart(db, rows.filter, locale))
         form.QuickRep1.chart.drawing = [chart = *chart, locale](QPainter& painter,
                                                                 const QRectF& box) {
             painter.setFont(chartFont());

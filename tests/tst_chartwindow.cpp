@@ -67,6 +67,13 @@ private slots:
                  QStringLiteral("period\ttime (seconds)\ttraffic (bytes)\treceived (bytes)\t"
                                 "sent (bytes)\tcost\n"
                                 "March 2026\t600\t0\t0\t0\t0.00\n"));
+        // From the measure list too: the window's rows, not nothing.
+        QApplication::clipboard()->clear();
+        chart->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(chart));
+        chart->MeasureBox->setFocus();
+        QTest::keySequence(chart->MeasureBox, QKeySequence::Copy);
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("March 2026\t600")));
     }
 };
 

@@ -608,15 +608,17 @@ private slots:
         QVERIFY(help && help->isVisible());
         QCOMPARE(help->currentPage(), QStringLiteral("index.html"));
         auto* contents = help->findChild<QListWidget*>(QStringLiteral("contents"));
-        QCOMPARE(contents->count(), 11); // every page of the contents
+        QCOMPARE(contents->count(), 14); // every page of the contents
         QCOMPARE(contents->currentItem()->text(), QStringLiteral("Welcome to Dialtally"));
         auto* page = help->findChild<QTextBrowser*>(QStringLiteral("page"));
         QVERIFY(page->toPlainText().contains(QStringLiteral("Dialtally")));
         emit page->anchorClicked(QUrl(QStringLiteral("costs.html"))); // a link on the page
         QCOMPARE(help->currentPage(), QStringLiteral("costs.html"));
         QCOMPARE(contents->currentItem()->text(), QStringLiteral("How time and cost are counted"));
-        contents->setCurrentRow(10);
+        contents->setCurrentRow(13);
         QCOMPARE(help->currentPage(), QStringLiteral("trying.html"));
+        QTest::keyClick(page, Qt::Key_Escape); // from the page: Esc closes the window
+        QVERIFY(!help->isVisible());
 
         // A viewer declared for the help's type: the file goes to it.
         writeFile(xdg + QStringLiteral("/data/applications/chmviewer.desktop"),

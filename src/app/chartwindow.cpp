@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -116,8 +117,11 @@ ChartWindow::ChartWindow(QLocale locale, QWidget* parent)
 
     connect(MeasureBox, &QComboBox::currentIndexChanged, this,
             [this] { m_view->show(m_view->chart(), Measure(MeasureBox->currentData().toInt())); });
-    // Ctrl+C copies whole rows with their titles, not only the cell the table would copy.
+    // Ctrl+C copies whole rows with their titles, not only the cell the table would copy;
+    // and from anywhere in the window (the measure list has nothing of its own to copy).
     ChartTable->installEventFilter(this);
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
+            &ChartWindow::copySelection);
 }
 
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event)

@@ -25,6 +25,10 @@ public:
     // The pages in the order of the contents: file name and title.
     static QList<std::pair<QString, QString>> contents();
 
+protected:
+    // Esc closes the window, as it does a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QListWidget* m_contents;
     QTextBrowser* m_page;

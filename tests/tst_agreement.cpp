@@ -529,6 +529,13 @@ private slots:
                               QString::number(
                                   exportedTotals.value(QStringLiteral("cost")).toDouble(), 'f', 2),
                               QString::number(double(cost.total().cents()) / 100, 'f', 2));
+                        if (exportedTotals.contains(QStringLiteral("bytes_down")))
+                            agree(
+                                QStringLiteral("the export's total traffic"),
+                                text(
+                                    exportedTotals.value(QStringLiteral("bytes_down")).toInteger() +
+                                    exportedTotals.value(QStringLiteral("bytes_up")).toInteger()),
+                                text(bytes));
 
                         // The report, read back from its PDF (its command line takes months and
                         // years).

@@ -544,6 +544,17 @@ private slots:
         QCOMPARE(entry.value(QStringLiteral("exceeded")).toBool(), true);
         QCOMPARE(run({QStringLiteral("--status")}, &out), 3);
         QVERIFY2(out.contains("at least 6.0 MB of 5.0 MB (120 %), exceeded"), out.constData());
+        // The export's totals: the same bytes, and the row without counters said.
+        QCOMPARE(run({QStringLiteral("--export"), QStringLiteral("-"), QStringLiteral("--format"),
+                      QStringLiteral("json")},
+                     &out),
+                 0);
+        const QJsonObject totals =
+            QJsonDocument::fromJson(out).object().value(QStringLiteral("totals")).toObject();
+        QCOMPARE(totals.value(QStringLiteral("bytes_down")).toInteger() +
+                     totals.value(QStringLiteral("bytes_up")).toInteger(),
+                 entry.value(QStringLiteral("used_bytes")).toInteger());
+        QCOMPARE(totals.value(QStringLiteral("uncounted_connections")).toInt(), 1);
     }
 
     void tariffsFromTheCommandLine()

@@ -166,6 +166,8 @@ private:
     ExportRowDays m_days;
     QList<qint64> m_unreadable;
     qint64 m_rows = 0;
+    // The traffic of the rows written, each way, and how many had none counted.
+    qint64 m_down = 0, m_up = 0, m_uncounted = 0;
 };
 
 QByteArray ExportWriter::isoDate(const ExportRow& row)
@@ -239,6 +241,12 @@ void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,
         m_line.clear();
         m_line += first ? "\n        {" : ",\n        {";
         if (m_traffic) {
+            if (row.down && row.up) {
+                m_down += *row.down;
+                m_up += *row.up;
+            } else {
+                ++m_uncounted;
+            }
             m_line += "\"bytes_down\":";
             appendBytes(m_line, row.down, "null");
             m_line += ",\"bytes_up\":";
@@ -267,12 +275,19 @@ void ExportWriter::writeJson(ExportRowReader& rows, const LogFilter& filter,
         first = false;
     }
     m_line = first ? "],\n    \"totals\": {" : "\n    ],\n    \"totals\": {";
+    // The traffic of the rows listed, where the log counts traffic: of those whose traffic was
+    // counted, with how many were not (the traffic is then at least this).
+    if (m_traffic)
+        m_line += "\"bytes_down\":" + QByteArray::number(m_down) +
+                  ",\"bytes_up\":" + QByteArray::number(m_up) + ',';
     m_line += "\"cost\":";
     appendJsonMoney(m_line, totals.cost.total());
     m_line += ",\"count\":" + QByteArray::number(totals.count) +
               ",\"seconds\":" + QByteArray::number(totals.seconds) + ",\"time\":";
     appendJsonString(m_line,
                      (totals.count > 0 ? olahwaktu(totals.seconds) : QStringLiteral("0")).toUtf8());
+    if (m_traffic)
+        m_line += ",\"uncounted_connections\":" + QByteArray::number(m_uncounted);
     m_line += "}\n}\n";
     put(m_line);
 }

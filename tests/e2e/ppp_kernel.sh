@@ -51,7 +51,8 @@ sleep 2.5
 IFS='|' read -r entry seconds duration <<<"$(rows)"
 e2e_check "rows after the hang-up" "$(row_count)" 1
 e2e_check "entry name from pppd's call argument" "$entry" "My ISP"
-# One poll a second counts one second; a poll delivered late on a busy machine is not counted.
+# The seconds are the steady clock's from the first poll that saw the link up to the last;
+# the polls that see it come and go may each be up to a second late.
 diff=$((seconds - up_seconds))
 ((diff >= -2 && diff <= 1)) || e2e_fail "recorded $seconds s for a link up $up_seconds s"
 echo "ok: recorded $seconds s for a link up $up_seconds s"

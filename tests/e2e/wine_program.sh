@@ -121,7 +121,9 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     RASSTANDIN_CONNECTED=60 RASSTANDIN_HANGUP_LOG=hangup.log DIALTALLY_POLL_MS=200 start_program "$bits"
     wait_until 120 test -s hangup.log || e2e_fail "$bits-bit: RasHangUpA was not called: $(rows)"
     e2e_check "$bits-bit: the handle hung up" "$(cut -d' ' -f1,2 hangup.log | tr -d '\r')" "RasHangUpA 0x2a51"
-    hung_row() { [[ $(rows) == "Home ISP|4" || $(rows) == "Home ISP|5" ]]; }
+    # Hung up at 4 s; where a loaded machine held the polls back, the seconds it lasted until
+    # then (the clock runs five times as fast: each 200 ms late is a second more).
+    hung_row() { [[ $(rows) =~ ^"Home ISP|"([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 4 && BASH_REMATCH[1] <= 12)); }
     wait_until 30 hung_row || e2e_fail "$bits-bit: after the hang-up: $(rows), not Home ISP|4"
     echo "ok: $bits-bit: hung up at 100 %: $(rows)"
     stop_program

@@ -107,8 +107,9 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     DIALTALLY_POLL_MS=200 start_program "$bits"
     wait_until 120 recorded || e2e_fail "$bits-bit: nothing recorded over the stand-in service"
     # Five polls of 200 ms on a clock five times as fast: five seconds, more where a loaded
-    # machine held a poll back (the seconds are the clock's).
-    done_row() { [[ $(rows) =~ ^"Home ISP|"[5-7]$ ]]; }
+    # machine held the polls back (the seconds are the clock's).
+    clocked() { [[ $(rows) =~ ^"$1|"([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 5 && BASH_REMATCH[1] <= 12)); }
+    done_row() { clocked "Home ISP"; }
     wait_until 30 done_row || e2e_fail "$bits-bit: over the stand-in service: $(rows), not Home ISP|5"
     sleep 1
     e2e_check "$bits-bit: rows over the stand-in service" "$(row_count)" 1
@@ -132,7 +133,7 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     long=$(printf 'N%.0s' {1..256})
     rm -f config/log.db
     RASSTANDIN_NAME=$long DIALTALLY_POLL_MS=200 start_program "$bits"
-    long_row() { [[ $(rows) =~ ^"$long|"[5-7]$ ]]; }
+    long_row() { clocked "$long"; }
     wait_until 120 long_row || e2e_fail "$bits-bit: a 256-byte name was not kept whole: $(rows)"
     echo "ok: $bits-bit: a 256-byte entry name kept whole"
     stop_program

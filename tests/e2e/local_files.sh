@@ -20,7 +20,7 @@ e2e_enter_workdir
 E2E_LOGS="$work/program.log"
 export DIALTALLY_POLL_MS=100
 
-service() { printf "$@" >"$work/dialup.sim.new" && mv "$work/dialup.sim.new" "$work/dialup.sim"; }
+service() { sim_put "$work/dialup.sim" "$@"; }
 rows() { sqlite3 -readonly "$work/config/log.db" "$1" 2>/dev/null; }
 # refused WHAT AS...: a copy run as AS says WHAT (in the message it shows, and on stderr),
 # and, ended while the message is up, exits with status 1.

@@ -22,10 +22,8 @@ sim_put dialup.sim 'entry\t%s\n' "$entry"
     >program.log 2>&1 || e2e_fail "--plan refused the README's tariff without bands"
 sqlite3 config/log.db "INSERT INTO harga (entry, harga) VALUES ('$entry', 30)"
 
-# The simulated service reads its file at every poll: each change is put in place whole, never
-# read half written (an empty file is a hang-up). Connected from the start, its counters at
-# zero; its bytes come once its row is written.
-service() { printf "$@" >dialup.sim.new && mv dialup.sim.new dialup.sim; }
+# Connected from the start, its counters at zero; its bytes come once its row is written.
+service() { sim_put dialup.sim "$@"; }
 online() {
     service 'entry\t%s\nconn\t1\t8192\t0\t%s\tmodem\tCOM1\t%s\t%s\n' "$entry" "$entry" "$1" "$2"
 }

@@ -81,12 +81,10 @@ start_copy() { # start_copy NAME URL
     eval "pid_$name=$!"
     pids+=($!)
 }
-# A machine's simulated service, read at every poll: each change put in place whole (a file
-# read half written is a hang-up).
-service() { # service MACHINE FORMAT ARGS...
+service() { # service MACHINE FORMAT ARGS...: a machine's simulated service
     local file=$work/$1.sim
     shift
-    printf "$@" >"$file.new" && mv "$file.new" "$file"
+    sim_put "$file" "$@"
 }
 online() { service "$1" 'entry\tHome\nconn\t%s\t8192\t0\tHome\tmodem\tttyS0\n' "$2"; }
 offline() { service "$1" 'entry\tHome\n'; }

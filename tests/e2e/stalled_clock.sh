@@ -15,8 +15,7 @@ need_commands sqlite3 gdb
 e2e_enter_workdir
 E2E_LOGS="$work/program.log"
 
-# The simulated service is read at every poll: each change is put in place whole.
-service() { printf "$@" >dialup.sim.new && mv dialup.sim.new dialup.sim; }
+service() { sim_put dialup.sim "$@"; }
 service 'entry\tHome ISP\n'
 rows() { sqlite3 -readonly config/log.db "$1" 2>/dev/null; }
 now() { date +%s.%N; }

@@ -111,8 +111,7 @@ echo "ok: the off-peak allowance counted its band's bytes alone, the main one th
 # seconds is kept under the empty band name and charged at the entry's cost per hour (1.20);
 # the log refuses nothing and nothing waits in a pending file.
 printf 'band day all 08:00-20:00 3.00\n' >day-tariff.txt
-# Each change of the simulated service put in place whole (it is read at every poll).
-service() { printf "$@" >dialup.sim.new && mv dialup.sim.new dialup.sim; }
+service() { sim_put dialup.sim "$@"; }
 service 'entry\tLate\n'
 "$program" --ras "sim:$work/dialup.sim" --tariff Late day-tariff.txt >>program.log 2>&1 ||
     e2e_fail "--tariff refused the day's tariff"

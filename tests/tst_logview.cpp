@@ -337,10 +337,10 @@ private slots:
         QCOMPARE(cell(2, LogPageModel::Cost), QStringLiteral("12,349.42"));
         QCOMPARE(cell(0, LogPageModel::Cost), QStringLiteral("3.43"));
         QCOMPARE(cell(1, LogPageModel::Cost), QString());
-        QCOMPARE(cell(2, LogPageModel::Traffic), QStringLiteral("1.3 MB"));
-        QCOMPARE(model->index(2, LogPageModel::Traffic).data(Qt::ToolTipRole).toString(),
-                 QStringLiteral("1.2 MB down, 50.0 kB up"));
-        QCOMPARE(cell(0, LogPageModel::Traffic), QString());
+        QCOMPARE(cell(2, LogPageModel::Down), QStringLiteral("1.2 MB"));
+        QCOMPARE(cell(2, LogPageModel::Up), QStringLiteral("50.0 kB"));
+        QCOMPARE(cell(0, LogPageModel::Down), QString());
+        QCOMPARE(cell(0, LogPageModel::Up), QString());
         QCOMPARE(model->index(2, 0).data(LogPageModel::IdRole).toLongLong(), 1);
 
         // With a price per MB the traffic adds its cost, rounded once with the time's:
@@ -374,7 +374,7 @@ private slots:
         struct Made {
             qint64 id;
             QString entry;
-            qint64 seconds, price, bytes;
+            qint64 seconds, price, down, up;
         };
         std::vector<Made> made;
         QList<LogRow> rows;
@@ -382,7 +382,7 @@ private slots:
         for (int i = 0; i < 1100; ++i) {
             const int seconds = (i * 37) % 500;
             rows.append({names[i % 5], "03", "26", seconds});
-            made.push_back({i + 1, QString::fromLatin1(names[i % 5]), seconds, 0, 0});
+            made.push_back({i + 1, QString::fromLatin1(names[i % 5]), seconds, 0, 0, 0});
         }
         insertLogRows(m_log->connection(), rows);
         price(m_log->connection(), QStringLiteral("beta"), QStringLiteral("2"));
@@ -393,7 +393,8 @@ private slots:
         for (Made& m : made) {
             const QString lower = m.entry.toLower();
             m.price = lower == QLatin1String("beta") ? 2 : lower == QLatin1String("gamma") ? 3 : 0;
-            m.bytes = m.id % 4 ? (m.id * 7) % 90 + m.id % 3 : 0;
+            m.down = m.id % 4 ? (m.id * 7) % 90 : 0;
+            m.up = m.id % 4 ? m.id % 3 : 0;
         }
         auto key = [&](const Made& m) -> std::tuple<QString, qint64> {
             switch (column) {
@@ -403,8 +404,10 @@ private slots:
                 return {QString(), m.seconds};
             case LogPageModel::Cost:
                 return {QString(), m.seconds * m.price};
-            case LogPageModel::Traffic:
-                return {QString(), m.bytes};
+            case LogPageModel::Down:
+                return {QString(), m.down};
+            case LogPageModel::Up:
+                return {QString(), m.up};
             default:
                 return {QString(), qint64(0)};
             }

@@ -719,15 +719,16 @@ private slots:
         QCOMPARE(model->rowCount(), 0);
         m_window->show();
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(model->columnCount(), 6);
+        QCOMPARE(model->columnCount(), 7);
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("Later"));
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Earlier"));
         QStringList titles;
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < 7; ++c)
             titles << model->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{QStringLiteral("Date"), QStringLiteral("Time"),
                                       QStringLiteral("Dial up entry"), QStringLiteral("Duration"),
-                                      QStringLiteral("Cost"), QStringLiteral("Traffic")}));
+                                      QStringLiteral("Cost"), QStringLiteral("Down"),
+                                      QStringLiteral("Up")}));
         QCOMPARE(grid->columnWidth(2), 227);
 
         m_sim.clear();
@@ -1416,13 +1417,14 @@ private slots:
     }
 
     // From a grid with rows, Tab goes on to the filter and Shift+Tab back to the toolbar, in
-    // one press each: the keyboard is not kept cell by cell in the grid. (Last: the window it
-    // makes active would be the active one for the tests after it.)
-    void tabLeavesTheGrid()
+    // one press each: the keyboard is not kept cell by cell in the grid; and the keyboard
+    // sorts it as a click on a title does. (Last: the window it makes active would be the
+    // active one for the tests after it.)
+    void theGridIsUsedByKeyboard()
     {
-        insertLogRows(m_window->database(), {{"Home ISP", "03", "26", 60},
-                                             {"Home ISP", "03", "26", 61},
-                                             {"Home ISP", "03", "26", 62}});
+        insertLogRows(m_window->database(), {{"Home ISP", "03", "26", 61},
+                                             {"Home ISP", "03", "26", 62},
+                                             {"Home ISP", "03", "26", 60}});
         m_window->logView().sortlog({QString(), 0, QString(), 0, QString()});
         m_window->showlog();
         m_window->show();
@@ -1439,6 +1441,23 @@ private slots:
                             modifier);
             QVERIFY(QApplication::focusWidget());
             QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+
+        auto ids = [&] {
+            QList<qint64> listed;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                listed << grid->model()->index(row, 0).data(LogPageModel::IdRole).toLongLong();
+            return listed;
+        };
+        QCOMPARE(ids(), (QList<qint64>{3, 2, 1})); // newest first
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, LogPageModel::Duration));
+        // 61, 62 and 60 seconds: shortest first, then longest first, then shortest again.
+        for (const QList<qint64>& expected :
+             {QList<qint64>{3, 1, 2}, QList<qint64>{2, 1, 3}, QList<qint64>{3, 1, 2}}) {
+            QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(ids(), expected);
+            QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), int(LogPageModel::Duration));
         }
     }
 };

@@ -2,8 +2,12 @@
 
 #include "logpagemodel.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -44,6 +48,20 @@ void setupLogGrid(QTableView* view)
     // Newest first until the user clicks a title; the order is the log's own SQL.
     view->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     view->setSortingEnabled(true);
+    // The keyboard's way to click a title: Ctrl+Shift+S sorts by the current cell's column,
+    // again for the other way round.
+    auto* sortKey = new QShortcut(logGridSortKey, view);
+    sortKey->setContext(Qt::WidgetShortcut);
+    QObject::connect(sortKey, &QShortcut::activated, view, [view] {
+        // Sorting resets the rows: with no cell current, the column it is sorted by.
+        QHeaderView* header = view->horizontalHeader();
+        const int column = view->currentIndex().isValid()
+                               ? view->currentIndex().column()
+                               : std::max(header->sortIndicatorSection(), 0);
+        const bool again = header->sortIndicatorSection() == column &&
+                           header->sortIndicatorOrder() == Qt::AscendingOrder;
+        view->sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
 }
 
 void applyLogGridColumns(QAbstractItemModel* model, QTableView* view)

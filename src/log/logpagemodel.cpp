@@ -34,9 +34,9 @@ LogPageModel::LogPageModel(QSqlDatabase db, QLocale locale, QObject* parent)
     , m_db(std::move(db))
     , m_locale(std::move(locale))
     , m_statements(m_db)
-    , m_titles{QStringLiteral("tanggal"),  QStringLiteral("waktu"), QStringLiteral("Entry"),
-               QStringLiteral("Duration"), QStringLiteral("cost"),  QStringLiteral("traffic"),
-               QStringLiteral("machine")}
+    , m_titles{QStringLiteral("tanggal"),  QStringLiteral("waktu"),  QStringLiteral("Entry"),
+               QStringLiteral("Duration"), QStringLiteral("cost"),   QStringLiteral("down"),
+               QStringLiteral("up"),       QStringLiteral("machine")}
 {}
 
 void LogPageModel::setDatabase(const QSqlDatabase& db)
@@ -102,7 +102,8 @@ void LogPageModel::rowInserted(qint64 id, const ListedRows& listed)
 
 void LogPageModel::rowChanged(qint64 id)
 {
-    if (m_sortColumn == Duration || m_sortColumn == Cost || m_sortColumn == Traffic) {
+    if (m_sortColumn == Duration || m_sortColumn == Cost || m_sortColumn == Down ||
+        m_sortColumn == Up) {
         // Its place in the order may change: read the shown pages afresh.
         emit layoutAboutToBeChanged();
         m_pages.clear();
@@ -118,7 +119,7 @@ void LogPageModel::rowChanged(qint64 id)
                     return;
                 page.rows[i] = fresh.front();
                 // A rewrite changes the seconds, and with them the cost and the traffic.
-                emit dataChanged(index(number, Duration), index(number, Traffic));
+                emit dataChanged(index(number, Duration), index(number, Up));
                 return;
             }
 }
@@ -162,7 +163,7 @@ QVariant LogPageModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() < 0 || index.column() >= columnCount())
         return {};
     if (role == Qt::TextAlignmentRole)
-        return index.column() == Cost || index.column() == Traffic
+        return index.column() == Cost || index.column() == Down || index.column() == Up
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != IdRole &&
@@ -178,8 +179,7 @@ QVariant LogPageModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole && r->altered)
         return alteredTip;
     if (role == Qt::ToolTipRole)
-        return index.column() == Traffic && !r->trafficTip.isEmpty() ? QVariant(r->trafficTip)
-                                                                     : QVariant();
+        return {};
     return r->fields[index.column()];
 }
 
@@ -239,8 +239,10 @@ QString LogPageModel::sortKey() const
                               "(COALESCE(t.rx, 0) + COALESCE(t.tx, 0)) * COALESCE(ep.per_mb, 0) "
                               "/ 1e6)")
             .arg(chargeSql(QStringLiteral("a")));
-    case Traffic:
-        return QStringLiteral("COALESCE(t.rx, 0) + COALESCE(t.tx, 0)");
+    case Down:
+        return QStringLiteral("COALESCE(t.rx, 0)");
+    case Up:
+        return QStringLiteral("COALESCE(t.tx, 0)");
     case Machine:
         return m_showMachine ? QStringLiteral("COALESCE(a.machine, '')") : QStringLiteral("a.id");
     default:
@@ -369,8 +371,8 @@ LogPageModel::Row LogPageModel::makeRow(const QSqlQuery& q) const
     if (!q.value(Selected::Down).isNull()) {
         const auto down = q.value(Selected::Down).toULongLong(),
                    up = q.value(Selected::Up).toULongLong();
-        r.fields[Traffic] = trafficText(down + up);
-        r.trafficTip = QStringLiteral("%1 down, %2 up").arg(trafficText(down), trafficText(up));
+        r.fields[Down] = trafficText(down);
+        r.fields[Up] = trafficText(up);
     }
     r.key = q.value(Selected::SortKey);
     r.altered = q.value(Selected::Altered).toInt() == 1;

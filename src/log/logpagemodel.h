@@ -24,7 +24,8 @@ public:
     static constexpr int maxPages = 8;
 
     // Machine only in a listing of the shared log's copy: whose connection the row is.
-    enum Column { Date, Time, Entry, Duration, Cost, Traffic, Machine, ColumnCount };
+    // Down and Up: the bytes received and sent, blank where the connection's were not counted.
+    enum Column { Date, Time, Entry, Duration, Cost, Down, Up, Machine, ColumnCount };
     // The row's id in the log, for data() of any column.
     static constexpr int IdRole = Qt::UserRole + 1;
     // Whether a row of the shared log was changed on its server by anyone but its own
@@ -61,7 +62,7 @@ public:
                        int role = Qt::EditRole) override;
     // Date and time sort by the row's id (the order connections began), entry by name
     // without regard to case, duration by seconds, cost by seconds times the cost per hour,
-    // traffic by the bytes both ways; equal keys by id.
+    // down and up by their bytes (none counted as 0); equal keys by id.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Whether the rows are the shared log's copy's, with the machine of each.
@@ -74,7 +75,6 @@ private:
         qint64 id = 0;
         QVariant key; // the sort key, when it is not the id
         QString fields[ColumnCount];
-        QString trafficTip;
         bool altered = false;
     };
     struct Page {

@@ -24,6 +24,7 @@
 #include "sqlrun.h"
 #include "summary.h"
 #include "testsupport.h"
+#include "traffic.h"
 #include "usagechart.h"
 
 #include <QJsonArray>
@@ -373,6 +374,7 @@ private slots:
                         // What the rows themselves add up to.
                         std::map<qint64, const GeneratedRow*> listed;
                         qint64 seconds = 0, bytes = 0;
+                        std::size_t uncounted = 0; // rows without byte counts
                         CostSum cost;
                         bool broken = false; // a listed row's tariff cannot be read
                         for (const GeneratedRow& r : log.rows)
@@ -384,6 +386,7 @@ private slots:
                                 listed.emplace(r.id, &r);
                                 seconds += r.seconds;
                                 bytes += r.bytes.value_or(0);
+                                uncounted += r.bytes ? 0 : 1;
                                 log.addCost(cost, r);
                                 broken = broken || log.broken.contains(GeneratedLog::fold(r.entry));
                             }
@@ -413,6 +416,12 @@ private slots:
                         agree(QStringLiteral("the count"), view.totals().count, countText);
                         agree(QStringLiteral("the total time"), view.totals().time, timeText);
                         agree(QStringLiteral("the total cost"), view.totals().cost, costText);
+                        agree(QStringLiteral("the total traffic"), view.totals().traffic,
+                              listed.empty() ? QStringLiteral("0")
+                              : uncounted == listed.size()
+                                  ? QStringLiteral("not counted")
+                                  : (uncounted ? QStringLiteral("at least ") : QString()) +
+                                        trafficText(quint64(bytes)));
                         agree(QStringLiteral("the status line's pricing problem"),
                               text(!view.pricingProblem().isEmpty()), text(broken));
                         LogPageModel* grid = view.model();

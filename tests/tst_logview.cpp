@@ -128,6 +128,21 @@ private slots:
         QCOMPARE(m_view->totals().time, QStringLiteral("1:32:5"));   // 5525 s: all three rows
         QCOMPARE(m_view->totals().cost, QStringLiteral("1,851.84")); // 1.5 h of Home only
         QCOMPARE(shown.size(), 1);
+        QCOMPARE(m_view->totals().traffic, QStringLiteral("not counted"));
+
+        // The traffic of the rows counted, and said to be at least that while one is not.
+        QSqlQuery q(m_log->connection());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (1, 1200000, "
+                                      "50000), (3, 30000, 20000), (4, 9000000, 9000000)")));
+        QVERIFY(m_view->showlog());
+        QCOMPARE(m_view->totals().traffic, QStringLiteral("at least 1.3 MB"));
+        QCOMPARE(m_view->totals().trafficDetail,
+                 QStringLiteral("1.2 MB down, 70.0 kB up; 1 of the connections had no byte "
+                                "counts"));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO traffic (id, rx, tx) VALUES (2, 0, 0)")));
+        QVERIFY(m_view->showlog());
+        QCOMPARE(m_view->totals().traffic, QStringLiteral("1.3 MB"));
+        QCOMPARE(m_view->totals().trafficDetail, QStringLiteral("1.2 MB down, 70.0 kB up"));
 
         m_view->sortlog(choice(QStringLiteral("HOME"), 0, 0));
         QVERIFY(m_view->showlog());
@@ -144,6 +159,7 @@ private slots:
         QCOMPARE(m_view->totals().count, QStringLiteral("0"));
         QCOMPARE(m_view->totals().time, QStringLiteral("0"));
         QCOMPARE(m_view->totals().cost, QStringLiteral("0.00"));
+        QCOMPARE(m_view->totals().traffic, QStringLiteral("0"));
     }
 
     // Money is exact: seconds × cost per hour ÷ 3600 summed over the listed rows, rounded
@@ -504,7 +520,7 @@ private slots:
     }
 
     // Following the writes of connections gives exactly what a full requery shows, whatever
-    // the filter: the count, time and cost, and the rows in the grid.
+    // the filter: the count, time, cost and traffic, and the rows in the grid.
     void followingWritesEqualsARequery_data()
     {
         QTest::addColumn<QString>("entry");
@@ -609,6 +625,8 @@ private slots:
         QCOMPARE(m_view->totals().count, fresh.totals().count);
         QCOMPARE(m_view->totals().time, fresh.totals().time);
         QCOMPARE(m_view->totals().cost, fresh.totals().cost);
+        QCOMPARE(m_view->totals().traffic, fresh.totals().traffic);
+        QCOMPARE(m_view->totals().trafficDetail, fresh.totals().trafficDetail);
         QCOMPARE(m_view->listed().maxId, fresh.listed().maxId);
         QCOMPARE(listedEntries(m_view->model()), listedEntries(fresh.model()));
         const std::optional<UsageChart> chartRead =

@@ -196,7 +196,7 @@ private slots:
         const PdfWord summary = find(words, QStringLiteral("Summary")).value(0);
         // Headings, one empty detail line, then the summary band.
         QVERIFY(summary.y - heading.y > (6.61 + 5.29) * mmToPt - 1);
-        QCOMPARE(find(words, QStringLiteral("0")).size(), 2); // count and time
+        QCOMPARE(find(words, QStringLiteral("0")).size(), 3); // count, time and traffic
         QCOMPARE(find(words, QStringLiteral("0.00")).size(), 1);
     }
 

@@ -38,6 +38,8 @@ LogPanel::LogPanel(QWidget* client, Context context, QObject* parent)
         Label28->setText(totals.count);
         Label32->setText(totals.time);
         Label33->setText(totals.cost);
+        TrafficTotal->setText(totals.traffic);
+        TrafficTotal->setToolTip(totals.trafficDetail);
     });
     connect(ComboBox1, &EntryComboBox::entered, this, &LogPanel::ComboBox1Enter);
     connect(ComboBox3, &EntryComboBox::entered, this, &LogPanel::ComboBox3Enter);
@@ -59,14 +61,16 @@ void LogPanel::build(QWidget* client)
     Label10->setStyleSheet(QStringLiteral("color: teal"));
 
     // The totals of the summary.
-    addLabel(client, QStringLiteral("Label26"), QStringLiteral("Connection count :"), 8, 460);
-    Label28 = addLabel(client, QStringLiteral("Label28"), QStringLiteral("0"), 120, 460);
-    addLabel(client, QStringLiteral("Label30"), QStringLiteral("Total time   :"), 8, 480);
-    Label32 = addLabel(client, QStringLiteral("Label32"), QStringLiteral("0"), 120, 480);
-    addLabel(client, QStringLiteral("Label31"), QStringLiteral("Total cost   :"), 8, 500);
-    Label33 = addLabel(client, QStringLiteral("Label33"), QStringLiteral("0"), 120, 500);
-    for (QLabel* value : {Label28, Label32, Label33})
-        value->setFixedWidth(140);
+    addLabel(client, QStringLiteral("Label26"), QStringLiteral("Connection count :"), 8, 440);
+    Label28 = addLabel(client, QStringLiteral("Label28"), QStringLiteral("0"), 120, 440);
+    addLabel(client, QStringLiteral("Label30"), QStringLiteral("Total time   :"), 8, 460);
+    Label32 = addLabel(client, QStringLiteral("Label32"), QStringLiteral("0"), 120, 460);
+    addLabel(client, QStringLiteral("Label31"), QStringLiteral("Total cost   :"), 8, 480);
+    Label33 = addLabel(client, QStringLiteral("Label33"), QStringLiteral("0"), 120, 480);
+    addLabel(client, QStringLiteral("TrafficLabel"), QStringLiteral("Total traffic :"), 8, 500);
+    TrafficTotal = addLabel(client, QStringLiteral("TrafficTotal"), QStringLiteral("0"), 120, 500);
+    for (QLabel* value : {Label28, Label32, Label33, TrafficTotal})
+        value->setFixedWidth(134); // short of the display filter
 
     // Display filter.
     GroupBox1 = new QGroupBox(QStringLiteral(" Display filter "), client);

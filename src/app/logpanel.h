@@ -101,6 +101,7 @@ private:
     QLabel* Label28 = nullptr;
     QLabel* Label32 = nullptr;
     QLabel* Label33 = nullptr;
+    QLabel* TrafficTotal = nullptr; // the listed rows' bytes both ways
     QWidget* GroupBox1 = nullptr;
     EntryComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox2 = nullptr;

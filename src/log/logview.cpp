@@ -6,6 +6,7 @@
 #include "erasedrows.h"
 #include "pricebook.h"
 #include "sqlrun.h"
+#include "traffic.h"
 
 #include "logpagemodel.h"
 
@@ -96,8 +97,9 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
     // a tariff.
     if (!execWith(q,
                   QStringLiteral("SELECT %1, SUM(a.waktua), SUM(CASE WHEN ep.per_mb IS NOT NULL "
-                                 "THEN (SELECT COALESCE(t.rx, 0) + COALESCE(t.tx, 0) FROM traffic "
-                                 "t WHERE t.id = a.id) END), SUM(%2) FROM log a %3 ")
+                                 "THEN COALESCE(t.rx, 0) + COALESCE(t.tx, 0) END), SUM(%2), "
+                                 "SUM(t.rx), SUM(t.tx), SUM(t.id IS NULL) FROM log a LEFT JOIN "
+                                 "traffic t ON t.id = a.id %3 ")
                           .arg(pricesColumns(), chargeSql(QStringLiteral("a")),
                                pricesJoin(QStringLiteral("a"))) +
                       where.text + QStringLiteral(" GROUP BY a.Entry"),
@@ -105,9 +107,13 @@ std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& fi
         warn("the total cost cannot be read", q);
         return std::nullopt;
     }
-    while (q.next())
+    while (q.next()) {
         addCost(counted->cost, pricesAt(q, 0),
                 Use{q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+        counted->down += q.value(6).toLongLong();
+        counted->up += q.value(7).toLongLong();
+        counted->uncounted += q.value(8).toLongLong();
+    }
     return counted;
 }
 
@@ -119,6 +125,19 @@ LogTotalsText totalsText(const LogTotals& totals, const QLocale& locale)
         text.time = olahwaktu(totals.seconds);
     }
     text.cost = totals.cost.total().display(locale);
+    if (totals.count > 0 && totals.uncounted == totals.count) {
+        text.traffic = QStringLiteral("not counted");
+    } else if (totals.count > 0) {
+        const auto down = quint64(std::max<qint64>(totals.down, 0)),
+                   up = quint64(std::max<qint64>(totals.up, 0));
+        text.traffic = (totals.uncounted > 0 ? QStringLiteral("at least ") : QString()) +
+                       trafficText(down + up);
+        text.trafficDetail =
+            QStringLiteral("%1 down, %2 up").arg(trafficText(down), trafficText(up));
+        if (totals.uncounted > 0)
+            text.trafficDetail +=
+                QStringLiteral("; %1 of the connections had no byte counts").arg(totals.uncounted);
+    }
     return text;
 }
 
@@ -248,6 +267,9 @@ bool LogView::applyWrite(const LogWrite& write)
             return showlog(); // not the newest row: let the log say where it goes
         ++m_sums.count;
         m_sums.seconds += write.seconds;
+        m_sums.down += write.down;
+        m_sums.up += write.up;
+        m_sums.uncounted += write.counted ? 0 : 1;
         addCost(write);
         m_sums.maxId = write.id;
         m_listed.maxId = write.id;
@@ -256,6 +278,9 @@ bool LogView::applyWrite(const LogWrite& write)
         if (write.id > m_listed.maxId)
             return true; // a row this listing does not hold
         m_sums.seconds += write.seconds - write.previousSeconds;
+        m_sums.down += write.down - write.previousDown;
+        m_sums.up += write.up - write.previousUp;
+        m_sums.uncounted += int(write.previousCounted) - int(write.counted);
         addCost(write);
         ADOQuery1->rowChanged(write.id);
     }

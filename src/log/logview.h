@@ -26,6 +26,8 @@ struct LogTotals {
     qint64 seconds = 0;
     CostSum cost;     // of the rows whose entry has a price, exact
     qint64 maxId = 0; // the newest listed row, 0 when none
+    // The bytes of the rows whose traffic was counted, and how many rows had no counters.
+    qint64 down = 0, up = 0, uncounted = 0;
 };
 
 // One write of a connection's row, as the log view needs it to follow without a requery.
@@ -65,15 +67,20 @@ struct LogTotalsText {
     QString count = QStringLiteral("0");
     QString time = QStringLiteral("0");
     QString cost = QStringLiteral("0");
+    // "12.3 MB", "at least 12.3 MB" where some rows had no counters, "not counted" where none
+    // had; and each way, for its tip.
+    QString traffic = QStringLiteral("0");
+    QString trafficDetail;
 };
 
 // Why some of the filter's rows cannot be priced: each tariff of their entries that cannot be
 // read, said with its entry (empty: every row can be priced).
 QStringList pricingProblems(const QSqlDatabase& db, const LogFilter& filter);
 
-// Count, seconds and cost of the filter's rows; nothing when the log cannot be read.
+// Count, seconds, cost and traffic of the filter's rows; nothing when the log cannot be read.
 std::optional<LogTotals> queryTotals(const QSqlDatabase& db, const LogFilter& filter);
-// The same without the cost (left at zero): one pass over the rows, for what prints no total.
+// The same without the cost and the traffic (left at zero): one pass over the rows, for what
+// prints no total.
 std::optional<LogTotals> queryCounts(const QSqlDatabase& db, const LogFilter& filter);
 // The prices of a row's entry: its stored cost per hour and its plan's price per MB (in
 // ten-thousandths), each where it has one.

@@ -77,6 +77,10 @@ void prepareReport(UsageReport& form, const ReportHeading& heading, const LogTot
     form.setCaption(QStringLiteral("Ltotaltime"), totals.time);
     form.setCaption(QStringLiteral("Ljumlahdata"), totals.count);
     form.setCaption(QStringLiteral("Ltotalcost"), totals.cost);
+    form.setCaption(QStringLiteral("Ltotaltraffic"),
+                    totals.trafficDetail.isEmpty() ? totals.traffic
+                                                   : totals.traffic + QStringLiteral(" (") +
+                                                         totals.trafficDetail + QLatin1Char(')'));
 
     // The chart of the same rows: their time by day, month or year.
     form.QuickRep1.chart.drawing = nullptr;

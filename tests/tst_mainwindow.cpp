@@ -43,6 +43,7 @@
 #include <QPrintPreviewDialog>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -984,44 +985,119 @@ private slots:
 
     // Larger than designed, the grid takes the room and shows every column; what is below it
     // keeps to the bottom edge (the filter's side to the right one too), the toolbar and the
-    // promotion stay. Never smaller than designed. The size is kept for the next start.
-    void windowGrowsAndKeepsItsSize()
+    // promotion stay. Smaller than designed, the form scrolls. The size, place and state are
+    // kept for the next start.
+    void windowGrowsAndKeepsItsPlace()
     {
         TFmain& w = *m_window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        auto* client = w.findChild<QWidget*>(QStringLiteral("client"));
+        auto* area = w.findChild<QScrollArea*>(QStringLiteral("DesignedArea"));
         const auto at = [&](const char* name) {
             return w.findChild<QWidget*>(QString::fromLatin1(name))->geometry();
         };
+        QCOMPARE(client->size(), QSize(519, 544)); // its designed size where it fits
+        QVERIFY(!area->verticalScrollBar()->isVisible());
         const QRect count = at("Label26"), filter = at("GroupBox1"), toolbar = at("Panel1"),
                     promotion = at("Panel2"), live = at("LiveLine");
         QVERIFY(grid->horizontalScrollBar()->isVisible()); // cost and traffic a scroll away
 
-        const QSize larger = w.size() + QSize(300, 200);
+        const QSize larger = w.size() + QSize(200, 20);
         w.resize(larger);
-        QTRY_COMPARE(w.centralWidget()->size(), QSize(819, 744));
-        QCOMPARE(grid->geometry(), QRect(5, 164, 809, 428));
-        QCOMPARE(at("Label26"), count.translated(0, 200));
-        QCOMPARE(at("GroupBox1"), filter.translated(300, 200));
-        QCOMPARE(at("LiveLine"), live.translated(0, 200));
+        QTRY_COMPARE(client->size(), QSize(719, 564));
+        QCOMPARE(grid->geometry(), QRect(5, 164, 709, 248));
+        QCOMPARE(at("Label26"), count.translated(0, 20));
+        QCOMPARE(at("GroupBox1"), filter.translated(200, 20));
+        QCOMPARE(at("LiveLine"), live.translated(0, 20));
         QCOMPARE(at("Panel1"), toolbar);
         QCOMPARE(at("Panel2"), promotion);
         QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible()); // every column in sight
 
-        w.resize(100, 100);
-        QTRY_COMPARE(w.centralWidget()->size(), QSize(519, 544));
+        w.resize(300, 200);
+        QTRY_COMPARE(w.size(), QSize(300, 200));
+        QCOMPARE(client->size(), QSize(519, 544));
         QCOMPARE(grid->geometry(), QRect(5, 164, 509, 228));
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
 
         w.resize(larger);
         QTRY_COMPARE(w.size(), larger);
+        w.move(30, 10); // all of it on the screen
+        QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(30, 10));
+        const QPoint where = w.geometry().topLeft(), outer = w.frameGeometry().topLeft();
         m_prompter.answer = true;
         QVERIFY(w.close());
-        QCOMPARE(readMainWindowSize(QStringLiteral("config/config.ini")), larger);
+        const MainWindowPlace kept = readMainWindowPlace(QStringLiteral("config/config.ini"));
+        QCOMPARE(kept.size, larger);
+        QCOMPARE(kept.position.value_or(QPoint(-1, -1)), outer); // where its frame begins
+        QVERIFY(!kept.maximized);
         m_window.reset();
         TFmain again(services(true));
         QCOMPARE(again.size(), larger);
-        QCOMPARE(again.centralWidget()->size(), QSize(819, 744));
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.geometry().topLeft(), where);
+        m_prompter.answer = true;
+        QVERIFY(again.close());
+    }
+
+    // A kept size or place the screen cannot hold (another screen, a larger scale) opens all
+    // in sight: at most the screen's available area, moved onto it.
+    void windowOpensOnTheScreen_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<std::optional<QPoint>>("kept");
+        QTest::addColumn<QRect>("placed");
+        const QMargins frame(2, 30, 2, 2);
+        QTest::newRow("designed, centred")
+            << QSize(519, 568) << frame << std::optional<QPoint>() << QRect(240, 230, 519, 568);
+        QTest::newRow("too high for the screen: its height")
+            << QSize(1038, 1124) << frame << std::optional<QPoint>() << QRect(2, 30, 996, 968);
+        QTest::newRow("kept where the screen is")
+            << QSize(519, 568) << frame << std::optional<QPoint>(QPoint(100, 50))
+            << QRect(102, 80, 519, 568);
+        QTest::newRow("kept across the right edge: moved in")
+            << QSize(519, 568) << frame << std::optional<QPoint>(QPoint(700, 50))
+            << QRect(479, 80, 519, 568);
+        QTest::newRow("kept above the screen (title out of reach): centred")
+            << QSize(519, 568) << frame << std::optional<QPoint>(QPoint(100, -66))
+            << QRect(240, 230, 519, 568);
+        QTest::newRow("kept on a screen no longer there: centred")
+            << QSize(519, 568) << frame << std::optional<QPoint>(QPoint(2000, 50))
+            << QRect(240, 230, 519, 568);
+        QTest::newRow("kept on the second screen, lower than it: moved up")
+            << QSize(519, 568) << frame << std::optional<QPoint>(QPoint(1100, 10))
+            << QRect(1102, 30, 519, 568);
+    }
+    void windowOpensOnTheScreen()
+    {
+        QFETCH(QSize, client);
+        QFETCH(QMargins, frame);
+        QFETCH(std::optional<QPoint>, kept);
+        QFETCH(QRect, placed);
+        // A 1000 x 1000 screen and a 800 x 600 one to its right.
+        const QRect first(0, 0, 1000, 1000), second(1000, 0, 800, 600);
+        QCOMPARE(fittedClientRect(client, frame, kept, {first, second}, first), placed);
+    }
+
+    // A window left maximized opens maximized, and keeps the size it goes back to.
+    void windowKeepsItsMaximizedState()
+    {
+        QVERIFY(keepMainWindowPlace(QStringLiteral("config/config.ini"),
+                                    {QSize(600, 580), QPoint(10, 10), true}));
+        m_window.reset();
+        m_window = std::make_unique<TFmain>(services(true));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window->isMaximized());
+        m_prompter.answer = true;
+        QVERIFY(m_window->close());
+        const MainWindowPlace kept = readMainWindowPlace(QStringLiteral("config/config.ini"));
+        QVERIFY(kept.maximized);
+        QCOMPARE(kept.size, QSize(600, 580));
     }
 
     // Entering the entry list (focus from another control) refills it and keeps the choice;

@@ -61,14 +61,14 @@ void LogPanel::build(QWidget* client)
     Label10->setStyleSheet(QStringLiteral("color: teal"));
 
     // The totals of the summary.
-    addLabel(client, QStringLiteral("Label26"), QStringLiteral("Connection count :"), 8, 440);
-    Label28 = addLabel(client, QStringLiteral("Label28"), QStringLiteral("0"), 120, 440);
-    addLabel(client, QStringLiteral("Label30"), QStringLiteral("Total time   :"), 8, 460);
-    Label32 = addLabel(client, QStringLiteral("Label32"), QStringLiteral("0"), 120, 460);
-    addLabel(client, QStringLiteral("Label31"), QStringLiteral("Total cost   :"), 8, 480);
-    Label33 = addLabel(client, QStringLiteral("Label33"), QStringLiteral("0"), 120, 480);
-    addLabel(client, QStringLiteral("TrafficLabel"), QStringLiteral("Total traffic :"), 8, 500);
-    TrafficTotal = addLabel(client, QStringLiteral("TrafficTotal"), QStringLiteral("0"), 120, 500);
+    addLabel(client, QStringLiteral("Label26"), QStringLiteral("Connection count :"), 8, 450);
+    Label28 = addLabel(client, QStringLiteral("Label28"), QStringLiteral("0"), 120, 450);
+    addLabel(client, QStringLiteral("Label30"), QStringLiteral("Total time   :"), 8, 466);
+    Label32 = addLabel(client, QStringLiteral("Label32"), QStringLiteral("0"), 120, 466);
+    addLabel(client, QStringLiteral("Label31"), QStringLiteral("Total cost   :"), 8, 482);
+    Label33 = addLabel(client, QStringLiteral("Label33"), QStringLiteral("0"), 120, 482);
+    addLabel(client, QStringLiteral("TrafficLabel"), QStringLiteral("Total traffic :"), 8, 498);
+    TrafficTotal = addLabel(client, QStringLiteral("TrafficTotal"), QStringLiteral("0"), 120, 498);
     for (QLabel* value : {Label28, Label32, Label33, TrafficTotal})
         value->setFixedWidth(134); // short of the display filter
 

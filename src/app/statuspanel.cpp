@@ -22,9 +22,9 @@ StatusPanel::StatusPanel(QWidget* client, std::function<const TrafficRate*()> ra
     LogProblem->setStyleSheet(QStringLiteral("color: red"));
     LogProblem->hide();
 
-    addLabel(client, QStringLiteral("Label24"), QStringLiteral("Summary"), 8, 418);
-    addLabel(client, QStringLiteral("Label7"), QStringLiteral("Online entry  : "), 8, 440);
-    Label8 = addLabel(client, QStringLiteral("Label8"), QStringLiteral("--"), 120, 440);
+    addLabel(client, QStringLiteral("Label24"), QStringLiteral("Summary"), 8, 416);
+    addLabel(client, QStringLiteral("Label7"), QStringLiteral("Online entry  : "), 8, 434);
+    Label8 = addLabel(client, QStringLiteral("Label8"), QStringLiteral("--"), 120, 434);
     Label8->setFixedWidth(140);
 
     // The online connection as it goes, beside the sort button; hidden offline.

@@ -22,6 +22,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QTimer>
@@ -41,9 +42,12 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     buildWindow();
     buildMenus();
     addShortcuts();
-    // The size the user left it at, never below the designed one.
-    m_keptSize = readMainWindowSize(QString::fromLatin1(settingsPath));
-    resize(m_keptSize ? m_keptSize->expandedTo(minimumSizeHint()) : minimumSizeHint());
+    // The size, place and state the user left it in; at first its designed size. Placed on
+    // show, it is made to fit the screen.
+    m_kept = readMainWindowPlace(QString::fromLatin1(settingsPath));
+    resize(m_kept.size.value_or(sizeHint()));
+    if (m_kept.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     layout()->activate(); // the client area at its size before the window first shows
 
     Timer3 = new QTimer(this);
@@ -97,9 +101,14 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
         m_services.locale, this);
     connect(&m_plans, &PlanWatcher::actionDue, actor, &PlanActor::act);
     new PlanWarnings(m_plans, *actor, *m_planPanel, m_tray, this); // owned by the window
-    // Centred on the desktop when first shown; afterwards it stays where the user put it.
+    // Where the user left it, else centred on the desktop, when first shown, and all of it on
+    // the screen; afterwards it stays where the user puts it.
     new WindowPlacer(this, [this](const QMargins& frame) {
-        return centredClientRect(size(), frame, screen()->availableGeometry());
+        QList<QRect> areas;
+        for (const QScreen* s : QGuiApplication::screens())
+            areas << s->availableGeometry();
+        return fittedClientRect(size(), frame, m_kept.position, areas,
+                                screen()->availableGeometry());
     });
 }
 
@@ -269,20 +278,27 @@ void TFmain::closeEvent(QCloseEvent* event)
         return;
     }
     endRecording();
-    keepSize();
+    keepPlace();
     event->accept();
     QCoreApplication::quit();
 }
 
-void TFmain::keepSize()
+void TFmain::keepPlace()
 {
     if (!testAttribute(Qt::WA_WState_ExplicitShowHide))
         return; // never shown: nothing the user chose
-    const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
-    if (!size.isValid() || size == m_keptSize.value_or(minimumSizeHint()))
+    // Maximized or minimized: where it goes back to.
+    const bool normal = !isMaximized() && !isMinimized();
+    const QRect inside = normal ? geometry() : normalGeometry();
+    const QMargins frame = windowFrameMargins(this);
+    MainWindowPlace place;
+    place.size = inside.size();
+    place.position = inside.topLeft() - QPoint(frame.left(), frame.top());
+    place.maximized = isMaximized();
+    if (!inside.isValid() || place == m_kept)
         return;
-    if (keepMainWindowSize(QString::fromLatin1(settingsPath), size))
-        m_keptSize = size;
+    if (keepMainWindowPlace(QString::fromLatin1(settingsPath), place))
+        m_kept = place;
 }
 
 void TFmain::showLogProblem(const QString& problem)

@@ -9,6 +9,7 @@
 
 #include "chartfollower.h"
 #include "clock.h"
+#include "configstore.h"
 #include "connectionrecords.h"
 #include "dialup.h"
 #include "helpwindow.h"
@@ -163,7 +164,7 @@ private:
     void minimizeOnceShown(int looks);
     void confirmMinimized(int tries);
     // Notes the window's size in the settings where the user changed it.
-    void keepSize();
+    void keepPlace();
     void showLogProblem(const QString& problem);
     void addShortcuts();
     // The plans' periods in the filter's box, for the entry listed.
@@ -180,7 +181,7 @@ private:
     // read again each time the copy is listed.
     std::vector<PlanStanding> m_sharedStandings;
     bool m_ending = false;
-    std::optional<QSize> m_keptSize; // as the settings hold it
+    MainWindowPlace m_kept; // as the settings hold it
 
     LogPanel* m_log = nullptr;
     PromotionPanel* m_promotion = nullptr;

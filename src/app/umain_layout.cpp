@@ -1,5 +1,6 @@
 // The main window's controls: a 519 x 544 client area laid out as designed (larger, the grid
-// takes the room), the toolbar, the panels in their places, the menus and the keys.
+// takes the room; smaller, it scrolls), the toolbar, the panels in their places, the menus and the
+// keys.
 #include "umain.h"
 
 #include "artwork.h"
@@ -58,7 +59,6 @@ void TFmain::buildWindow()
     client->setObjectName(QStringLiteral("client"));
     const QSize designed(519, 544);
     client->resize(designed);
-    setCentralWidget(client);
 
     QWidget* lastTool = buildToolbar(client);
     m_promotion = new PromotionPanel(client, this);
@@ -83,6 +83,8 @@ void TFmain::buildWindow()
     // Larger than designed, the grid takes the room (every column in sight); the summary, the
     // filter and the live line keep to the bottom edge, the filter's side to the right one.
     new GrowingLayout(client, designed, m_log->grid(), 258);
+    // Smaller than designed (a small screen, a large scale), it scrolls.
+    setCentralWidget(new DesignedArea(client, this));
 
     // Tab goes as the eye reads: the toolbar, then the log panel.
     setTabOrder(lastTool, m_log->firstControl());

@@ -3,6 +3,8 @@
 #include "autostart.h"
 #include "inifile.h"
 
+#include <cstdlib>
+
 namespace {
 
 const QString general = QStringLiteral("general");
@@ -71,22 +73,33 @@ SharedLogSettings readSharedLogSettings(const QString& iniPath)
             ini::readValue(iniPath, general, QStringLiteral("machine"), {}).trimmed()};
 }
 
-std::optional<QSize> readMainWindowSize(const QString& iniPath)
+MainWindowPlace readMainWindowPlace(const QString& iniPath)
 {
     const QString window = QStringLiteral("window");
-    bool wide = false, high = false;
-    const int width = ini::readValue(iniPath, window, QStringLiteral("width"), {}).toInt(&wide);
-    const int height = ini::readValue(iniPath, window, QStringLiteral("height"), {}).toInt(&high);
-    if (!wide || !high || width <= 0 || height <= 0 || width > 100000 || height > 100000)
-        return std::nullopt;
-    return QSize(width, height);
+    const auto number = [&](const char* key, bool& ok) {
+        return ini::readValue(iniPath, window, QString::fromLatin1(key), {}).toInt(&ok);
+    };
+    MainWindowPlace place;
+    bool wide = false, high = false, across = false, down = false, max = false;
+    const int width = number("width", wide), height = number("height", high);
+    if (wide && high && width > 0 && height > 0 && width <= 100000 && height <= 100000)
+        place.size = QSize(width, height);
+    const int x = number("x", across), y = number("y", down);
+    if (across && down && std::abs(x) <= 100000 && std::abs(y) <= 100000)
+        place.position = QPoint(x, y);
+    place.maximized = number("maximized", max) == 1 && max;
+    return place;
 }
 
-bool keepMainWindowSize(const QString& iniPath, QSize size)
+bool keepMainWindowPlace(const QString& iniPath, const MainWindowPlace& place)
 {
     const QString window = QStringLiteral("window");
-    return ini::writeValue(iniPath, window, QStringLiteral("width"),
-                           QString::number(size.width())) &&
-           ini::writeValue(iniPath, window, QStringLiteral("height"),
-                           QString::number(size.height()));
+    const auto write = [&](const char* key, int value) {
+        return ini::writeValue(iniPath, window, QString::fromLatin1(key), QString::number(value));
+    };
+    return (!place.size ||
+            (write("width", place.size->width()) && write("height", place.size->height()))) &&
+           (!place.position ||
+            (write("x", place.position->x()) && write("y", place.position->y()))) &&
+           write("maximized", place.maximized ? 1 : 0);
 }

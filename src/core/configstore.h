@@ -2,6 +2,7 @@
 // The three start-up choices and where they live: two keys of section "general" in the
 // settings file, and the autostart value.
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -44,7 +45,14 @@ struct SharedLogSettings {
 };
 SharedLogSettings readSharedLogSettings(const QString& iniPath);
 
-// The main window's size as the user left it ([window] width and height); nothing when none
-// was kept or it is not a size.
-std::optional<QSize> readMainWindowSize(const QString& iniPath);
-bool keepMainWindowSize(const QString& iniPath, QSize size);
+// The main window as the user left it ([window] width and height inside its frame, x and y
+// of its frame's top left corner, maximized 0 or 1); each part missing where none was kept or
+// it is not one.
+struct MainWindowPlace {
+    std::optional<QSize> size;
+    std::optional<QPoint> position;
+    bool maximized = false;
+    bool operator==(const MainWindowPlace&) const = default;
+};
+MainWindowPlace readMainWindowPlace(const QString& iniPath);
+bool keepMainWindowPlace(const QString& iniPath, const MainWindowPlace& place);

@@ -50,3 +50,19 @@ void GrowingLayout::place()
             d.widget->move(rect.topLeft());
     }
 }
+
+DesignedArea::DesignedArea(QWidget* form, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("DesignedArea"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus); // Tab goes through the form; the focused control is scrolled to
+    setWidgetResizable(true);
+    setWidget(form);
+}
+
+QSize DesignedArea::sizeHint() const
+{
+    // The whole form, however large (a scroll area would ask for a part of a large one).
+    return widget() ? widget()->minimumSize() : QScrollArea::sizeHint();
+}

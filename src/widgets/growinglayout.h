@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QScrollArea>
 #include <QSize>
 #include <QWidget>
 
@@ -37,4 +38,13 @@ private:
     QRect m_stretchRect;
     int m_rightFrom;
     std::vector<Designed> m_children;
+};
+
+// Holds a form laid out at its designed size (its minimum size) as a window's content: the
+// window asks for that size, and where the screen has less room it may be smaller, the form
+// then scrolling; larger, the form takes the room (with a GrowingLayout).
+class DesignedArea : public QScrollArea {
+public:
+    DesignedArea(QWidget* form, QWidget* parent);
+    QSize sizeHint() const override;
 };

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +19,30 @@ QRect centredClientRect(QSize clientSize, const QMargins& frame, const QRect& ar
     const QPoint outerTopLeft(area.x() + (area.width() - outer.width()) / 2,
                               area.y() + (area.height() - outer.height()) / 2);
     return {outerTopLeft + QPoint(frame.left(), frame.top()), clientSize};
+}
+
+QRect fittedClientRect(QSize clientSize, const QMargins& frame, const std::optional<QPoint>& kept,
+                       const QList<QRect>& areas, const QRect& fallback)
+{
+    const auto fitted = [&](const QRect& area) {
+        return clientSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+    };
+    if (kept) {
+        // The title bar's middle, where the user takes it to move the window.
+        const QPoint title(kept->x() + clientSize.grownBy(frame).width() / 2,
+                           kept->y() + std::max(frame.top(), 1) / 2);
+        for (const QRect& area : areas)
+            if (area.contains(title)) {
+                const QSize size = fitted(area);
+                const QSize outer = size.grownBy(frame);
+                // Moved in from the area's right and bottom edges where it would cross them.
+                const QPoint topLeft(
+                    std::max(area.left(), std::min(kept->x(), area.right() + 1 - outer.width())),
+                    std::max(area.top(), std::min(kept->y(), area.bottom() + 1 - outer.height())));
+                return {topLeft + QPoint(frame.left(), frame.top()), size};
+            }
+    }
+    return centredClientRect(fitted(fallback), frame, fallback);
 }
 
 QRect clientRectInside(const QRect& outer, const QMargins& frame)
@@ -73,6 +99,9 @@ void WindowPlacer::place()
 
 void WindowPlacer::apply(const QMargins& frame)
 {
+    // A maximized window is the window system's to place.
+    if (m_window->isMaximized() || m_window->isFullScreen())
+        return;
     m_applied = frame;
     m_appliedRect = m_rule(frame);
     m_window->setGeometry(m_appliedRect);

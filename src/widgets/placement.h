@@ -4,6 +4,7 @@
 // then it counts as nothing, and the placement is made again when the frame becomes known.
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -20,6 +22,13 @@ QMargins windowFrameMargins(const QWidget* window);
 // The client rectangle of a window whose client area is clientSize and whose frame is frame,
 // such that the frame's outer rectangle is centred on area.
 QRect centredClientRect(QSize clientSize, const QMargins& frame, const QRect& area);
+
+// The client rectangle of a window that would be clientSize inside its frame: where kept
+// (its frame's top left corner) when its title bar is then on one of the screens' available
+// areas, else centred on fallback; and no larger than that area, so that all of it is in
+// sight (its content scrolls where it is smaller than designed).
+QRect fittedClientRect(QSize clientSize, const QMargins& frame, const std::optional<QPoint>& kept,
+                       const QList<QRect>& areas, const QRect& fallback);
 
 // The client rectangle inside the outer rectangle outer.
 QRect clientRectInside(const QRect& outer, const QMargins& frame);

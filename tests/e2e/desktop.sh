@@ -383,4 +383,20 @@ for scale in 1 1.5 2; do
     kill -TERM "$program_pid"
     wait "$program_pid" || true
 done
+
+# At 2x on a screen 1000 px high the designed window (1124 px high) does not fit: it opens all
+# in sight, inside the screen's area, its form scrolling.
+e2e_start_desktop 1600x1000
+QT_SCALE_FACTOR=2 "$program" --ras "sim:$work/dialup.sim" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+main=$(wait_window Dialtally)
+sleep 1.5
+read -r main_x main_y main_w main_h <<<"$(client "$main")"
+((main_y > 0 && main_y + main_h <= 1000 && main_x >= 0 && main_x + main_w <= 1600)) ||
+    e2e_fail "at 2x on a 1600 x 1000 screen the window is ${main_w}x$main_h at $main_x,$main_y"
+import -window "$main" "$E2E_ARTIFACTS/desktop-small-screen.png"
+echo "ok: at 2x on a 1000 px high screen: $main_w x $main_h at $main_x,$main_y"
+kill -TERM "$program_pid"
+wait "$program_pid" || true
 echo "PASS"

@@ -7,6 +7,7 @@
 #include "costsettings.h"
 #include "duration.h"
 #include "entrycombobox.h"
+#include "formstyle.h"
 #include "helpwindow.h"
 #include "livetext.h"
 #include "logdatabase.h"
@@ -15,6 +16,7 @@
 #include "outsidechanges.h"
 #include "placement.h"
 #include "plan.h"
+#include "planpanel.h"
 #include "plantext.h"
 #include "promotionlabel.h"
 #include "reportcommand.h"
@@ -210,6 +212,51 @@ private slots:
         QVERIFY(again.findChild<QLabel*>(QStringLiteral("PlanLine"))
                     ->toolTip()
                     .startsWith(QStringLiteral("Home ISP: ")));
+    }
+
+    // The plan's line under its bar says the outlook whole at the designed size: in full
+    // where it fits, else in brief, never cut with "…" (the full text is in its tip).
+    void planLineIsWholeAtTheDesignedSize_data()
+    {
+        QTest::addColumn<qint64>("allowed");
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<int>("day"); // of a period 1 to 30 April
+        QTest::addColumn<bool>("bytes");
+        QTest::newRow("4.1 of 5 GB on the 21st, over at this pace")
+            << qint64(5'000'000'000) << qint64(4'100'000'000) << 21 << true;
+        QTest::newRow("1.2 of 50 GB on the 2nd")
+            << qint64(50'000'000'000) << qint64(1'200'000'000) << 2 << true;
+        QTest::newRow("999.9 of 1000 MB on the 30th")
+            << qint64(1'000'000'000) << qint64(999'900'000) << 30 << true;
+        QTest::newRow("80 of 100 hours on the 12th")
+            << qint64(360'000) << qint64(288'000) << 12 << false;
+        QTest::newRow("all of it used") << qint64(5'000'000) << qint64(6'000'000) << 9 << true;
+    }
+    void planLineIsWholeAtTheDesignedSize()
+    {
+        QFETCH(qint64, allowed);
+        QFETCH(qint64, used);
+        QFETCH(int, day);
+        QFETCH(bool, bytes);
+        PlanStanding s;
+        s.plan.entry = QStringLiteral("Home ISP");
+        (bytes ? s.plan.allowedBytes : s.plan.allowedSeconds) = allowed;
+        s.period = {QDate(2026, 4, 1), QDate(2026, 4, 30)};
+        s.today = QDate(2026, 4, day);
+        (bytes ? s.used.bytes : s.used.seconds) = used;
+        QWidget box;
+        box.setFont(formFont());
+        box.resize(256, 96);
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        PlanPanel panel(&box, locale);
+        panel.show({s}, s.plan.entry);
+        auto* line = box.findChild<QLabel*>(QStringLiteral("PlanLine"));
+        QVERIFY(!line->text().contains(QChar(0x2026)));
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(),
+                 qPrintable(line->text()));
+        QVERIFY(line->text() == standingOutlook(s, locale) ||
+                line->text() == standingOutlook(s, locale, Wording::Brief));
+        QVERIFY(line->toolTip().contains(standingOutlook(s, locale)));
     }
 
     // A plan's allowances by band are in the bar's tip, each in the line --status gives it.

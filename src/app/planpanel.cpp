@@ -65,7 +65,10 @@ void PlanPanel::show(const std::vector<PlanStanding>& standings, const QString& 
     const int percent = int(std::min(100.0, std::floor(shown->percent())));
     if (PlanBar->value() != percent)
         PlanBar->setValue(percent);
-    const QString outlook = standingOutlook(*shown, m_locale);
+    // In full where the line holds it, else in brief (the full text is in the tip).
+    QString outlook = standingOutlook(*shown, m_locale);
+    if (PlanLine->fontMetrics().horizontalAdvance(outlook) > PlanLine->width())
+        outlook = standingOutlook(*shown, m_locale, Wording::Brief);
     const QString tip = all.isEmpty() ? standingTip(*shown) : all.join(QLatin1Char('\n'));
     if (PlanBar->toolTip() != tip)
         PlanBar->setToolTip(tip);

@@ -105,7 +105,7 @@ QString standingHeadline(const PlanStanding& s, const QLocale& locale)
     return s.plan.entry + QStringLiteral(": ") + standingUse(s, locale);
 }
 
-QString standingOutlook(const PlanStanding& s, const QLocale& locale)
+QString standingOutlook(const PlanStanding& s, const QLocale& locale, Wording wording)
 {
     const std::optional<Measure> kind = binding(s);
     const QString end = dayText(s.period.end, locale);
@@ -113,13 +113,22 @@ QString standingOutlook(const PlanStanding& s, const QLocale& locale)
         return QStringLiteral("until %1").arg(end);
     const qint64 used = s.usedIn(*kind), allowed = *s.allowedIn(*kind);
     const qint64 days = s.daysLeft();
+    const qint64 projected = s.projectedIn(*kind);
+    if (wording == Wording::Brief && used < allowed)
+        return QStringLiteral("%1 a day for %2 %3; pace %4%5")
+            .arg(measureText((allowed - used) / days, *kind, locale))
+            .arg(days)
+            .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"),
+                 measureText(projected, *kind, locale),
+                 projected > allowed ? QStringLiteral(" (over)") : QString());
     QString text = used >= allowed
                        ? QStringLiteral("nothing left until %1").arg(end)
                        : QStringLiteral("%1 a day left for %2 %3")
                              .arg(measureText((allowed - used) / days, *kind, locale))
                              .arg(days)
                              .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
-    const qint64 projected = s.projectedIn(*kind);
+    if (wording == Wording::Brief)
+        return text;
     text +=
         QStringLiteral("; at this pace %1 by %2").arg(measureText(projected, *kind, locale), end);
     if (projected > allowed)

@@ -22,8 +22,11 @@ std::optional<PlanStanding> currentStanding(StatementCache& statements, const Pl
 QString standingUse(const PlanStanding& standing, const QLocale& locale, int band = -1);
 // The same after the entry's name: "Home: 4.1 GB of 5.0 GB (82 %)".
 QString standingHeadline(const PlanStanding& standing, const QLocale& locale);
-// "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB".
-QString standingOutlook(const PlanStanding& standing, const QLocale& locale);
+// "0.1 GB a day left for 9 days; at this pace 6.1 GB by 14 Apr, over by 1.1 GB"; brief, for
+// a narrow line: "0.1 GB a day for 9 days; pace 6.1 GB (over)".
+enum class Wording { Full, Brief };
+QString standingOutlook(const PlanStanding& standing, const QLocale& locale,
+                        Wording wording = Wording::Full);
 // A warning's text, with the per cent used now: "Home has used 82 % of its plan: 4.1 GB of
 // 5.0 GB, until 14 Apr"; of a band's allowance: "... of its night allowance: ...".
 QString warningText(const PlanStanding& standing, const QLocale& locale, int band = -1);

@@ -285,8 +285,30 @@ private slots:
         const std::vector<Plan> plans = readPlans(db);
         QCOMPARE(plans.size(), std::size_t(1));
         QCOMPARE(plans.front().entry, QStringLiteral("Home"));
+
+        // A correction for the period from 15 March: counted in that period's traffic only,
+        // left alone when the plan is written again (as the form does), gone with the plan.
+        plan.billingDay = 15;
+        QVERIFY(
+            setByteAdjustment(db, QStringLiteral("home"), QDate(2026, 3, 15), 120'000'000, error));
+        QVERIFY2(writePlan(db, plan, error), qPrintable(error));
+        const std::optional<Plan> corrected = readPlan(db, QStringLiteral("Home"));
+        QVERIFY(corrected);
+        QCOMPARE(corrected->byteAdjustments.value(QDate(2026, 3, 15)), qint64(120'000'000));
+        QCOMPARE(queryPeriodUsage(db, *corrected, billingPeriod(15, QDate(2026, 4, 1)))->bytes,
+                 qint64(120'000'000));
+        QCOMPARE(queryPeriodUsage(db, *corrected, billingPeriod(15, QDate(2026, 4, 15)))->bytes,
+                 qint64(0));
+        // Less than was counted leaves nothing, not less than nothing.
+        QVERIFY(setByteAdjustment(db, QStringLiteral("Home"), QDate(2026, 3, 15), -5, error));
+        QCOMPARE(queryPeriodUsage(db, *readPlan(db, QStringLiteral("Home")),
+                                  billingPeriod(15, QDate(2026, 4, 1)))
+                     ->bytes,
+                 qint64(0));
         QVERIFY(removePlan(db, QStringLiteral("home"), error));
         QVERIFY(!readPlan(db, QStringLiteral("Home")));
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM planadjust")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 
     // A limit as the command line and the form write it: kept and read back as written, on

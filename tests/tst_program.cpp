@@ -418,6 +418,8 @@ private slots:
             {{QStringLiteral("warn=90,80")}, "must rise"},
             {{QStringLiteral("warn=80,1001")}, "from 1 to 1000"},
             {{QStringLiteral("speed=1")}, "unknown plan field"},
+            {{QStringLiteral("adjust-bytes=120MB")}, "a sign and bytes"},
+            {{QStringLiteral("adjust-bytes=+2000000GB")}, "more than a period can have"},
             {{QStringLiteral("--clear"), QStringLiteral("time=1h")}, "takes no name=value"},
         };
         for (const auto& r : refused) {
@@ -435,6 +437,38 @@ private slots:
         // Nothing refused changed the plan.
         QCOMPARE(run({QStringLiteral("--status")}, &out), 3);
         QVERIFY2(out.contains("traffic 1MB"), out.constData());
+
+        // Corrected to the provider's meter, 600 kB less: 0.9 MB of 1 MB, no longer over, and
+        // said so; the row and its cost are what they were.
+        QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("home isp"),
+                      QStringLiteral("adjust-bytes=-600kB")},
+                     &out, &err),
+                 0);
+        QCOMPARE(
+            run({QStringLiteral("--status"), QStringLiteral("--format"), QStringLiteral("json")},
+                &out, &err),
+            0);
+        const QJsonObject corrected =
+            QJsonDocument::fromJson(out).object().value(QStringLiteral("entries"))[0].toObject();
+        QCOMPARE(corrected.value(QStringLiteral("used_bytes")).toDouble(), 900001.0);
+        QCOMPARE(corrected.value(QStringLiteral("adjusted_bytes")).toDouble(), -600000.0);
+        QCOMPARE(corrected.value(QStringLiteral("exceeded")).toBool(), false);
+        QVERIFY2(out.contains("\"used_cost\": 0.75,"), out.constData());
+        QCOMPARE(run({QStringLiteral("--status")}, &out), 0);
+        QVERIFY2(out.contains("900.0 kB of 1.0 MB (90 %), corrected") &&
+                     out.contains("(traffic corrected by -600.0 kB to match the provider)"),
+                 out.constData());
+        // Setting it again replaces it; an empty value removes it.
+        QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("Home ISP"),
+                      QStringLiteral("adjust-bytes=+1kB"), QStringLiteral("time=10h")}),
+                 0);
+        QCOMPARE(run({QStringLiteral("--status")}, &out), 3);
+        QVERIFY2(out.contains("1.5 MB of 1.0 MB (150 %), corrected"), out.constData());
+        QCOMPARE(run({QStringLiteral("--plan"), QStringLiteral("Home ISP"),
+                      QStringLiteral("adjust-bytes=")}),
+                 0);
+        QCOMPARE(run({QStringLiteral("--status")}, &out), 3);
+        QVERIFY2(!out.contains("corrected"), out.constData());
 
         QCOMPARE(
             run({QStringLiteral("--plan"), QStringLiteral("Home ISP"), QStringLiteral("--clear")}),

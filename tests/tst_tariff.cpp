@@ -498,7 +498,7 @@ private slots:
         const auto plan = [&](const QStringList& fields) {
             error.clear();
             return runPlanCommand(db, PlanRequest{QStringLiteral("Home"), fields, false},
-                                  {QStringLiteral("Home")}, error);
+                                  {QStringLiteral("Home")}, QDate(2026, 3, 15), error);
         };
         QCOMPARE(plan({QStringLiteral("unit=90"), QStringLiteral("minimum=0.3")}), 0);
         QCOMPARE(entryTariff(db, QStringLiteral("Home"))->unitSeconds, 90);

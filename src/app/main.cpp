@@ -188,7 +188,7 @@ int runOnLog(int argc, char* argv[],
 int setPlan(int argc, char* argv[], const PlanRequest& request, const QString& rasSpec)
 {
     return runOnLog(argc, argv, [&](const QSqlDatabase& db, QByteArray&, QString& error) {
-        return runPlanCommand(db, request, phoneBookNames(rasSpec), error);
+        return runPlanCommand(db, request, phoneBookNames(rasSpec), QDate::currentDate(), error);
     });
 }
 

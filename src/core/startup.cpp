@@ -74,9 +74,10 @@ struct CommandLine {
                        "money=100, per-mb=0.05, warn=80,90,100, a band of the tariff's own "
                        "allowances: time@night=5h traffic@night=10GB main=rest|all (what the "
                        "main ones count), the limit that acts on this machine: act-at=100 "
-                       "act=warn|hang-up|command:CMD, and how a connection "
-                       "is charged: unit=60 (seconds) fee=0.10 minimum=0.50; an empty value "
-                       "removes it."),
+                       "act=warn|hang-up|command:CMD, how a connection "
+                       "is charged: unit=60 (seconds) fee=0.10 minimum=0.50, and a correction "
+                       "of the current period's traffic to match the provider's meter: "
+                       "adjust-bytes=+120MB (or -); an empty value removes it."),
         QStringLiteral("ENTRY")};
     QCommandLineOption clear{QStringLiteral("clear"),
                              QStringLiteral("With --plan or --tariff: remove the entry's plan "

@@ -107,6 +107,11 @@ const char* const schema[] = {
     " entry TEXT COLLATE NOCASE, band TEXT COLLATE NOCASE,"
     " allowed_seconds INTEGER, allowed_bytes INTEGER, main_counts_all INTEGER NOT NULL,"
     " PRIMARY KEY (entry, band))",
+    // Corrections of a plan's counted traffic to match its provider's own meter, each for the
+    // period that starts on its day (bytes, more or less); kept on this machine.
+    "CREATE TABLE IF NOT EXISTS planadjust ("
+    " entry TEXT COLLATE NOCASE, period_start TEXT, bytes INTEGER NOT NULL,"
+    " PRIMARY KEY (entry, period_start))",
     "CREATE TABLE IF NOT EXISTS planbandwarning ("
     " entry TEXT COLLATE NOCASE, band TEXT COLLATE NOCASE, period_start TEXT, percent INTEGER,"
     " PRIMARY KEY (entry, band, period_start, percent))",

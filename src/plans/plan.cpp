@@ -541,7 +541,8 @@ bool writePlanRows(const QSqlDatabase& db, const Plan& plan, QString& error)
     return true;
 }
 
-// The allowances by band of each plan, read from table planband.
+// The allowances by band of each plan, read from table planband, and its corrections, from
+// table planadjust.
 void readBandAllowances(const QSqlDatabase& db, std::vector<Plan>& plans)
 {
     if (plans.empty())
@@ -562,6 +563,17 @@ void readBandAllowances(const QSqlDatabase& db, std::vector<Plan>& plans)
                                       optionalNumber(q.value(3))});
                 plan.mainCountsAll = plan.mainCountsAll || q.value(4).toBool();
             }
+    }
+    if (!q.exec(QStringLiteral("SELECT entry, period_start, bytes FROM planadjust"))) {
+        qWarning("dialtally: the plans' corrections cannot be read: %s",
+                 qUtf8Printable(q.lastError().text()));
+    } else {
+        while (q.next()) {
+            const QDate start = QDate::fromString(q.value(1).toString(), Qt::ISODate);
+            for (Plan& plan : plans)
+                if (start.isValid() && sameEntry(plan.entry, q.value(0).toString()))
+                    plan.byteAdjustments[start] = q.value(2).toLongLong();
+        }
     }
     // One written by hand that the program would not take leaves the plan's bands out.
     for (Plan& plan : plans)
@@ -635,6 +647,41 @@ bool writePlan(const QSqlDatabase& db, const Plan& given, QString& error)
     return written;
 }
 
+std::optional<qint64> parsePlanAdjustment(const QString& text, QString& error)
+{
+    const QString trimmed = text.trimmed();
+    const int sign = trimmed.startsWith(QLatin1Char('-')) ? -1 : 1;
+    if (!trimmed.startsWith(QLatin1Char('+')) && !trimmed.startsWith(QLatin1Char('-'))) {
+        error = QStringLiteral("A correction is a sign and bytes, Ex : +120MB or -1.5GB");
+        return std::nullopt;
+    }
+    const std::optional<qint64> bytes =
+        scaled(trimmed.mid(1), {{"GB", 1'000'000'000}, {"MB", 1'000'000}, {"kB", 1'000}, {"B", 1}},
+               PlanLimits::maxBytes, QStringLiteral("The correction"),
+               QStringLiteral("+120MB or -1.5GB"), error);
+    if (!bytes)
+        return std::nullopt;
+    return sign * *bytes;
+}
+
+bool setByteAdjustment(const QSqlDatabase& db, const QString& entry, QDate periodStart,
+                       qint64 bytes, QString& error)
+{
+    QSqlQuery q(db);
+    const bool done =
+        bytes == 0 ? execWith(q,
+                              QStringLiteral("DELETE FROM planadjust WHERE entry = ? COLLATE "
+                                             "NOCASE AND period_start = ?"),
+                              {entry, periodStart.toString(Qt::ISODate)})
+                   : execWith(q,
+                              QStringLiteral("INSERT OR REPLACE INTO planadjust (entry, "
+                                             "period_start, bytes) VALUES (?,?,?)"),
+                              {entry, periodStart.toString(Qt::ISODate), bytes});
+    if (!done)
+        error = QStringLiteral("The correction was not saved: %1").arg(q.lastError().text());
+    return done;
+}
+
 bool removePlan(const QSqlDatabase& db, const QString& given, QString& error)
 {
     const QString entry = storedSpelling(db, QStringLiteral("plan"), given, error);
@@ -645,6 +692,8 @@ bool removePlan(const QSqlDatabase& db, const QString& given, QString& error)
         !execWith(q, QStringLiteral("DELETE FROM planaction WHERE entry = ? COLLATE NOCASE"),
                   {entry}) ||
         !execWith(q, QStringLiteral("DELETE FROM planband WHERE entry = ? COLLATE NOCASE"),
+                  {entry}) ||
+        !execWith(q, QStringLiteral("DELETE FROM planadjust WHERE entry = ? COLLATE NOCASE"),
                   {entry})) {
         error = QStringLiteral("The plan was not removed: %1").arg(q.lastError().text());
         return false;

@@ -9,7 +9,9 @@
 #include "money.h"
 #include "tariff.h"
 
+#include <QDate>
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -50,6 +52,10 @@ struct Plan {
     // Whether the main allowances count the bands' use too. By default they count the rest: a
     // band's use in time or traffic belongs to its own allowance of it, where it has one.
     bool mainCountsAll = false;
+    // Corrections of the traffic counted, by the first day of the period each is for, to match
+    // the provider's own meter (bytes, more or less). Set apart (setByteAdjustment): a plan
+    // written leaves them as they are.
+    QMap<QDate, qint64> byteAdjustments;
 
     // The main allowances (a limit acts at a per cent of them).
     bool hasAllowance() const { return allowedSeconds || allowedBytes || allowedMoney; }
@@ -114,6 +120,14 @@ std::optional<Plan> readPlan(const QSqlDatabase& db, const QString& entry);
 // stderr.
 std::vector<Plan> readPlans(const QSqlDatabase& db);
 
-// Sets the entry's plan, or removes it; false, with why in error, when the log refuses.
+// A correction as people write it: "+120MB", "-1.5GB" (a sign, then bytes as for traffic).
+std::optional<qint64> parsePlanAdjustment(const QString& text, QString& error);
+// Sets the correction of the entry's counted traffic for the period starting on periodStart
+// (0 removes it); false, with why in error, when the log refuses.
+bool setByteAdjustment(const QSqlDatabase& db, const QString& entry, QDate periodStart,
+                       qint64 bytes, QString& error);
+
+// Sets the entry's plan, or removes it (with its corrections); false, with why in error, when
+// the log refuses.
 bool writePlan(const QSqlDatabase& db, const Plan& plan, QString& error);
 bool removePlan(const QSqlDatabase& db, const QString& entry, QString& error);

@@ -53,7 +53,7 @@ QString phoneBookSpelling(const QString& entry, const QStringList& phoneBook)
 } // namespace
 
 int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QStringList& phoneBook,
-                   QString& error)
+                   QDate today, QString& error)
 {
     if (request.clear) {
         if (!request.assignments.isEmpty()) {
@@ -68,7 +68,7 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
     if (request.assignments.isEmpty()) {
         error = QStringLiteral("--plan needs name=value: billing-day=15 time=40h traffic=5GB "
                                "money=100 per-mb=0.05 warn=80,90,100 act-at=100 act=hang-up "
-                               "traffic@night=10GB main=rest, or --clear");
+                               "traffic@night=10GB main=rest adjust-bytes=+120MB, or --clear");
         return 2;
     }
     Plan plan;
@@ -79,8 +79,16 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
     // unit=, fee= and minimum= are the entry's tariff's, the rest the plan's.
     std::optional<Tariff> tariff;
     QStringList planFields;
+    std::optional<qint64> adjustment; // of the period holding today; 0 removes it
     for (const QString& assignment : request.assignments) {
         const QString name = assignment.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        if (name == QLatin1String("adjust-bytes")) {
+            const QString value = assignment.section(QLatin1Char('='), 1).trimmed();
+            adjustment = value.isEmpty() ? 0 : parsePlanAdjustment(value, error);
+            if (!adjustment)
+                return 2;
+            continue;
+        }
         if (name != QLatin1String("unit") && name != QLatin1String("fee") &&
             name != QLatin1String("minimum")) {
             planFields << assignment;
@@ -124,7 +132,11 @@ int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QSt
     const bool written =
         (!tariff ||
          setEntryTariff(db, plan.entry, tariff->isPlain() ? std::nullopt : tariff, error)) &&
-        ((planFields.isEmpty() && tariff) || writePlan(db, plan, error)) && log.commit();
+        ((planFields.isEmpty() && tariff && !adjustment) || writePlan(db, plan, error)) &&
+        (!adjustment ||
+         setByteAdjustment(db, plan.entry, billingPeriod(plan.billingDay, today).start, *adjustment,
+                           error)) &&
+        log.commit();
     if (!written)
         log.rollback();
     return written ? 0 : 1;

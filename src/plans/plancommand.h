@@ -27,10 +27,11 @@ struct StatusRequest {
 };
 
 // Sets or removes the plan; knownEntries are the phone book's names, a plan is also taken for
-// a name the log knows. Returns the exit status: 0 when done, 2 for bad input, 1 when the log
-// refuses; why in error.
+// a name the log knows. adjust-bytes=+120MB corrects the traffic counted in the period that
+// holds today. Returns the exit status: 0 when done, 2 for bad input, 1 when the log refuses;
+// why in error.
 int runPlanCommand(const QSqlDatabase& db, const PlanRequest& request, const QStringList& phoneBook,
-                   QString& error);
+                   QDate today, QString& error);
 
 // Writes every plan's current period to output; returns 3 when an allowance is exceeded,
 // else 0; 1, with why in error and nothing written, when a plan's use cannot be priced (its

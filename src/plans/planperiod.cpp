@@ -137,6 +137,10 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
     usage.uncounted = totals[2];
     // Summed first, then priced: exactly what pricing each row and adding would give.
     usage.add(Use{totals[0], totals[1], totals[3]});
+    // The user's correction to the provider's meter counts in the traffic, not in its cost:
+    // the rows' bytes are what they are priced by.
+    usage.adjustedBytes = plan.byteAdjustments.value(period.start);
+    usage.bytes = std::max<qint64>(0, usage.bytes + usage.adjustedBytes);
     if (!plan.bands.empty()) {
         std::optional<std::vector<BandUse>> bands = queryBandUsage(statements, plan, period);
         if (!bands)

@@ -30,6 +30,9 @@ struct PeriodUsage {
     // allowance measures those.
     qint64 uncounted = 0;
     bool trafficCounted() const { return uncounted == 0; }
+    // The plan's correction for the period, in bytes (more or less), already in bytes (which
+    // it never takes below zero).
+    qint64 adjustedBytes = 0;
     CostSum cost; // what it costs at the entry's prices, by the one rule (cost.h)
     EntryPrices prices;
     // The use of each band the plan has an allowance of, in the plan's order.

@@ -94,10 +94,13 @@ QString standingUse(const PlanStanding& s, const QLocale& locale, int band)
                  dayText(s.period.start, locale));
     // Traffic some of whose connections had no counters is at least what was counted.
     const bool atLeast = *kind == Measure::Traffic && !s.used.trafficCounted();
-    return QStringLiteral("%1%2 of %3 (%4)")
+    // And corrected to the provider's meter, said so.
+    const bool corrected = *kind == Measure::Traffic && band < 0 && s.used.adjustedBytes != 0;
+    return QStringLiteral("%1%2 of %3 (%4)%5")
         .arg(atLeast ? QStringLiteral("at least ") : QString(),
              measureText(s.usedIn(*kind, band), *kind, locale),
-             measureText(*s.allowedIn(*kind, band), *kind, locale), percentText(s.percent(band)));
+             measureText(*s.allowedIn(*kind, band), *kind, locale), percentText(s.percent(band)),
+             corrected ? QStringLiteral(", corrected") : QString());
 }
 
 QString standingHeadline(const PlanStanding& s, const QLocale& locale)
@@ -177,6 +180,10 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
                 .arg(olahwaktu(s.used.seconds),
                      s.used.trafficCounted() ? QString() : QStringLiteral("at least "),
                      trafficText(std::uint64_t(s.used.bytes)), s.used.cost.total().display(locale));
+        if (s.used.adjustedBytes != 0)
+            text += QStringLiteral("  (traffic corrected by %1%2 to match the provider)\n")
+                        .arg(s.used.adjustedBytes > 0 ? QStringLiteral("+") : QStringLiteral("-"),
+                             trafficText(std::uint64_t(std::llabs(s.used.adjustedBytes))));
         if (!s.used.trafficCounted())
             text += QStringLiteral("  (%1 connection%2 without counted traffic)\n")
                         .arg(s.used.uncounted)
@@ -255,6 +262,8 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         // that, and uncounted_connections says how many.
         field("used_bytes", QByteArray::number(s.used.bytes));
         field("uncounted_connections", QByteArray::number(s.used.uncounted));
+        // The user's correction for the period, in used_bytes already.
+        field("adjusted_bytes", QByteArray::number(s.used.adjustedBytes));
         field("used_cost", money(s.used.cost.total()));
         // What the main allowances count: all of it, or the rest of the bands' use.
         field("main_used_seconds", QByteArray::number(s.usedIn(Measure::Time)));

@@ -347,6 +347,10 @@ private slots:
             program.start(QStringLiteral(DIALTALLY_BIN), {});
             QVERIFY(program.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending), 30000);
+            // Started far enough to take the signal as a request (it holds its lock by then):
+            // a loaded machine may not have got there yet.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFile::exists(m_dir->file(QStringLiteral("config/dialtally.lock"))), 30000);
             QTest::qWait(200);
             ::kill(pid_t(program.processId()), SIGTERM);
             QVERIFY(program.waitForFinished(30000));

@@ -7,7 +7,9 @@
  * What it answers is set by the environment:
  *   RASSTANDIN_ENTRIES     phone-book entries listed (default 2): "Home ISP", "Work", then
  *                          "Entry 3", "Entry 4", ...
- *   RASSTANDIN_NAME        the connection's entry name (default "Home ISP")
+ *   RASSTANDIN_NAME        the connection's entry name (default "Home ISP"), listed first in
+ *                          the phone book in its place; read, like every name here, in the
+ *                          ANSI code page, as Windows hands names to the A functions
  *   RASSTANDIN_DIALLING    status answers "Connecting device" before it connects (default 2)
  *   RASSTANDIN_CONNECTED   status answers "Connected" before it hangs up (default 5)
  *   RASSTANDIN_CONNSIZE    the only RASCONNA size accepted (default: every size Windows knows)
@@ -98,7 +100,7 @@ DWORD WINAPI RasEnumEntriesA(LPCSTR reserved, LPCSTR phonebook, LPRASENTRYNAMEA 
         memset(e, 0, record);
         e->dwSize = record;
         if (i == 0)
-            lstrcpynA(e->szEntryName, "Home ISP", sizeof e->szEntryName);
+            connection_name(e->szEntryName, sizeof e->szEntryName);
         else if (i == 1)
             lstrcpynA(e->szEntryName, "Work", sizeof e->szEntryName);
         else

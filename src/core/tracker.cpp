@@ -31,7 +31,7 @@ ConnectionTracker::ConnectionTracker(SharedState& state, TDialUp& dialUp,
 
 void ConnectionTracker::isilventry(TDialUp*, const TDialUp::EntryNameArray& EntryName)
 {
-    m_state.EntryNames.append(ras::fieldText(EntryName));
+    m_state.EntryNames.append(m_dialUp.FieldText(EntryName));
 }
 
 void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t Handle, ras::RASCONNSTATUSA,
@@ -41,7 +41,7 @@ void ConnectionTracker::DialUpActiveConnection(TDialUp*, std::int32_t Handle, ra
                                                const TDialUp::DeviceNameArray&)
 {
     m_state.OnlineStatus = StatusString;
-    m_state.OnlineEntry = ras::fieldText(EntryName);
+    m_state.OnlineEntry = m_dialUp.FieldText(EntryName);
     // A connection listed twice in one listing is one connection: counted once a poll.
     if (std::none_of(m_reports.begin(), m_reports.end(),
                      [Handle](const Report& r) { return r.handle == Handle; }))

@@ -55,7 +55,7 @@ std::int32_t TDialUp::GetEntries()
         return std::int32_t(result);
     for (std::uint32_t i = 0; i < count && i < buffer.size(); ++i) {
         const RASENTRYNAMEA& record = buffer[i];
-        m_entries.append(fieldText(record.szEntryName));
+        m_entries.append(FieldText(record.szEntryName));
         if (OnEntryGet)
             OnEntryGet(this, record.szEntryName);
     }
@@ -109,7 +109,7 @@ QString TDialUp::StatusText(std::int32_t State, std::int32_t Error)
         char buffer[100] = {};
         m_api->RasGetErrorStringA(std::uint32_t(Error), buffer, sizeof buffer);
         buffer[sizeof buffer - 1] = '\0';
-        return fieldText(buffer);
+        return FieldText(buffer);
     }
     return rasStateText(Language, State);
 }

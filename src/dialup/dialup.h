@@ -47,6 +47,11 @@ public:
     QString StatusText(std::int32_t State, std::int32_t Error);
 
     const QStringList& Entries() const { return m_entries; }
+    // A text field of a record the service filled, read as the service writes text.
+    template <std::size_t N> QString FieldText(const char (&field)[N]) const
+    {
+        return ras::fieldText(field, m_api->textEncoding());
+    }
 
     TLanguage Language = English;
     TOnEntryGet OnEntryGet;

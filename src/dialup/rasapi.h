@@ -11,9 +11,15 @@
 
 namespace ras {
 
+// How a service writes the records' text: the platform's ANSI code page (Windows' own A
+// functions, in the language the user's system is set to) or UTF-8 (the program's backends).
+enum class RasText { Utf8, AnsiCodePage };
+
 class RasApi {
 public:
     virtual ~RasApi() = default;
+
+    virtual RasText textEncoding() const { return RasText::Utf8; }
 
     // lpcb: in, the buffer's size in bytes; out, the size needed. lpcEntries: records written.
     virtual std::uint32_t RasEnumEntriesA(const char* reserved, const char* phonebook,

@@ -1,6 +1,7 @@
 #pragma once
 // The records' text fields as Qt text, for the program's side of the remote access layer.
 
+#include "rasapi.h"
 #include "rasrecords.h"
 
 #include <QByteArray>
@@ -9,11 +10,15 @@
 
 namespace ras {
 
-// Text of a fixed character field, up to its first NUL (or the whole field when it has none).
-template <std::size_t N> QString fieldText(const char (&field)[N])
+// Text of a fixed character field, up to its first NUL (or the whole field when it has none),
+// as the service writes it. The ANSI code page is the system's 8-bit one, which Qt's "local
+// 8 bit" is on Windows, the only platform whose service writes it.
+template <std::size_t N> QString fieldText(const char (&field)[N], RasText encoding = RasText::Utf8)
 {
     const std::string_view bytes = fieldView(field);
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return encoding == RasText::AnsiCodePage
+               ? QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size()))
+               : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 inline std::string_view bytesOf(const QByteArray& bytes)

@@ -62,6 +62,9 @@ public:
     WinRasApi(const WinRasApi&) = delete;
     WinRasApi& operator=(const WinRasApi&) = delete;
 
+    // The A functions write names in the system's ANSI code page ("Café" in 1252 is 4 bytes).
+    RasText textEncoding() const override { return RasText::AnsiCodePage; }
+
     bool complete() const
     {
         return m_enumEntries && m_enumConnections && m_getConnectStatus && m_getErrorString;

@@ -13,6 +13,7 @@
 #include "sharedmirror.h"
 #include "sharedsync.h"
 #include "singleinstance.h"
+#include "standardoutput.h"
 #include "startup.h"
 #include "termination.h"
 #include "textfit.h"
@@ -399,6 +400,7 @@ int run(QApplication& app, const StartupOptions& options)
 
 int main(int argc, char* argv[])
 {
+    useBinaryStandardOutput();
     StartupResult startup =
         parseStartup(commandLineArguments(argc, argv), qEnvironmentVariable("DIALTALLY_RAS"),
                      qEnvironmentVariable("DIALTALLY_POLL_MS"));

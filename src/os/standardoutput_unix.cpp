@@ -1,0 +1,3 @@
+#include "standardoutput.h"
+
+void useBinaryStandardOutput() {}

@@ -22,6 +22,17 @@ constexpr const char* installedDataFolderHelp = windowsDataFolder;
 constexpr const char* installedDataFolderHelp = linuxDataFolder;
 #endif
 
+// An environment variable as this platform's shell writes it: %NAME% on Windows, $NAME
+// elsewhere.
+QString environmentVariableText(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('%') + name + QLatin1Char('%');
+#else
+    return QLatin1Char('$') + name;
+#endif
+}
+
 // The command line's options, as --help lists them; the manual page and the help page are made
 // from them too (commandLineManual, commandLineHelpPage).
 struct CommandLine {
@@ -32,8 +43,9 @@ struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption ras{QStringLiteral("ras"),
-                           QStringLiteral("Dial-up backend: %1 (default: $DIALTALLY_RAS, else %2).")
-                               .arg(ras::backendSpecHelp(), ras::defaultBackendSpec()),
+                           QStringLiteral("Dial-up backend: %1 (default: %3, else %2).")
+                               .arg(ras::backendSpecHelp(), ras::defaultBackendSpec(),
+                                    environmentVariableText(QStringLiteral("DIALTALLY_RAS"))),
                            QStringLiteral("SPEC")};
     QCommandLineOption reportPdf{
         QStringLiteral("report-pdf"),
@@ -182,7 +194,7 @@ CommandLine::CommandLine(Audience audience)
     if (audience == EveryPlatform) {
         ras.setDescription(
             QStringLiteral("Dial-up backend: on Linux %1 (default auto); on Windows %2 (default "
-                           "win); $DIALTALLY_RAS sets it too.")
+                           "win); $DIALTALLY_RAS (Windows: %DIALTALLY_RAS%) sets it too.")
                 .arg(ras::backendSpecHelpOf(ras::HelpPlatform::Linux),
                      ras::backendSpecHelpOf(ras::HelpPlatform::Windows)));
         data.setDescription(

@@ -8,7 +8,10 @@
 #   256 bytes whole, and records nothing when the service refuses its record size;
 # - --report-pdf writes a report whose text pdftotext reads (wine has no Arial: the program
 #   has Liberation Sans stand in for it); --export writes CSV and JSON, to a file and to
-#   standard output; an argument outside the ANSI code page (Cyrillic) arrives whole;
+#   standard output (byte for byte, one CR LF a line); an argument outside the ANSI code page
+#   (Cyrillic) arrives whole; a connection named in the ANSI code page ("Café") is recorded
+#   and its phone-book name taken by --plan; dialtally.com passes a command's output, errors
+#   and exit status to the console;
 # - the phone book is listed whole with 101 and 250 entries (more than the first buffer);
 # - on wine's own rasapi32 (a stub: no entries, no connections) it starts without an error;
 # - --autostart on writes the Run value, and exactly the command it holds starts the program
@@ -78,11 +81,17 @@ try_architecture() { # try_architecture BITS LABEL
     for format in csv json; do
         wine_run "$bits" "$prefix" dialtally.exe --export "rows.$format" >"$work/program.log" 2>&1 ||
             e2e_fail "$bits-bit: --export rows.$format failed under wine: $(cat "$work/program.log")"
-        out=$(wine_run "$bits" "$prefix" dialtally.exe --export - --format $format 2>"$work/program.log") ||
+        wine_run "$bits" "$prefix" dialtally.exe --export - --format $format >"stdout.$format" \
+            2>"$work/program.log" ||
             e2e_fail "$bits-bit: --export - --format $format failed under wine: $(cat "$work/program.log")"
-        e2e_check "$bits-bit: the $format export to standard output, as to a file" \
-            "$(tr -d '\r' <<<"$out")" "$(tr -d '\r' <"rows.$format")"
+        cmp "stdout.$format" "rows.$format" ||
+            e2e_fail "$bits-bit: the $format export to standard output differs from the file's" \
+                "($(od -c "stdout.$format" | head -3))"
+        echo "ok: $bits-bit: the $format export to standard output, byte for byte as to a file"
     done
+    ! grep -q $'\r\r' stdout.csv || e2e_fail "$bits-bit: CR CR LF in the CSV on standard output"
+    e2e_check "$bits-bit: the rows Python's csv reads from standard output" \
+        "$(python3 -c 'import csv, sys; print(len(list(csv.reader(open(sys.argv[1], newline="")))))' stdout.csv)" 2
     e2e_check "$bits-bit: the JSON export's row and totals" "$(python3 -c '
 import json, sys
 d = json.load(open(sys.argv[1]))
@@ -114,6 +123,20 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
     sleep 1
     e2e_check "$bits-bit: rows over the stand-in service" "$(row_count)" 1
     stop_program
+
+    # A name in the ANSI code page, as Windows' A functions hand it over (the stand-in reads it
+    # from the environment in that code page: 1252 here): recorded as written, and the phone
+    # book's name is the one --plan takes.
+    rm -f config/log.db
+    RASSTANDIN_NAME='Café' DIALTALLY_POLL_MS=200 start_program "$bits"
+    cafe_row() { clocked 'Café'; }
+    wait_until 120 cafe_row || e2e_fail "$bits-bit: the connection \"Café\" was recorded as: $(rows)"
+    echo "ok: $bits-bit: the connection \"Café\" recorded as $(rows)"
+    stop_program
+    RASSTANDIN_NAME='Café' wine_run "$bits" "$prefix" dialtally.exe --plan 'Café' time=1h \
+        >"$work/program.log" 2>&1 || e2e_fail "$bits-bit: --plan Café failed: $(cat "$work/program.log")"
+    e2e_check "$bits-bit: the plan of the phone book's \"Café\"" \
+        "$(sqlite3 -readonly config/log.db "SELECT entry FROM plan WHERE entry = 'Café'")" 'Café'
 
     # A limit that hangs up: RasHangUpA on the connection's own handle at 100 % of 4 s.
     rm -f config/log.db hangup.log
@@ -168,6 +191,23 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
         e2e_fail "$bits-bit: the default backend failed: $(cat "$work/program.log")"
     e2e_check "$bits-bit: rows with wine's rasapi32" "$(row_count)" 0
     stop_program
+
+    # The console face: dialtally.com, which a console runs for "dialtally", passes the
+    # command's output, errors and exit status through.
+    sim_put dialup.sim 'entry\tHome ISP\n'
+    wine_run "$bits" "$prefix" dialtally.com --ras sim:dialup.sim --plan "Home ISP" time=1h \
+        >"$work/program.log" 2>&1 || e2e_fail "$bits-bit: dialtally.com --plan failed: $(cat "$work/program.log")"
+    local status=0
+    wine_run "$bits" "$prefix" dialtally.com --status >status.txt 2>"$work/program.log" || status=$?
+    e2e_check "$bits-bit: dialtally.com --status's exit status" "$status" 0
+    grep -q '^Home ISP: ' status.txt || e2e_fail "$bits-bit: dialtally.com --status printed: $(cat status.txt)"
+    status=0
+    wine_run "$bits" "$prefix" dialtally.com --ras sim:dialup.sim --plan Nobody time=1h \
+        >/dev/null 2>"$work/program.log" || status=$?
+    e2e_check "$bits-bit: dialtally.com's exit status for a refused plan" "$status" 2
+    grep -q 'no entry "Nobody"' "$work/program.log" ||
+        e2e_fail "$bits-bit: dialtally.com's error: $(cat "$work/program.log")"
+    rm -f dialup.sim
 
     # Starting at login: the Run value holds a command that starts this program with this
     # data folder, from any working folder.

@@ -71,14 +71,16 @@ QStringList formFontFamilies()
             return QStringList{classic, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                QStringLiteral("Helvetica")};
         // Windows: the first installed of the classic font, its TrueType successor of the same
-        // measures and the system's UI fonts. One family, found installed: whatever the
-        // system's font mapper picks for a missing family may drop the one-pixel stem of "I"
-        // at this size. Where none is there (wine, a stripped-down system), the sans face
-        // shipped in fonts/ beside the program: the system's message font may be a serif, too
-        // wide for the designed boxes.
+        // measures and the system's UI fonts. One family, found installed and drawn from
+        // outlines: whatever the system's font mapper picks for a missing family, and a bitmap
+        // face (wine's "MS Sans Serif"), may drop the one-pixel stem of "I" at this size. Where
+        // none is there (wine, a stripped-down system), the sans face shipped in fonts/ beside
+        // the program: the system's message font may be a serif, too wide for the designed
+        // boxes.
         const QStringList installed = QFontDatabase::families();
         for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Segoe UI"})
-            if (installed.contains(QLatin1String(family)))
+            if (installed.contains(QLatin1String(family)) &&
+                QFontDatabase::isSmoothlyScalable(QLatin1String(family)))
                 return QStringList{QLatin1String(family)};
         if (const QString shipped = loadShippedSansFont(); !shipped.isEmpty())
             return QStringList{shipped};
@@ -91,6 +93,14 @@ void installFormStyle()
 {
     if (!dynamic_cast<FormStyle*>(QApplication::style()))
         QApplication::setStyle(new FormStyle);
+    // Menus and messages use the system's UI font; where it is a bitmap face (wine's), the
+    // form's face at the system's size, drawn whole.
+    QFont system = QApplication::font();
+    if (QGuiApplication::platformName() == QLatin1String("windows") &&
+        !QFontDatabase::isSmoothlyScalable(system.family())) {
+        system.setFamilies(formFontFamilies());
+        QApplication::setFont(system);
+    }
 }
 
 int comboTextRoom(const QComboBox* box)

@@ -19,6 +19,9 @@ constexpr int formFontPixels = 11;
 // where Qt's stand-in at this size drops glyphs such as "I"), its TrueType successor or the
 // system's own UI fonts, else the sans face shipped beside the program.
 QStringList formFontFamilies();
+// How the forms' glyphs are fitted to the pixels. On Windows, vertically only: fitted both ways
+// at this size, a face's one-pixel stems may vanish ("Home  SP" for "Home ISP").
+QFont::HintingPreference formFontHinting();
 
 inline QFont formFont()
 {
@@ -26,6 +29,7 @@ inline QFont formFont()
     font.setFamilies(formFontFamilies());
     font.setPixelSize(formFontPixels);
     font.setStyleHint(QFont::SansSerif);
+    font.setHintingPreference(formFontHinting());
     return font;
 }
 

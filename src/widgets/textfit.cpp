@@ -7,12 +7,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -52,6 +58,37 @@ QString loadShippedSansFont()
     return family;
 }
 
+// Whether the family draws a capital I at pixelSize with its stem: some faces (wine's "MS Sans
+// Serif", made from bitmaps) leave it out at small sizes, and "Home ISP" reads "Home  SP".
+// Drawn by the same engine as the windows, and looked at.
+bool drawsCapitalI(const QString& family, int pixelSize)
+{
+    QFont font;
+    font.setFamilies({family});
+    font.setPixelSize(pixelSize);
+    font.setHintingPreference(formFontHinting());
+    QImage image(pixelSize * 2, pixelSize * 2, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(pixelSize / 2, pixelSize * 3 / 2), QStringLiteral("I"));
+    }
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            ink += line[x] < 160 ? 1 : 0;
+    }
+    return ink >= pixelSize / 3; // a stem of a third of the size at least
+}
+
+// Windows' sans faces for its forms, in order: the classic one, its TrueType successor of the
+// same measures, the system's UI fonts.
+constexpr const char* windowsFormFaces[] = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma",
+                                            "Segoe UI"};
+
 int widestItem(const QComboBox* box, const QFont& font)
 {
     const QFontMetrics metrics(font);
@@ -63,6 +100,13 @@ int widestItem(const QComboBox* box, const QFont& font)
 
 } // namespace
 
+QFont::HintingPreference formFontHinting()
+{
+    return QGuiApplication::platformName() == QLatin1String("windows")
+               ? QFont::PreferVerticalHinting
+               : QFont::PreferDefaultHinting;
+}
+
 QStringList formFontFamilies()
 {
     static const QStringList families = [] {
@@ -71,16 +115,16 @@ QStringList formFontFamilies()
             return QStringList{classic, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                QStringLiteral("Helvetica")};
         // Windows: the first installed of the classic font, its TrueType successor of the same
-        // measures and the system's UI fonts. One family, found installed and drawn from
-        // outlines: whatever the system's font mapper picks for a missing family, and a bitmap
-        // face (wine's "MS Sans Serif"), may drop the one-pixel stem of "I" at this size. Where
-        // none is there (wine, a stripped-down system), the sans face shipped in fonts/ beside
-        // the program: the system's message font may be a serif, too wide for the designed
-        // boxes.
+        // measures and the system's UI fonts. One family, found installed and drawing a capital
+        // I: whatever the system's font mapper picks for a missing family, and a face made from
+        // bitmaps (wine's "MS Sans Serif"), may drop the one-pixel stem of "I" at this size.
+        // Where none is there (wine, a stripped-down system), the sans face shipped in fonts/
+        // beside the program: the system's message font may be a serif, too wide for the
+        // designed boxes.
         const QStringList installed = QFontDatabase::families();
-        for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Segoe UI"})
+        for (const char* family : windowsFormFaces)
             if (installed.contains(QLatin1String(family)) &&
-                QFontDatabase::isSmoothlyScalable(QLatin1String(family)))
+                drawsCapitalI(QLatin1String(family), formFontPixels))
                 return QStringList{QLatin1String(family)};
         if (const QString shipped = loadShippedSansFont(); !shipped.isEmpty())
             return QStringList{shipped};
@@ -93,12 +137,18 @@ void installFormStyle()
 {
     if (!dynamic_cast<FormStyle*>(QApplication::style()))
         QApplication::setStyle(new FormStyle);
-    // Menus and messages use the system's UI font; where it is a bitmap face (wine's), the
-    // form's face at the system's size, drawn whole.
+    // Menus and messages use the system's UI font. Where it is none of the sans faces the
+    // forms try (wine's is a serif) or drops glyphs, the forms' face at the system's size.
     QFont system = QApplication::font();
+    const QString drawn = QFontInfo(system).family();
+    const bool sans = std::any_of(
+        std::begin(windowsFormFaces), std::end(windowsFormFaces), [&drawn](const char* face) {
+            return drawn.compare(QLatin1String(face), Qt::CaseInsensitive) == 0;
+        });
     if (QGuiApplication::platformName() == QLatin1String("windows") &&
-        !QFontDatabase::isSmoothlyScalable(system.family())) {
+        (!sans || !drawsCapitalI(drawn, QFontInfo(system).pixelSize()))) {
         system.setFamilies(formFontFamilies());
+        system.setHintingPreference(formFontHinting());
         QApplication::setFont(system);
     }
 }

@@ -11,7 +11,7 @@
 #   standard output (byte for byte, one CR LF a line); an argument outside the ANSI code page
 #   (Cyrillic) arrives whole; a connection named in the ANSI code page ("Café") is recorded
 #   and its phone-book name taken by --plan; dialtally.com passes a command's output, errors
-#   and exit status to the console;
+#   and exit status to the console; its windows draw a capital I;
 # - the phone book is listed whole with 101 and 250 entries (more than the first buffer);
 # - on wine's own rasapi32 (a stub: no entries, no connections) it starts without an error;
 # - --autostart on writes the Run value, and exactly the command it holds starts the program
@@ -22,7 +22,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 source_dir=$(realpath "$1")
-need_commands sqlite3 pdftotext python3 Xvfb
+need_commands sqlite3 pdftotext python3 Xvfb xdotool convert import
 
 wine_enter_workdir
 E2E_LOGS="$work/program.log $work/login.log"
@@ -191,6 +191,33 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
         e2e_fail "$bits-bit: the default backend failed: $(cat "$work/program.log")"
     e2e_check "$bits-bit: rows with wine's rasapi32" "$(row_count)" 0
     stop_program
+
+    # The forms' face draws every glyph: a window listing "Home ISP" has the ink of a capital I
+    # more than the same window listing "Home SP" (a face that drops the I's stem at this size
+    # draws both alike). The promotion panel's texts, which change, are left out.
+    rm -f config/iklan.cfg
+    local ink=() listed
+    for listed in 'Home ISP' 'Home SP'; do
+        rm -f config/log.db
+        wine_run "$bits" "$prefix" dialtally.exe --ras sim:dialup.sim --plan "$listed" time=1h \
+            >/dev/null 2>&1 || true # makes the log
+        sqlite3 config/log.db "DELETE FROM plan; INSERT INTO log (waktu,Usera,Entry,Duration,
+            tanggal,speed,bulan,tahun,waktua) VALUES ('10:00:00','Local','$listed','0:1:0',
+            '01/01/01',0,strftime('%m','now','localtime'),strftime('%Y','now','localtime') % 100,60)"
+        : >dialup.sim
+        start_program "$bits" --ras sim:dialup.sim
+        wait_until 60 xdotool search --name '^Dialtally$' >/dev/null ||
+            e2e_fail "$bits-bit: no window: $(cat "$work/program.log")"
+        sleep 5
+        import -window "$(xdotool search --name '^Dialtally$' | head -1)" "$work/listed.png"
+        cp "$work/listed.png" "$E2E_ARTIFACTS/wine-$bits-${listed// /-}.png" 2>/dev/null || true
+        ink+=("$(convert "$work/listed.png" -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:)")
+        stop_program
+    done
+    ((ink[0] - ink[1] >= 4)) ||
+        e2e_fail "$bits-bit: \"Home ISP\" is drawn with ${ink[0]} dark pixels, \"Home SP\" with ${ink[1]}: the capital I is missing"
+    echo "ok: $bits-bit: the capital I drawn (${ink[0]} dark pixels against ${ink[1]})"
+    rm -f dialup.sim config/log.db
 
     # The console face: dialtally.com, which a console runs for "dialtally", passes the
     # command's output, errors and exit status through.

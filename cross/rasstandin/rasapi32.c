@@ -10,6 +10,8 @@
  *   RASSTANDIN_NAME        the connection's entry name (default "Home ISP"), listed first in
  *                          the phone book in its place; read, like every name here, in the
  *                          ANSI code page, as Windows hands names to the A functions
+ *   RASSTANDIN_NAME_HEX    the same name given as the bytes of its ANSI code page, in hex
+ *                          (c4eeece0f8ede8e9: "Домашний" in code page 1251)
  *   RASSTANDIN_DIALLING    status answers "Connecting device" before it connects (default 2)
  *   RASSTANDIN_CONNECTED   status answers "Connected" before it hangs up (default 5)
  *   RASSTANDIN_CONNSIZE    the only RASCONNA size accepted (default: every size Windows knows)
@@ -45,7 +47,17 @@ static long setting(const char* name, long fallback)
 
 static void connection_name(char* out, size_t size)
 {
-    DWORD n = GetEnvironmentVariableA("RASSTANDIN_NAME", out, (DWORD)size);
+    char hex[2 * 257 + 1];
+    DWORD n = GetEnvironmentVariableA("RASSTANDIN_NAME_HEX", hex, sizeof hex);
+    if (n > 0 && n < sizeof hex && n % 2 == 0 && n / 2 < size) {
+        for (DWORD i = 0; i < n / 2; ++i) {
+            char pair[3] = {hex[2 * i], hex[2 * i + 1], 0};
+            out[i] = (char)strtol(pair, NULL, 16);
+        }
+        out[n / 2] = 0;
+        return;
+    }
+    n = GetEnvironmentVariableA("RASSTANDIN_NAME", out, (DWORD)size);
     if (n == 0 || n >= size)
         lstrcpynA(out, "Home ISP", (int)size);
 }

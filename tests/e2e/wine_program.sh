@@ -9,7 +9,8 @@
 # - --report-pdf writes a report whose text pdftotext reads (wine has no Arial: the program
 #   has Liberation Sans stand in for it); --export writes CSV and JSON, to a file and to
 #   standard output (byte for byte, one CR LF a line); an argument outside the ANSI code page
-#   (Cyrillic) arrives whole; a connection named in the ANSI code page ("Café") is recorded
+#   (Cyrillic) arrives whole; a connection named in the ANSI code page ("Café" in 1252, "Домашний" in
+#   1251) is recorded
 #   and its phone-book name taken by --plan; dialtally.com passes a command's output, errors
 #   and exit status to the console; its windows draw a capital I;
 # - the phone book is listed whole with 101 and 250 entries (more than the first buffer);
@@ -137,6 +138,16 @@ print(len(d["rows"]), d["rows"][0]["entry"], d["rows"][0]["seconds"], d["totals"
         >"$work/program.log" 2>&1 || e2e_fail "$bits-bit: --plan Café failed: $(cat "$work/program.log")"
     e2e_check "$bits-bit: the plan of the phone book's \"Café\"" \
         "$(sqlite3 -readonly config/log.db "SELECT entry FROM plan WHERE entry = 'Café'")" 'Café'
+
+    # And a Russian system's: code page 1251, which wine takes from the locale's name; the
+    # stand-in hands over the name's bytes in it.
+    rm -f config/log.db
+    LC_ALL=ru_RU.UTF-8 RASSTANDIN_NAME_HEX=c4eeece0f8ede8e9 DIALTALLY_POLL_MS=200 start_program "$bits"
+    russian_row() { clocked 'Домашний'; }
+    wait_until 120 russian_row ||
+        e2e_fail "$bits-bit: \"Домашний\" (code page 1251) was recorded as: $(rows)"
+    echo "ok: $bits-bit: \"Домашний\" in code page 1251 recorded as $(rows)"
+    stop_program
 
     # A limit that hangs up: RasHangUpA on the connection's own handle at 100 % of 4 s.
     rm -f config/log.db hangup.log

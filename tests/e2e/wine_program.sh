@@ -9,10 +9,10 @@
 # - --report-pdf writes a report whose text pdftotext reads (wine has no Arial: the program
 #   has Liberation Sans stand in for it); --export writes CSV and JSON, to a file and to
 #   standard output (byte for byte, one CR LF a line); an argument outside the ANSI code page
-#   (Cyrillic) arrives whole; a connection named in the ANSI code page ("Café" in 1252, "Домашний" in
-#   1251) is recorded
-#   and its phone-book name taken by --plan; dialtally.com passes a command's output, errors
-#   and exit status to the console; its windows draw a capital I;
+#   (Cyrillic) arrives whole; a connection named in the ANSI code page ("Café" in 1252,
+#   "Домашний" in 1251) is recorded and its phone-book name taken by --plan; dialtally.com
+#   passes a command's output, errors and exit status to the console; its windows draw a
+#   capital I;
 # - the phone book is listed whole with 101 and 250 entries (more than the first buffer);
 # - on wine's own rasapi32 (a stub: no entries, no connections) it starts without an error;
 # - --autostart on writes the Run value, and exactly the command it holds starts the program

@@ -1,3 +1,5 @@
+// One unit on purpose: the program's entry, each command of the command line a short
+// function that puts the libraries together, read top to bottom.
 #include "autostart.h"
 #include "configstore.h"
 #include "datafolder.h"

@@ -1,3 +1,5 @@
+// One unit on purpose: the chart's bars are read and followed write by write by the same
+// rules, which must agree to the byte and the ten-thousandth with a fresh reading.
 #include "usagechart.h"
 
 #include "logview.h"

@@ -1,3 +1,5 @@
+// One unit on purpose: the command line's options, their texts (the source of --help, the
+// manual page and the help page) and their parsing.
 #include "startup.h"
 
 #include "rasbackend.h"

@@ -1,3 +1,5 @@
+// One unit on purpose: a plan's values as people write them, their checks and their storage,
+// one rule each, shared by the command line and the plan window.
 #include "plan.h"
 
 #include "entryname.h"

@@ -1,3 +1,5 @@
+// One unit on purpose: the prices of every entry are read, made ready beside the log and
+// priced anew in one place, so that no surface can price a row its own way.
 #include "pricebook.h"
 
 #include "charges.h"

@@ -1,3 +1,5 @@
+// One unit on purpose: a tariff's text, its checks and the charge it makes of a connection
+// are one language; reading and pricing are kept beside each other.
 #include "tariff.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,5 @@
+// Over 400 lines, to be split (schema and roles, sending, repair): the server's SQL, its
+// roles and guards, sending and repairing share one connection and its statements.
 #include "sharedlog.h"
 
 #include "charges.h"

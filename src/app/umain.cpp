@@ -22,11 +22,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <utility>
 
@@ -103,13 +100,7 @@ TFmain::TFmain(MainWindowServices services, QWidget* parent)
     new PlanWarnings(m_plans, *actor, *m_planPanel, m_tray, this); // owned by the window
     // Where the user left it, else centred on the desktop, when first shown, and all of it on
     // the screen; afterwards it stays where the user puts it.
-    new WindowPlacer(this, [this](const QMargins& frame) {
-        QList<QRect> areas;
-        for (const QScreen* s : QGuiApplication::screens())
-            areas << s->availableGeometry();
-        return fittedClientRect(size(), frame, m_kept.position, areas,
-                                screen()->availableGeometry());
-    });
+    placeOnScreens(this, m_kept.position);
 }
 
 TFmain::~TFmain()
@@ -136,34 +127,8 @@ void TFmain::start()
     // mapped as a normal one, so the window is shown first and minimized once it is there.
     if (!m_tray) {
         show();
-        minimizeOnceShown(1000); // up to 20 s: a loaded machine maps windows slowly
+        minimizeOnceShown(this, [this] { return m_ending; });
     }
-}
-
-void TFmain::minimizeOnceShown(int looks)
-{
-    if (m_ending)
-        return;
-    if ((windowHandle() && windowHandle()->isExposed()) || looks <= 0) {
-        showMinimized();
-        confirmMinimized(10);
-        return;
-    }
-    QTimer::singleShot(20, this, [this, looks] { minimizeOnceShown(looks - 1); });
-}
-
-void TFmain::confirmMinimized(int tries)
-{
-    // A window manager still taking the window in may drop the request: a minimized window is
-    // out of sight, so one still in sight a moment later is asked again (the request is sent
-    // anew only when the window's state changes).
-    QTimer::singleShot(300, this, [this, tries] {
-        if (m_ending || !windowHandle() || !windowHandle()->isExposed() || tries <= 0)
-            return;
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        showMinimized();
-        confirmMinimized(tries - 1);
-    });
 }
 
 void TFmain::scheduleStartup()
@@ -285,19 +250,11 @@ void TFmain::closeEvent(QCloseEvent* event)
 
 void TFmain::keepPlace()
 {
-    if (!testAttribute(Qt::WA_WState_ExplicitShowHide))
-        return; // never shown: nothing the user chose
-    // Maximized or minimized: where it goes back to.
-    const bool normal = !isMaximized() && !isMinimized();
-    const QRect inside = normal ? geometry() : normalGeometry();
-    const QMargins frame = windowFrameMargins(this);
-    MainWindowPlace place;
-    place.size = inside.size();
-    place.position = inside.topLeft() - QPoint(frame.left(), frame.top());
-    place.maximized = isMaximized();
-    if (!inside.isValid() || place == m_kept)
+    const std::optional<WindowPlace> left = userPlace(this);
+    if (!left)
         return;
-    if (keepMainWindowPlace(QString::fromLatin1(settingsPath), place))
+    const MainWindowPlace place{left->size, left->position, left->maximized};
+    if (place != m_kept && keepMainWindowPlace(QString::fromLatin1(settingsPath), place))
         m_kept = place;
 }
 

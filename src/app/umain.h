@@ -161,8 +161,6 @@ private:
     // The window came into sight, or went out of it.
     void seenChanged();
     // Minimizes the window as soon as the window manager shows it (looks: tries left).
-    void minimizeOnceShown(int looks);
-    void confirmMinimized(int tries);
     // Notes the window's size in the settings where the user changed it.
     void keepPlace();
     void showLogProblem(const QString& problem);

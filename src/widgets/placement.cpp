@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -105,4 +108,67 @@ void WindowPlacer::apply(const QMargins& frame)
     m_applied = frame;
     m_appliedRect = m_rule(frame);
     m_window->setGeometry(m_appliedRect);
+}
+
+std::optional<WindowPlace> userPlace(const QWidget* window)
+{
+    if (!window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return std::nullopt; // never shown: nothing the user chose
+    const bool normal = !window->isMaximized() && !window->isMinimized();
+    const QRect inside = normal ? window->geometry() : window->normalGeometry();
+    if (!inside.isValid())
+        return std::nullopt;
+    const QMargins frame = windowFrameMargins(window);
+    return WindowPlace{inside.size(), inside.topLeft() - QPoint(frame.left(), frame.top()),
+                       window->isMaximized()};
+}
+
+void placeOnScreens(QWidget* window, std::optional<QPoint> kept)
+{
+    new WindowPlacer(window, [window, kept](const QMargins& frame) {
+        QList<QRect> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas << screen->availableGeometry();
+        return fittedClientRect(window->size(), frame, kept, areas,
+                                window->screen()->availableGeometry());
+    });
+}
+
+namespace {
+
+// A minimized window is out of sight: one still in sight a moment later is asked again (the
+// request is sent anew only when the window's state changes).
+void confirmMinimized(const QPointer<QWidget>& window, const std::function<bool()>& ending,
+                      int tries)
+{
+    QTimer::singleShot(300, window, [window, ending, tries] {
+        if (!window || ending() || !window->windowHandle() ||
+            !window->windowHandle()->isExposed() || tries <= 0)
+            return;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->showMinimized();
+        confirmMinimized(window, ending, tries - 1);
+    });
+}
+
+void minimizeWhenExposed(const QPointer<QWidget>& window, const std::function<bool()>& ending,
+                         int looks)
+{
+    if (!window || ending())
+        return;
+    if ((window->windowHandle() && window->windowHandle()->isExposed()) || looks <= 0) {
+        window->showMinimized();
+        confirmMinimized(window, ending, 10);
+        return;
+    }
+    QTimer::singleShot(20, window,
+                       [window, ending, looks] { minimizeWhenExposed(window, ending, looks - 1); });
+}
+
+} // namespace
+
+void minimizeOnceShown(QWidget* window, std::function<bool()> ending)
+{
+    // Up to 20 s: a loaded machine maps windows slowly.
+    minimizeWhenExposed(window, ending, 1000);
 }

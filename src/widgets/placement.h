@@ -30,6 +30,25 @@ QRect centredClientRect(QSize clientSize, const QMargins& frame, const QRect& ar
 QRect fittedClientRect(QSize clientSize, const QMargins& frame, const std::optional<QPoint>& kept,
                        const QList<QRect>& areas, const QRect& fallback);
 
+// Where the user left a shown top-level window: its size inside the frame and the frame's top
+// left corner, as it goes back to when maximized or minimized, and whether it is maximized;
+// nothing for a window never shown.
+struct WindowPlace {
+    QSize size;
+    QPoint position;
+    bool maximized = false;
+};
+std::optional<WindowPlace> userPlace(const QWidget* window);
+
+// Places window when first shown: where kept (its frame's top left corner) when that is on a
+// screen, else centred on its screen; all of it in sight.
+void placeOnScreens(QWidget* window, std::optional<QPoint> kept);
+
+// Minimizes a window that is being shown once the window system shows it (a window manager
+// takes a window shown minimized before it was ever mapped as a normal one), asking again while
+// it stays in sight; ending says when to stop trying.
+void minimizeOnceShown(QWidget* window, std::function<bool()> ending);
+
 // The client rectangle inside the outer rectangle outer.
 QRect clientRectInside(const QRect& outer, const QMargins& frame);
 

@@ -11,7 +11,9 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimized, without debugging data (a quarter of the build's time); for a debugger:
+# make CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Debug
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 

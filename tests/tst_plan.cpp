@@ -295,16 +295,22 @@ private slots:
         const std::optional<Plan> corrected = readPlan(db, QStringLiteral("Home"));
         QVERIFY(corrected);
         QCOMPARE(corrected->byteAdjustments.value(QDate(2026, 3, 15)), qint64(120'000'000));
-        QCOMPARE(queryPeriodUsage(db, *corrected, billingPeriod(15, QDate(2026, 4, 1)))->bytes,
-                 qint64(120'000'000));
-        QCOMPARE(queryPeriodUsage(db, *corrected, billingPeriod(15, QDate(2026, 4, 15)))->bytes,
-                 qint64(0));
-        // Less than was counted leaves nothing, not less than nothing.
+        QCOMPARE(
+            queryPeriodUsage(db, *corrected, billingPeriod(15, QDate(2026, 4, 1)))->trafficBytes(),
+            qint64(120'000'000));
+        QCOMPARE(
+            queryPeriodUsage(db, *corrected, billingPeriod(15, QDate(2026, 4, 15)))->trafficBytes(),
+            qint64(0));
+        // Less than was counted leaves nothing, not less than nothing; bytes counted later
+        // count from below zero, as a fresh reading would.
         QVERIFY(setByteAdjustment(db, QStringLiteral("Home"), QDate(2026, 3, 15), -5, error));
-        QCOMPARE(queryPeriodUsage(db, *readPlan(db, QStringLiteral("Home")),
-                                  billingPeriod(15, QDate(2026, 4, 1)))
-                     ->bytes,
-                 qint64(0));
+        std::optional<PeriodUsage> less = queryPeriodUsage(
+            db, *readPlan(db, QStringLiteral("Home")), billingPeriod(15, QDate(2026, 4, 1)));
+        QCOMPARE(less->trafficBytes(), qint64(0));
+        less->add(Use{0, 3, 0});
+        QCOMPARE(less->trafficBytes(), qint64(0));
+        less->add(Use{0, 4, 0});
+        QCOMPARE(less->trafficBytes(), qint64(2));
         QVERIFY(removePlan(db, QStringLiteral("home"), error));
         QVERIFY(!readPlan(db, QStringLiteral("Home")));
         QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM planadjust")) && q.next());

@@ -21,7 +21,7 @@ QProcessEnvironment PlanActor::commandEnvironment(const PlanStanding& s, QProces
     set("DIALTALLY_PERCENT", QString::number(s.plan.actAt.value_or(0)));
     set("DIALTALLY_USED_PERCENT", QString::number(qint64(std::floor(s.percent()))));
     set("DIALTALLY_SECONDS", QString::number(s.used.seconds));
-    set("DIALTALLY_BYTES", QString::number(s.used.bytes));
+    set("DIALTALLY_BYTES", QString::number(s.used.trafficBytes()));
     set("DIALTALLY_COST", s.used.cost.total().plain());
     set("DIALTALLY_PERIOD_START", s.period.start.toString(Qt::ISODate));
     set("DIALTALLY_PERIOD_END", s.period.end.toString(Qt::ISODate));

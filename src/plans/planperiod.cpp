@@ -140,7 +140,6 @@ std::optional<PeriodUsage> queryPeriodUsage(StatementCache& statements, const Pl
     // The user's correction to the provider's meter counts in the traffic, not in its cost:
     // the rows' bytes are what they are priced by.
     usage.adjustedBytes = plan.byteAdjustments.value(period.start);
-    usage.bytes = std::max<qint64>(0, usage.bytes + usage.adjustedBytes);
     if (!plan.bands.empty()) {
         std::optional<std::vector<BandUse>> bands = queryBandUsage(statements, plan, period);
         if (!bands)
@@ -173,7 +172,8 @@ qint64 PlanStanding::usedIn(Measure measure, int band) const
             std::size_t(band) < used.bands.size() ? used.bands[std::size_t(band)] : BandUse{};
         return inMeasure<qint64>(measure, use.seconds, 0, use.bytes);
     }
-    qint64 figure = inMeasure(measure, used.seconds, used.cost.total().units(), used.bytes);
+    qint64 figure =
+        inMeasure(measure, used.seconds, used.cost.total().units(), used.trafficBytes());
     if (!plan.mainCountsAll)
         for (std::size_t b = 0; b < plan.bands.size(); ++b)
             if (inMeasure<bool>(measure, plan.bands[b].seconds.has_value(), false,

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 
+#include <algorithm>
 #include <optional>
 
 class StatementCache;
@@ -30,9 +31,11 @@ struct PeriodUsage {
     // allowance measures those.
     qint64 uncounted = 0;
     bool trafficCounted() const { return uncounted == 0; }
-    // The plan's correction for the period, in bytes (more or less), already in bytes (which
-    // it never takes below zero).
+    // The plan's correction for the period, in bytes (more or less), and the traffic it
+    // makes of the bytes counted (never below zero): what allowances, warnings and limits
+    // measure. bytes stays what the rows counted, so that following writes adds to it.
     qint64 adjustedBytes = 0;
+    qint64 trafficBytes() const { return std::max<qint64>(0, bytes + adjustedBytes); }
     CostSum cost; // what it costs at the entry's prices, by the one rule (cost.h)
     EntryPrices prices;
     // The use of each band the plan has an allowance of, in the plan's order.

@@ -175,11 +175,11 @@ QString statusText(const std::vector<PlanStanding>& standings, const QLocale& lo
         text += QStringLiteral("%1: %2 to %3\n")
                     .arg(s.plan.entry, s.period.start.toString(Qt::ISODate),
                          s.period.end.toString(Qt::ISODate));
-        text +=
-            QStringLiteral("  used: %1, %2%3, %4\n")
-                .arg(olahwaktu(s.used.seconds),
-                     s.used.trafficCounted() ? QString() : QStringLiteral("at least "),
-                     trafficText(std::uint64_t(s.used.bytes)), s.used.cost.total().display(locale));
+        text += QStringLiteral("  used: %1, %2%3, %4\n")
+                    .arg(olahwaktu(s.used.seconds),
+                         s.used.trafficCounted() ? QString() : QStringLiteral("at least "),
+                         trafficText(std::uint64_t(s.used.trafficBytes())),
+                         s.used.cost.total().display(locale));
         if (s.used.adjustedBytes != 0)
             text += QStringLiteral("  (traffic corrected by %1%2 to match the provider)\n")
                         .arg(s.used.adjustedBytes > 0 ? QStringLiteral("+") : QStringLiteral("-"),
@@ -260,7 +260,7 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         field("used_seconds", QByteArray::number(s.used.seconds));
         // The bytes counted; where some connections had no counters, the traffic is at least
         // that, and uncounted_connections says how many.
-        field("used_bytes", QByteArray::number(s.used.bytes));
+        field("used_bytes", QByteArray::number(s.used.trafficBytes()));
         field("uncounted_connections", QByteArray::number(s.used.uncounted));
         // The user's correction for the period, in used_bytes already.
         field("adjusted_bytes", QByteArray::number(s.used.adjustedBytes));
@@ -278,7 +278,8 @@ QByteArray statusJson(const std::vector<PlanStanding>& standings)
         field("projected_cost", money(Money::fromUnits(s.projectedIn(Measure::Cost))));
         field("per_day_left",
               "{\"seconds\": " + number(perDayLeft(s.plan.allowedSeconds, s.used.seconds, days)) +
-                  ", \"bytes\": " + number(perDayLeft(s.plan.allowedBytes, s.used.bytes, days)) +
+                  ", \"bytes\": " +
+                  number(perDayLeft(s.plan.allowedBytes, s.used.trafficBytes(), days)) +
                   ", \"cost\": " + money(moneyLeft) + "}");
         field("act_at", s.plan.actAt ? QByteArray::number(*s.plan.actAt) : QByteArray("null"));
         field("act", s.plan.actAt ? text(planActionText(s.plan.act)) : QByteArray("null"));

@@ -101,21 +101,21 @@ private slots:
         PlanDialog* plan = config.planDialog();
         QVERIFY(plan->isVisible());
         QCOMPARE(plan->windowTitle(), QStringLiteral("plan of Home"));
-        QCOMPARE(plan->EditDay->text(), QStringLiteral("1"));
-        QCOMPARE(plan->EditWarn->text(), QStringLiteral("80,90,100"));
+        QCOMPARE(plan->dayEdit->text(), QStringLiteral("1"));
+        QCOMPARE(plan->warnEdit->text(), QStringLiteral("80,90,100"));
 
         const struct {
             QLineEdit* edit;
             const char* text;
             const char* message;
         } refused[] = {
-            {plan->EditDay, "0", "The billing day must be a day of the month, 1 to 31"},
-            {plan->EditDay, "32", "The billing day must be a day of the month, 1 to 31"},
-            {plan->EditTime, "-3h", "The time allowance can not be below zero,"},
-            {plan->EditTraffic, "5 TB", "The traffic allowance is not a number with a unit,"},
-            {plan->EditMoney, "1,5", "The money allowance is not a valid number format"},
-            {plan->EditWarn, "90,80", "Warning per cents must rise"},
-            {plan->EditWarn, "80,2000", "Warning per cents must be from 1 to 1000"},
+            {plan->dayEdit, "0", "The billing day must be a day of the month, 1 to 31"},
+            {plan->dayEdit, "32", "The billing day must be a day of the month, 1 to 31"},
+            {plan->timeEdit, "-3h", "The time allowance can not be below zero,"},
+            {plan->trafficEdit, "5 TB", "The traffic allowance is not a number with a unit,"},
+            {plan->moneyEdit, "1,5", "The money allowance is not a valid number format"},
+            {plan->warnEdit, "90,80", "Warning per cents must rise"},
+            {plan->warnEdit, "80,2000", "Warning per cents must be from 1 to 1000"},
         };
         for (const auto& r : refused) {
             const QString before = r.edit->text();
@@ -127,10 +127,10 @@ private slots:
         }
         QVERIFY(!readPlan(m_window->database(), QStringLiteral("Home")));
 
-        plan->EditDay->setText(QStringLiteral("15"));
-        plan->EditTraffic->setText(QStringLiteral("1.5GB"));
+        plan->dayEdit->setText(QStringLiteral("15"));
+        plan->trafficEdit->setText(QStringLiteral("1.5GB"));
         QVERIFY(plan->save());
-        QCOMPARE(plan->EditTraffic->text(), QStringLiteral("1500MB"));
+        QCOMPARE(plan->trafficEdit->text(), QStringLiteral("1500MB"));
         QCOMPARE(readPlan(m_window->database(), QStringLiteral("Home"))->billingDay, 15);
         auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("PlanBar"));
         QVERIFY(!bar->isHidden());
@@ -138,27 +138,27 @@ private slots:
 
         // The limit: what it does is kept only with its per cent; the command only for "run
         // command", and one is needed there.
-        QVERIFY(!plan->EditCommand->isEnabled());
-        plan->ComboAct->setCurrentIndex(1); // hang up
+        QVERIFY(!plan->commandEdit->isEnabled());
+        plan->actCombo->setCurrentIndex(1); // hang up
         QVERIFY(plan->save());
         QVERIFY(!readPlan(m_window->database(), QStringLiteral("Home"))->actAt);
-        QCOMPARE(plan->ComboAct->currentIndex(), 0);
-        plan->EditActAt->setText(QStringLiteral("95"));
-        plan->ComboAct->setCurrentIndex(2);
-        QVERIFY(plan->EditCommand->isEnabled());
+        QCOMPARE(plan->actCombo->currentIndex(), 0);
+        plan->actAtEdit->setText(QStringLiteral("95"));
+        plan->actCombo->setCurrentIndex(2);
+        QVERIFY(plan->commandEdit->isEnabled());
         QVERIFY(!plan->save());
         QVERIFY2(
             m_prompter.messages.last().startsWith(QStringLiteral("The command to run is missing")),
             qPrintable(m_prompter.messages.last()));
-        plan->EditCommand->setText(QStringLiteral("poff -a"));
+        plan->commandEdit->setText(QStringLiteral("poff -a"));
         QVERIFY(plan->save());
         std::optional<Plan> kept = readPlan(m_window->database(), QStringLiteral("Home"));
         QCOMPARE(kept->actAt, std::optional<int>(95));
         QCOMPARE(kept->act, (PlanAction{PlanAction::Kind::Command, QStringLiteral("poff -a")}));
         plan->edit(QStringLiteral("Home")); // read back as kept
-        QCOMPARE(plan->EditActAt->text(), QStringLiteral("95"));
-        QCOMPARE(plan->ComboAct->currentIndex(), 2);
-        QCOMPARE(plan->EditCommand->text(), QStringLiteral("poff -a"));
+        QCOMPARE(plan->actAtEdit->text(), QStringLiteral("95"));
+        QCOMPARE(plan->actCombo->currentIndex(), 2);
+        QCOMPARE(plan->commandEdit->text(), QStringLiteral("poff -a"));
 
         // The tariff, from the plan's window: a wrong band is named, nothing is kept until it
         // is right; kept, it reads back as the table shows it; "no tariff" removes it.
@@ -166,15 +166,15 @@ private slots:
         TariffDialog* tariff = plan->tariffDialog();
         QVERIFY(tariff->isVisible());
         QCOMPARE(tariff->windowTitle(), QStringLiteral("tariff of Home"));
-        QCOMPARE(tariff->BandTable->rowCount(), 0);
-        tariff->EditUnit->setText(QStringLiteral("60"));
-        tariff->EditFee->setText(QStringLiteral("0.1"));
-        tariff->EditHolidays->setText(QStringLiteral("2026-12-26 2026-12-25"));
+        QCOMPARE(tariff->bandTable->rowCount(), 0);
+        tariff->unitEdit->setText(QStringLiteral("60"));
+        tariff->feeEdit->setText(QStringLiteral("0.1"));
+        tariff->holidaysEdit->setText(QStringLiteral("2026-12-26 2026-12-25"));
         tariff->addBand();
         tariff->addBand();
         const auto setBand = [&](int row, const QStringList& cells) {
             for (int column = 0; column < cells.size(); ++column)
-                tariff->BandTable->item(row, column)->setText(cells[column]);
+                tariff->bandTable->item(row, column)->setText(cells[column]);
         };
         setBand(0, {QStringLiteral("peak"), QStringLiteral("mon-fri"), QStringLiteral("8"),
                     QStringLiteral("18:00"), QStringLiteral("3")});
@@ -189,14 +189,14 @@ private slots:
         QVERIFY2(m_prompter.messages.last().startsWith(QStringLiteral("Band 2: each band needs")),
                  qPrintable(m_prompter.messages.last()));
         QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
-        tariff->BandTable->setCurrentCell(1, 0);
+        tariff->bandTable->setCurrentCell(1, 0);
         tariff->removeBand();
         // Holidays need a band for holidays, else they would price nothing apart.
         QVERIFY(!tariff->save());
         QVERIFY2(m_prompter.warnings.last().startsWith(
                      QStringLiteral("The holidays: a holiday is priced by the bands for holidays")),
                  qPrintable(m_prompter.messages.last()));
-        tariff->BandTable->item(0, 1)->setText(QStringLiteral("mon-fri,holiday"));
+        tariff->bandTable->item(0, 1)->setText(QStringLiteral("mon-fri,holiday"));
         QVERIFY(tariff->save());
         const std::optional<Tariff> keptTariff =
             entryTariff(m_window->database(), QStringLiteral("Home"));
@@ -204,16 +204,16 @@ private slots:
         QCOMPARE(keptTariff->unitSeconds, 60);
         QCOMPARE(keptTariff->holidays, (QList<QDate>{QDate(2026, 12, 25), QDate(2026, 12, 26)}));
         QCOMPARE(keptTariff->bands.size(), 1);
-        QCOMPARE(tariff->EditFee->text(), QStringLiteral("0.10"));
-        QCOMPARE(tariff->BandTable->item(0, 4)->text(), QStringLiteral("3.00"));
+        QCOMPARE(tariff->feeEdit->text(), QStringLiteral("0.10"));
+        QCOMPARE(tariff->bandTable->item(0, 4)->text(), QStringLiteral("3.00"));
         // An allowance of a band: it names one of the tariff's bands; kept, it reads back.
-        plan->EditBands->setText(QStringLiteral("traffic@night=1GB"));
+        plan->bandsEdit->setText(QStringLiteral("traffic@night=1GB"));
         QVERIFY(!plan->save());
         QCOMPARE(m_prompter.messages.last(),
                  QStringLiteral("The tariff of Home has no band \"night\""));
-        plan->EditBands->setText(QStringLiteral("traffic@Peak=1GB  main=all"));
+        plan->bandsEdit->setText(QStringLiteral("traffic@Peak=1GB  main=all"));
         QVERIFY(plan->save());
-        QCOMPARE(plan->EditBands->text(), QStringLiteral("traffic@Peak=1GB main=all"));
+        QCOMPARE(plan->bandsEdit->text(), QStringLiteral("traffic@Peak=1GB main=all"));
         QCOMPARE(
             readPlan(m_window->database(), QStringLiteral("Home"))->bands,
             (std::vector<BandAllowance>{{QStringLiteral("Peak"), std::nullopt, 1'000'000'000}}));
@@ -221,13 +221,13 @@ private slots:
         // with Ctrl+Enter; closing with an edit not saved asks first, and keeps the window.
         tariff->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(tariff));
-        tariff->BandTable->setFocus();
-        tariff->BandTable->setCurrentCell(0, 4);
-        QTest::keyClick(tariff->BandTable, Qt::Key_Tab);
-        QVERIFY(QApplication::focusWidget() != tariff->BandTable);
-        QCOMPARE(tariff->BandTable->currentColumn(), 4);
-        tariff->BandTable->setFocus();
-        tariff->BandTable->editItem(tariff->BandTable->item(0, 4));
+        tariff->bandTable->setFocus();
+        tariff->bandTable->setCurrentCell(0, 4);
+        QTest::keyClick(tariff->bandTable, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != tariff->bandTable);
+        QCOMPARE(tariff->bandTable->currentColumn(), 4);
+        tariff->bandTable->setFocus();
+        tariff->bandTable->editItem(tariff->bandTable->item(0, 4));
         auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(cell);
         cell->selectAll();
@@ -236,25 +236,25 @@ private slots:
         QCOMPARE(m_prompter.messages.last(), QStringLiteral("Configuration has been saved"));
         QCOMPARE(entryTariff(m_window->database(), QStringLiteral("Home"))->bands[0].perHour,
                  *Money::fromDecimal(u"4.5"));
-        QCOMPARE(tariff->BandTable->item(0, 4)->text(), QStringLiteral("4.50"));
-        tariff->EditFee->setText(QStringLiteral("0.2"));
+        QCOMPARE(tariff->bandTable->item(0, 4)->text(), QStringLiteral("4.50"));
+        tariff->feeEdit->setText(QStringLiteral("0.2"));
         m_prompter.answer = false;
         tariff->reject();
         QVERIFY(tariff->isVisible());
         QCOMPARE(m_prompter.asked.last(),
                  QStringLiteral("Close without saving the tariff of Home?"));
-        tariff->EditFee->setText(QStringLiteral("0.10")); // as kept: closes without asking
+        tariff->feeEdit->setText(QStringLiteral("0.10")); // as kept: closes without asking
         tariff->reject();
         QVERIFY(!tariff->isVisible());
         plan->editTariff();
         QVERIFY(tariff->isVisible());
-        tariff->EditUnit->setText(QStringLiteral("x"));
+        tariff->unitEdit->setText(QStringLiteral("x"));
         QVERIFY(!tariff->save());
         QCOMPARE(m_prompter.warnings.last(), m_prompter.messages.last()); // a warning box
 
         QVERIFY(tariff->remove());
         QVERIFY(!entryTariff(m_window->database(), QStringLiteral("Home")));
-        QCOMPARE(tariff->BandTable->rowCount(), 0);
+        QCOMPARE(tariff->bandTable->rowCount(), 0);
         tariff->close();
 
         m_sim.clear();

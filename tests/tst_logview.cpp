@@ -605,14 +605,14 @@ private slots:
                 if (tariffMidway && s == 120 && state.OnlineEntry == QLatin1String("Office"))
                     setTariff();
                 state.OnlineSeconds = s;
-                state.TrafficDown = 12'345 * s + 7;
-                state.TrafficUp = 1'001 * s;
+                state.trafficDown = 12'345 * s + 7;
+                state.trafficUp = 1'001 * s;
                 state.DurationText = QStringLiteral("0:%1:0").arg(s / 60);
                 records.writelog(ConnectionRecords::Rewrite);
             }
             state.OnlineSeconds = seconds;
-            state.TrafficDown = 12'345 * seconds + 7;
-            state.TrafficUp = 1'001 * seconds;
+            state.trafficDown = 12'345 * seconds + 7;
+            state.trafficUp = 1'001 * seconds;
             records.writelog(ConnectionRecords::Rewrite);
         };
         connection("Home ISP", 18);

@@ -84,7 +84,7 @@ private slots:
                      "Dialtally \u2014 Home ISP 0:0:1, 1.5 kB down (1.5 kB/s), 60 B up (60 B/s)"));
         // The window's live line counts each second too (out of sight, from when it shows
         // again), and the tray icon shows a light.
-        auto* live = w.findChild<LiveText*>(QStringLiteral("LiveLine"));
+        auto* live = w.findChild<LiveText*>(QStringLiteral("liveLine"));
         QVERIFY(live->isHidden());
         w.show();
         QVERIFY(!live->isHidden());
@@ -940,7 +940,7 @@ private slots:
         m_sim.conn(1, 8192, "Home").rewrite();
         for (int i = 0; i < 3; ++i)
             poll(*m_window);
-        auto* problem = m_window->findChild<QLabel*>(QStringLiteral("LogProblem"));
+        auto* problem = m_window->findChild<QLabel*>(QStringLiteral("logProblem"));
         QVERIFY(!problem->isHidden());
         QVERIFY2(problem->text().startsWith(QStringLiteral("The usage log cannot be written")),
                  qPrintable(problem->text()));
@@ -1048,7 +1048,7 @@ private slots:
         QCOMPARE(client->size(), QSize(519, 544)); // its designed size where it fits
         QVERIFY(!area->verticalScrollBar()->isVisible());
         const QRect count = at("Label26"), filter = at("GroupBox1"), toolbar = at("Panel1"),
-                    promotion = at("Panel2"), live = at("LiveLine");
+                    promotion = at("Panel2"), live = at("liveLine");
         QVERIFY(grid->horizontalScrollBar()->isVisible()); // cost and traffic a scroll away
 
         const QSize larger = w.size() + QSize(200, 20);
@@ -1057,7 +1057,7 @@ private slots:
         QCOMPARE(grid->geometry(), QRect(5, 164, 709, 248));
         QCOMPARE(at("Label26"), count.translated(0, 20));
         QCOMPARE(at("GroupBox1"), filter.translated(200, 20));
-        QCOMPARE(at("LiveLine"), live.translated(0, 20));
+        QCOMPARE(at("liveLine"), live.translated(0, 20));
         QCOMPARE(at("Panel1"), toolbar);
         QCOMPARE(at("Panel2"), promotion);
         QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible()); // every column in sight
@@ -1428,7 +1428,7 @@ private slots:
                            QStringLiteral("alpha"));
         s.sharedLog = &sync;
         TFmain w(std::move(s));
-        auto* line = w.findChild<QLabel*>(QStringLiteral("LogProblem"));
+        auto* line = w.findChild<QLabel*>(QStringLiteral("logProblem"));
         // The first try, on the sync's own thread; events are processed while it is waited for.
         QTRY_VERIFY_WITH_TIMEOUT(!line->isHidden(), 20000);
         QCOMPARE(line->text(), QStringLiteral("shared log unreachable: 1 row waiting"));

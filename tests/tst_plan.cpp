@@ -1064,8 +1064,8 @@ private slots:
             }
             state.OnlineEntry = QStringLiteral("Home");
             state.OnlineSeconds = second;
-            state.TrafficDown = 10 * second;
-            state.TrafficUp = 0;
+            state.trafficDown = 10 * second;
+            state.trafficUp = 0;
             state.Recording = 1;
             watcher.observe(state);
             // Between writes: 59 s at 1.00 an hour and 590 bytes at night, 0.0164 + 0.59.

@@ -231,7 +231,7 @@ private slots:
         }
         // The cost the live line and the tray's tip showed at the last poll online, of the
         // seconds shown then (the second under way is counted at the end).
-        const qint64 shownCost = recorder.state.RunningCost;
+        const qint64 shownCost = recorder.state.runningCost;
         QCOMPARE(recorder.state.DurationText, olahwaktu(pollsOnline - 1));
         recorder.pollOffline();
         recorder.tracker.finish();

@@ -771,7 +771,7 @@ private slots:
         QCOMPARE(trayTipText(m_rig->state, {}, QLocale::c()), tip);
         m_rig->offline();
         m_rig->polls(1);
-        QCOMPARE(m_rig->state.TrafficDown, -1);
+        QCOMPARE(m_rig->state.trafficDown, -1);
         const auto traffic = selectRows(
             m_rig->log->connection(), QStringLiteral("SELECT rx, tx FROM traffic t JOIN log l "
                                                      "ON l.id = t.id ORDER BY l.id DESC LIMIT 1"));
@@ -867,9 +867,9 @@ private slots:
         state.Recording = 1;
         state.OnlineEntry = QStringLiteral("Home");
         state.DurationText = QStringLiteral("0:1:5");
-        state.TrafficDown = 1500;
-        state.TrafficUp = 500;
-        state.RunningCost = cost;
+        state.trafficDown = 1500;
+        state.trafficUp = 500;
+        state.runningCost = cost;
         QCOMPARE(onlineText(state, QLocale::c()), line);
         QCOMPARE(trayTipText(state, {}, QLocale::c()), QStringLiteral("Dialtally \u2014 ") + line);
         state.Recording = 0;

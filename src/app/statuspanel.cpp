@@ -17,10 +17,10 @@ StatusPanel::StatusPanel(QWidget* client, std::function<const TrafficRate*()> ra
     , m_rate(std::move(rate))
     , m_locale(std::move(locale))
 {
-    LogProblem = addLabel(client, QStringLiteral("LogProblem"), QString(), 200, 396);
-    LogProblem->setFixedWidth(314);
-    LogProblem->setStyleSheet(QStringLiteral("color: red"));
-    LogProblem->hide();
+    logProblem = addLabel(client, QStringLiteral("logProblem"), QString(), 200, 396);
+    logProblem->setFixedWidth(314);
+    logProblem->setStyleSheet(QStringLiteral("color: red"));
+    logProblem->hide();
 
     addLabel(client, QStringLiteral("Label24"), QStringLiteral("Summary"), 8, 416);
     addLabel(client, QStringLiteral("Label7"), QStringLiteral("Online entry  : "), 8, 434);
@@ -28,20 +28,20 @@ StatusPanel::StatusPanel(QWidget* client, std::function<const TrafficRate*()> ra
     Label8->setFixedWidth(140);
 
     // The online connection as it goes, beside the sort button; hidden offline.
-    LiveLine = new LiveText(client);
-    LiveLine->setObjectName(QStringLiteral("LiveLine"));
-    LiveLine->move(8, 520);
-    LiveLine->setFixedSize(420, LiveLine->fontMetrics().height());
-    QPalette green = LiveLine->palette();
+    liveLine = new LiveText(client);
+    liveLine->setObjectName(QStringLiteral("liveLine"));
+    liveLine->move(8, 520);
+    liveLine->setFixedSize(420, liveLine->fontMetrics().height());
+    QPalette green = liveLine->palette();
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
-    LiveLine->setPalette(green);
-    LiveLine->hide();
-    LiveLine->installEventFilter(this);
+    liveLine->setPalette(green);
+    liveLine->hide();
+    liveLine->installEventFilter(this);
 }
 
 bool StatusPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == LiveLine && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+    if (watched == liveLine && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
         showSpeedGraph(event->type() == QEvent::Enter);
     return QObject::eventFilter(watched, event);
 }
@@ -49,16 +49,16 @@ bool StatusPanel::eventFilter(QObject* watched, QEvent* event)
 void StatusPanel::showSpeedGraph(bool shown)
 {
     const TrafficRate* rate = m_rate ? m_rate() : nullptr;
-    if (!shown || !rate || !LiveLine->isVisible()) {
+    if (!shown || !rate || !liveLine->isVisible()) {
         if (m_graph)
             m_graph->hide();
         return;
     }
     if (!m_graph)
-        m_graph = new SpeedGraph(m_locale, LiveLine->window());
+        m_graph = new SpeedGraph(m_locale, liveLine->window());
     m_graph->setHistory(*rate);
     // Above the line, its left edge with the line's.
-    m_graph->move(LiveLine->mapToGlobal(QPoint(0, -m_graph->height() - 4)));
+    m_graph->move(liveLine->mapToGlobal(QPoint(0, -m_graph->height() - 4)));
     m_graph->show();
 }
 
@@ -74,9 +74,9 @@ void StatusPanel::showOnline(const SharedState& state)
 {
     const bool online = state.Recording == 1;
     if (online) {
-        LiveLine->setText(QStringLiteral("Online: ") + onlineText(state, m_locale));
+        liveLine->setText(QStringLiteral("Online: ") + onlineText(state, m_locale));
     }
-    LiveLine->setVisible(online);
+    liveLine->setVisible(online);
     if (m_graph && m_graph->isVisible())
         showSpeedGraph(online); // a poll more; gone offline
 }
@@ -89,7 +89,7 @@ void StatusPanel::showLogProblem(const QString& problem)
 
 void StatusPanel::narrowLiveLine(int width)
 {
-    LiveLine->setFixedWidth(width);
+    liveLine->setFixedWidth(width);
 }
 
 void StatusPanel::showSharedLog(const QString& text, const QString& why)
@@ -115,8 +115,8 @@ void StatusPanel::showProblems()
         text = QStringLiteral("The usage log cannot be written: ") + m_logProblem;
     else if (!m_pricingProblem.isEmpty())
         text = m_pricingProblem.left(1).toUpper() + m_pricingProblem.mid(1);
-    setFittedText(LogProblem, text);
+    setFittedText(logProblem, text);
     if (!own && !m_sharedWhy.isEmpty())
-        LogProblem->setToolTip(m_sharedText + QLatin1Char('\n') + m_sharedWhy);
-    LogProblem->setVisible(!text.isEmpty());
+        logProblem->setToolTip(m_sharedText + QLatin1Char('\n') + m_sharedWhy);
+    logProblem->setVisible(!text.isEmpty());
 }

@@ -53,8 +53,8 @@ private:
     SpeedGraph* m_graph = nullptr; // made when first shown
     QLocale m_locale;
     QLabel* Label8 = nullptr;
-    LiveText* LiveLine = nullptr;
-    QLabel* LogProblem = nullptr;
+    LiveText* liveLine = nullptr;
+    QLabel* logProblem = nullptr;
     QString m_onlineEntryShown = QStringLiteral("--");
     QString m_logProblem, m_pricingProblem, m_sharedText, m_sharedWhy;
     void showProblems();

@@ -31,11 +31,11 @@ void TrayPresence::update(const SharedState& state, const QString& logProblem, c
                      state.DurationText,
                      logProblem,
                      plan,
-                     state.TrafficDown,
-                     state.TrafficUp,
-                     state.SpeedDown,
-                     state.SpeedUp,
-                     state.RunningCost};
+                     state.trafficDown,
+                     state.trafficUp,
+                     state.speedDown,
+                     state.speedUp,
+                     state.runningCost};
     if (inputs != m_tipInputs) { // every second while online
         QString tip = trayTipText(
             state,

@@ -68,9 +68,9 @@ void ConnectionTracker::showSession(const Session* shown)
         s.DurationText = noDuration;
         s.LogUser.clear();
         s.PromoLoaded = 0;
-        s.TrafficDown = s.TrafficUp = -1;
-        s.SpeedDown = s.SpeedUp = -1;
-        s.RunningCost = -1;
+        s.trafficDown = s.trafficUp = -1;
+        s.speedDown = s.speedUp = -1;
+        s.runningCost = -1;
         return;
     }
     s.OnlineStatus = connectedText();
@@ -78,11 +78,11 @@ void ConnectionTracker::showSession(const Session* shown)
     s.Recording = shown->recording ? 1 : 0;
     s.OnlineSeconds = std::int32_t(shown->now.seconds);
     s.DurationText = shown->durationText;
-    s.TrafficDown = shown->now.down;
-    s.TrafficUp = shown->now.up;
-    s.SpeedDown = shown->rate.downPerSecond();
-    s.SpeedUp = shown->rate.upPerSecond();
-    s.RunningCost = shown->cost;
+    s.trafficDown = shown->now.down;
+    s.trafficUp = shown->now.up;
+    s.speedDown = shown->rate.downPerSecond();
+    s.speedUp = shown->rate.upPerSecond();
+    s.runningCost = shown->cost;
 }
 
 void ConnectionTracker::poll()
@@ -219,7 +219,7 @@ int ConnectionTracker::hangUp(const QString& entry, QString& error)
     for (const Session& session : m_sessions) {
         if (!sameEntry(session.now.entry, entry))
             continue;
-        if (const std::int32_t result = m_dialUp.HangUp(session.handle); result != 0) {
+        if (const std::int32_t result = m_dialUp.hangUp(session.handle); result != 0) {
             if (error.isEmpty())
                 error = m_dialUp.StatusText(0, result);
             if (error.isEmpty())

@@ -98,9 +98,9 @@ std::int32_t TDialUp::GetTraffic(std::int32_t Handle, RasTraffic* Traffic)
     return std::int32_t(m_api->GetConnectionTraffic(Handle, Traffic));
 }
 
-std::int32_t TDialUp::HangUp(std::int32_t Handle)
+std::int32_t TDialUp::hangUp(std::int32_t handle)
 {
-    return std::int32_t(m_api->RasHangUpA(Handle));
+    return std::int32_t(m_api->RasHangUpA(handle));
 }
 
 QString TDialUp::StatusText(std::int32_t State, std::int32_t Error)

@@ -42,7 +42,7 @@ public:
     std::int32_t GetTraffic(std::int32_t Handle, ras::RasTraffic* Traffic);
     // Asks the service to end the connection Handle; 0 when asked, else the service's error
     // (ERROR_NOT_SUPPORTED where it cannot end one).
-    std::int32_t HangUp(std::int32_t Handle);
+    std::int32_t hangUp(std::int32_t handle);
     // The text of a connection state, or of an error code when Error is not 0.
     QString StatusText(std::int32_t State, std::int32_t Error);
 

@@ -81,8 +81,8 @@ void ConnectionRecords::writelog(int mode)
     Figures figures;
     figures.entry = m_state.OnlineEntry;
     figures.seconds = m_state.OnlineSeconds;
-    figures.down = m_state.TrafficDown;
-    figures.up = m_state.TrafficUp;
+    figures.down = m_state.trafficDown;
+    figures.up = m_state.trafficUp;
     write(sharedStateKey, mode, figures);
 }
 

@@ -17,12 +17,12 @@ struct SharedState {
     QString LogSpeed;               // the log's speed value
     int PromoLoaded = 0;            // 1 once the promotions were reloaded this connection
     QStringList EntryNames;         // phone-book entry names collected through the probe
-    std::int64_t TrafficDown = -1;  // bytes received by the current connection, -1 if uncounted
-    std::int64_t TrafficUp = -1;    // bytes it sent, -1 if uncounted
+    std::int64_t trafficDown = -1;  // bytes received by the current connection, -1 if uncounted
+    std::int64_t trafficUp = -1;    // bytes it sent, -1 if uncounted
     // How fast it goes now: bytes a second each way over the last few polls, -1 until known.
-    std::int64_t SpeedDown = -1;
-    std::int64_t SpeedUp = -1;
+    std::int64_t speedDown = -1;
+    std::int64_t speedUp = -1;
     // What it has cost so far (DurationText's seconds and its bytes at its entry's prices, by
     // the one rule), in ten-thousandths; -1 where its entry has no price.
-    std::int64_t RunningCost = -1;
+    std::int64_t runningCost = -1;
 };

@@ -158,11 +158,11 @@ QString onlineText(const SharedState& state, const QLocale& locale)
     QString text;
     text.reserve(state.OnlineEntry.size() + state.DurationText.size() + 64);
     text.append(state.OnlineEntry).append(QLatin1Char(' ')).append(state.DurationText);
-    if (state.TrafficDown >= 0 && state.TrafficUp >= 0)
-        appendTraffic(text, state.TrafficDown, state.TrafficUp, state.SpeedDown, state.SpeedUp);
-    if (state.RunningCost >= 0)
+    if (state.trafficDown >= 0 && state.trafficUp >= 0)
+        appendTraffic(text, state.trafficDown, state.trafficUp, state.speedDown, state.speedUp);
+    if (state.runningCost >= 0)
         text.append(QLatin1StringView(", cost "))
-            .append(Money::fromUnits(state.RunningCost).display(locale));
+            .append(Money::fromUnits(state.runningCost).display(locale));
     return text;
 }
 

@@ -105,8 +105,8 @@ void PlanWatcher::observe(const SharedState& state)
         reload(); // another day: perhaps another period; then this second's figures
     const bool online = state.Recording == 1;
     const qint64 seconds = online ? state.OnlineSeconds : 0;
-    const qint64 bytes = online && state.TrafficDown >= 0 && state.TrafficUp >= 0
-                             ? state.TrafficDown + state.TrafficUp
+    const qint64 bytes = online && state.trafficDown >= 0 && state.trafficUp >= 0
+                             ? state.trafficDown + state.trafficUp
                              : 0;
     if (online ? state.OnlineEntry == m_online.entry : m_online.entry.isEmpty()) {
         // The same connection, or still none: only its figures move, every second.

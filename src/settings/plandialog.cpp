@@ -28,46 +28,46 @@ PlanDialog::PlanDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
         addLabel(this, QString(), hint, 220, y + 4);
         return edit;
     };
-    EditDay = field("EditDay", QStringLiteral("billing day :"), QStringLiteral("1 to 31"), 12);
-    EditPerMb =
-        field("EditPerMb", QStringLiteral("price per MB :"), QStringLiteral("Ex : 0.05"), 40);
-    EditTime = field("EditTime", QStringLiteral("time allowed :"), QStringLiteral("Ex : 40h"), 68);
-    EditTraffic =
-        field("EditTraffic", QStringLiteral("traffic allowed :"), QStringLiteral("Ex : 5GB"), 96);
-    EditMoney =
-        field("EditMoney", QStringLiteral("money allowed :"), QStringLiteral("Ex : 100"), 124);
-    EditWarn =
-        field("EditWarn", QStringLiteral("warn at (%) :"), QStringLiteral("Ex : 80,90,100"), 152);
-    EditActAt =
-        field("EditActAt", QStringLiteral("limit at (%) :"), QStringLiteral("Ex : 100"), 180);
+    dayEdit = field("dayEdit", QStringLiteral("billing day :"), QStringLiteral("1 to 31"), 12);
+    perMbEdit =
+        field("perMbEdit", QStringLiteral("price per MB :"), QStringLiteral("Ex : 0.05"), 40);
+    timeEdit = field("timeEdit", QStringLiteral("time allowed :"), QStringLiteral("Ex : 40h"), 68);
+    trafficEdit =
+        field("trafficEdit", QStringLiteral("traffic allowed :"), QStringLiteral("Ex : 5GB"), 96);
+    moneyEdit =
+        field("moneyEdit", QStringLiteral("money allowed :"), QStringLiteral("Ex : 100"), 124);
+    warnEdit =
+        field("warnEdit", QStringLiteral("warn at (%) :"), QStringLiteral("Ex : 80,90,100"), 152);
+    actAtEdit =
+        field("actAtEdit", QStringLiteral("limit at (%) :"), QStringLiteral("Ex : 100"), 180);
     addLabel(this, QString(), QStringLiteral("then :"), 12, 212);
-    ComboAct = new QComboBox(this);
-    ComboAct->setObjectName(QStringLiteral("ComboAct"));
-    ComboAct->addItems(
+    actCombo = new QComboBox(this);
+    actCombo->setObjectName(QStringLiteral("actCombo"));
+    actCombo->addItems(
         {QStringLiteral("warn"), QStringLiteral("hang up"), QStringLiteral("run command")});
-    ComboAct->setGeometry(132, 208, 81, 21);
-    EditCommand = new QLineEdit(this);
-    EditCommand->setObjectName(QStringLiteral("EditCommand"));
-    EditCommand->setPlaceholderText(QStringLiteral("command"));
-    EditCommand->setGeometry(220, 208, 89, 21);
-    connect(ComboAct, &QComboBox::currentIndexChanged, this,
-            [this](int index) { EditCommand->setEnabled(index == 2); });
-    EditCommand->setEnabled(false);
+    actCombo->setGeometry(132, 208, 81, 21);
+    commandEdit = new QLineEdit(this);
+    commandEdit->setObjectName(QStringLiteral("commandEdit"));
+    commandEdit->setPlaceholderText(QStringLiteral("command"));
+    commandEdit->setGeometry(220, 208, 89, 21);
+    connect(actCombo, &QComboBox::currentIndexChanged, this,
+            [this](int index) { commandEdit->setEnabled(index == 2); });
+    commandEdit->setEnabled(false);
     addLabel(this, QString(), QStringLiteral("by band :"), 12, 240);
-    EditBands = new QLineEdit(this);
-    EditBands->setObjectName(QStringLiteral("EditBands"));
-    EditBands->setPlaceholderText(QStringLiteral("Ex : traffic@night=10GB main=rest"));
-    EditBands->setGeometry(132, 236, 177, 21);
+    bandsEdit = new QLineEdit(this);
+    bandsEdit->setObjectName(QStringLiteral("bandsEdit"));
+    bandsEdit->setPlaceholderText(QStringLiteral("Ex : traffic@night=10GB main=rest"));
+    bandsEdit->setGeometry(132, 236, 177, 21);
     auto* note = new QLabel(QStringLiteral("Leave empty what the plan does not have."), this);
     note->setGeometry(12, 264, 297, 16);
 
-    QToolButton* save = addButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("save "),
+    QToolButton* save = addButton(this, QStringLiteral("saveButton"), QStringLiteral("save "),
                                   {56, 288, 81, 25}, false);
-    QToolButton* remove = addButton(this, QStringLiteral("SpeedButton2"),
+    QToolButton* remove = addButton(this, QStringLiteral("removeButton"),
                                     QStringLiteral("remove plan"), {144, 288, 81, 25}, false);
-    QToolButton* close = addButton(this, QStringLiteral("SpeedButton3"), QStringLiteral("close"),
+    QToolButton* close = addButton(this, QStringLiteral("closeButton"), QStringLiteral("close"),
                                    {232, 288, 81, 25}, false);
-    QToolButton* tariff = addButton(this, QStringLiteral("SpeedButton4"),
+    QToolButton* tariff = addButton(this, QStringLiteral("tariffButton"),
                                     QStringLiteral("tariff..."), {56, 318, 81, 25}, false);
     connect(tariff, &QToolButton::clicked, this, &PlanDialog::editTariff);
     m_tariff = new TariffDialog(m_db, m_prompter, this);
@@ -84,16 +84,16 @@ void PlanDialog::edit(const QString& entry)
     setWindowTitle(QStringLiteral("plan of %1").arg(entry));
     const Plan plan = readPlan(m_db, entry).value_or(Plan{});
     const PlanTexts t = planTexts(plan);
-    EditDay->setText(t.billingDay);
-    EditPerMb->setText(t.perMegabyte);
-    EditTime->setText(t.time);
-    EditTraffic->setText(t.traffic);
-    EditMoney->setText(t.money);
-    EditWarn->setText(t.warnAt);
-    EditActAt->setText(t.actAt);
-    ComboAct->setCurrentIndex(int(plan.act.kind));
-    EditCommand->setText(plan.act.command);
-    EditBands->setText(t.bands);
+    dayEdit->setText(t.billingDay);
+    perMbEdit->setText(t.perMegabyte);
+    timeEdit->setText(t.time);
+    trafficEdit->setText(t.traffic);
+    moneyEdit->setText(t.money);
+    warnEdit->setText(t.warnAt);
+    actAtEdit->setText(t.actAt);
+    actCombo->setCurrentIndex(int(plan.act.kind));
+    commandEdit->setText(plan.act.command);
+    bandsEdit->setText(t.bands);
 }
 
 bool PlanDialog::save()
@@ -107,8 +107,8 @@ bool PlanDialog::save()
     QString error;
     const std::optional<Plan> plan = planFromTexts(
         m_entry,
-        {EditDay->text(), EditPerMb->text(), EditTime->text(), EditTraffic->text(),
-         EditMoney->text(), EditWarn->text(), EditActAt->text(), actText(), EditBands->text()},
+        {dayEdit->text(), perMbEdit->text(), timeEdit->text(), trafficEdit->text(),
+         moneyEdit->text(), warnEdit->text(), actAtEdit->text(), actText(), bandsEdit->text()},
         error);
     if (plan)
         error = bandAllowanceProblem(*plan, entryTariff(m_db, m_entry));
@@ -129,12 +129,12 @@ bool PlanDialog::save()
 QString PlanDialog::actText() const
 {
     // Without the per cent the limit is off, whatever the list shows.
-    if (EditActAt->text().trimmed().isEmpty())
+    if (actAtEdit->text().trimmed().isEmpty())
         return {};
     PlanAction action;
-    action.kind = PlanAction::Kind(ComboAct->currentIndex());
+    action.kind = PlanAction::Kind(actCombo->currentIndex());
     if (action.kind == PlanAction::Kind::Command)
-        action.command = EditCommand->text();
+        action.command = commandEdit->text();
     return planActionText(action);
 }
 

@@ -29,16 +29,16 @@ public:
     // The phone book's names as they are now; the plan of an entry no longer there is refused.
     std::function<QStringList()> entryNames;
 
-    QLineEdit* EditDay;
-    QLineEdit* EditPerMb;
-    QLineEdit* EditTime;
-    QLineEdit* EditTraffic;
-    QLineEdit* EditMoney;
-    QLineEdit* EditWarn;
-    QLineEdit* EditActAt;
-    QComboBox* ComboAct; // in the order of PlanAction::Kind
-    QLineEdit* EditCommand;
-    QLineEdit* EditBands; // the allowances by band, as the command line writes them
+    QLineEdit* dayEdit;
+    QLineEdit* perMbEdit;
+    QLineEdit* timeEdit;
+    QLineEdit* trafficEdit;
+    QLineEdit* moneyEdit;
+    QLineEdit* warnEdit;
+    QLineEdit* actAtEdit;
+    QComboBox* actCombo; // in the order of PlanAction::Kind
+    QLineEdit* commandEdit;
+    QLineEdit* bandsEdit; // the allowances by band, as the command line writes them
     // "tariff...": the entry's tariff, in a window of its own.
     TariffDialog* tariffDialog() const { return m_tariff; }
     void editTariff();

@@ -30,24 +30,24 @@ TariffDialog::TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
         edit->setPlaceholderText(hint);
         return edit;
     };
-    EditUnit = field("EditUnit", QStringLiteral("charging unit (s) :"),
+    unitEdit = field("unitEdit", QStringLiteral("charging unit (s) :"),
                      QStringLiteral("1 (per second)"), 12, 97);
-    EditFee = field("EditFee", QStringLiteral("fee a connection :"), QStringLiteral("0"), 40, 97);
-    EditMinimum =
-        field("EditMinimum", QStringLiteral("minimum charge :"), QStringLiteral("0"), 68, 97);
-    EditHolidays = field("EditHolidays", QStringLiteral("holidays :"),
+    feeEdit = field("feeEdit", QStringLiteral("fee a connection :"), QStringLiteral("0"), 40, 97);
+    minimumEdit =
+        field("minimumEdit", QStringLiteral("minimum charge :"), QStringLiteral("0"), 68, 97);
+    holidaysEdit = field("holidaysEdit", QStringLiteral("holidays :"),
                          QStringLiteral("2026-12-25, 2026-12-26"), 96, 277);
 
-    BandTable = new QTableWidget(0, 6, this);
-    BandTable->setObjectName(QStringLiteral("BandTable"));
-    BandTable->setGeometry(12, 126, 397, 164);
-    BandTable->setHorizontalHeaderLabels({QStringLiteral("band"), QStringLiteral("days"),
+    bandTable = new QTableWidget(0, 6, this);
+    bandTable->setObjectName(QStringLiteral("bandTable"));
+    bandTable->setGeometry(12, 126, 397, 164);
+    bandTable->setHorizontalHeaderLabels({QStringLiteral("band"), QStringLiteral("days"),
                                           QStringLiteral("from"), QStringLiteral("to"),
                                           QStringLiteral("per hour"), QStringLiteral("per MB")});
-    BandTable->verticalHeader()->setVisible(false);
-    BandTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    BandTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    BandTable->setToolTip(QStringLiteral("Days: mon ... sun, mon-fri, all, holiday (joined by "
+    bandTable->verticalHeader()->setVisible(false);
+    bandTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    bandTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    bandTable->setToolTip(QStringLiteral("Days: mon ... sun, mon-fri, all, holiday (joined by "
                                          "commas). From and to: 08:00, 24:00; to before from "
                                          "crosses midnight. The first band that holds a "
                                          "moment prices it; others take the cost per hour. Per "
@@ -56,7 +56,7 @@ TariffDialog::TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
 
     // By keyboard alone: Tab leaves the table for the buttons (cells are walked with the arrow
     // keys, edited with F2 or by typing), Ctrl+Enter saves from anywhere in the window.
-    BandTable->setTabKeyNavigation(false);
+    bandTable->setTabKeyNavigation(false);
     for (const QKeySequence& key :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
@@ -67,15 +67,15 @@ TariffDialog::TariffDialog(QSqlDatabase db, Prompter& prompter, QWidget* parent)
     const auto button = [this](const char* name, const QString& text, int x) {
         return addButton(this, QString::fromLatin1(name), text, {x, 298, 76, 25}, false);
     };
-    connect(button("SpeedButton4", QStringLiteral("add band"), 12), &QToolButton::clicked, this,
+    connect(button("addBandButton", QStringLiteral("add band"), 12), &QToolButton::clicked, this,
             &TariffDialog::addBand);
-    connect(button("SpeedButton5", QStringLiteral("remove band"), 92), &QToolButton::clicked, this,
-            &TariffDialog::removeBand);
-    connect(button("SpeedButton1", QStringLiteral("save "), 172), &QToolButton::clicked, this,
+    connect(button("removeBandButton", QStringLiteral("remove band"), 92), &QToolButton::clicked,
+            this, &TariffDialog::removeBand);
+    connect(button("saveButton", QStringLiteral("save "), 172), &QToolButton::clicked, this,
             &TariffDialog::save);
-    connect(button("SpeedButton2", QStringLiteral("no tariff"), 252), &QToolButton::clicked, this,
+    connect(button("noTariffButton", QStringLiteral("no tariff"), 252), &QToolButton::clicked, this,
             &TariffDialog::remove);
-    connect(button("SpeedButton3", QStringLiteral("close"), 333), &QToolButton::clicked, this,
+    connect(button("closeButton", QStringLiteral("close"), 333), &QToolButton::clicked, this,
             &QDialog::close);
 }
 
@@ -84,16 +84,16 @@ void TariffDialog::edit(const QString& entry)
     m_entry = entry;
     setWindowTitle(QStringLiteral("tariff of %1").arg(entry));
     const TariffTexts texts = tariffTexts(entryTariff(m_db, entry).value_or(Tariff()));
-    EditUnit->setText(texts.unit);
-    EditFee->setText(texts.fee);
-    EditMinimum->setText(texts.minimum);
-    EditHolidays->setText(texts.holidays);
-    BandTable->setRowCount(0);
+    unitEdit->setText(texts.unit);
+    feeEdit->setText(texts.fee);
+    minimumEdit->setText(texts.minimum);
+    holidaysEdit->setText(texts.holidays);
+    bandTable->setRowCount(0);
     for (const QStringList& band : texts.bands) {
-        const int row = BandTable->rowCount();
-        BandTable->insertRow(row);
+        const int row = bandTable->rowCount();
+        bandTable->insertRow(row);
         for (int column = 0; column < band.size(); ++column)
-            BandTable->setItem(row, column, new QTableWidgetItem(band[column]));
+            bandTable->setItem(row, column, new QTableWidgetItem(band[column]));
     }
     m_shown = typed();
 }
@@ -101,11 +101,11 @@ void TariffDialog::edit(const QString& entry)
 TariffTexts TariffDialog::typed() const
 {
     TariffTexts texts{
-        EditUnit->text(), EditFee->text(), EditMinimum->text(), EditHolidays->text(), {}};
-    for (int row = 0; row < BandTable->rowCount(); ++row) {
+        unitEdit->text(), feeEdit->text(), minimumEdit->text(), holidaysEdit->text(), {}};
+    for (int row = 0; row < bandTable->rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < BandTable->columnCount(); ++column) {
-            const QTableWidgetItem* item = BandTable->item(row, column);
+        for (int column = 0; column < bandTable->columnCount(); ++column) {
+            const QTableWidgetItem* item = bandTable->item(row, column);
             cells << (item ? item->text() : QString());
         }
         texts.bands << cells;
@@ -117,8 +117,8 @@ void TariffDialog::keepTypedCell()
 {
     // A cell's editor keeps what was typed in it when it loses the focus.
     const QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != BandTable && BandTable->isAncestorOf(focus))
-        BandTable->setFocus();
+    if (focus && focus != bandTable && bandTable->isAncestorOf(focus))
+        bandTable->setFocus();
 }
 
 void TariffDialog::reject()
@@ -133,8 +133,8 @@ void TariffDialog::reject()
 
 void TariffDialog::addBand()
 {
-    const int row = BandTable->rowCount();
-    BandTable->insertRow(row);
+    const int row = bandTable->rowCount();
+    bandTable->insertRow(row);
     const QStringList start = {QString(),
                                QStringLiteral("all"),
                                QStringLiteral("00:00"),
@@ -142,15 +142,15 @@ void TariffDialog::addBand()
                                QString(),
                                QString()};
     for (int column = 0; column < start.size(); ++column)
-        BandTable->setItem(row, column, new QTableWidgetItem(start[column]));
-    BandTable->setCurrentCell(row, 0);
-    BandTable->editItem(BandTable->item(row, 0));
+        bandTable->setItem(row, column, new QTableWidgetItem(start[column]));
+    bandTable->setCurrentCell(row, 0);
+    bandTable->editItem(bandTable->item(row, 0));
 }
 
 void TariffDialog::removeBand()
 {
-    if (BandTable->currentRow() >= 0)
-        BandTable->removeRow(BandTable->currentRow());
+    if (bandTable->currentRow() >= 0)
+        bandTable->removeRow(bandTable->currentRow());
 }
 
 bool TariffDialog::save()

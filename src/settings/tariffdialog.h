@@ -37,11 +37,11 @@ public:
     // refused.
     std::function<QStringList()> entryNames;
 
-    QLineEdit* EditUnit;
-    QLineEdit* EditFee;
-    QLineEdit* EditMinimum;
-    QLineEdit* EditHolidays;
-    QTableWidget* BandTable; // name, days, from, to, per hour, per MB
+    QLineEdit* unitEdit;
+    QLineEdit* feeEdit;
+    QLineEdit* minimumEdit;
+    QLineEdit* holidaysEdit;
+    QTableWidget* bandTable; // name, days, from, to, per hour, per MB
 
 signals:
     // A tariff was kept or removed: every figure of the entry's rows may differ.
